@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace qk {
+
+class Loop;
+class Runtime;
+class Screen;
+class Stage;
+class Files;
+class Random;
+class WallClock;
+class Backend;
+
+enum class BackendKind { Headless, Sdl };
+
+struct EngineOptions {
+    BackendKind backend = BackendKind::Headless;
+    // Window size in pixels for the SDL backend; the headless backend's pretend screen.
+    int windowWidth = 320;
+    int windowHeight = 480;
+    // Read-only resources; empty means the build's resources folder.
+    std::string resourceDir;
+    // Root of the documents, caches and temporary folders; empty means the XDG data directory
+    // (or the QK_DATA_DIR environment variable when set).
+    std::string dataDir;
+    // The desktop simulator: environment "simulator" instead of "device".
+    bool simulator = false;
+    // Let SDL pick an accelerated renderer; by default it draws in software.
+    bool accelerated = false;
+};
+
+// The engine in place of the phone's: it owns the loop and clock, the global event dispatcher, the
+// logical screen, the display list, the file system, the shared random generator, the wall clock
+// and the backend. One engine exists at a time; `current` reaches it from anywhere, the way the
+// system's code reaches its global engine libraries. Tests make a headless engine per test.
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();  // raises qk::Error when no engine exists
+    static bool exists();
+
+    const EngineOptions& options() const { return options_; }
+    Loop& loop();
+    Runtime& runtime();
+    Screen& screen();
+    Stage& stage();
+    Files& files();
+    Random& random();
+    WallClock& wallClock();
+    Backend& backend();
+
+    // SDL backend: runs frames until the application exits. Headless: returns at once (tests step
+    // the loop by hand).
+    int run();
+
+private:
+    EngineOptions options_;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace qk

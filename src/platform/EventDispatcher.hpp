@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Value.hpp"
+
+namespace qk {
+
+// Listeners by event name. An event is a table with at least `name`; a listener is a Function called
+// with the event table. Dispatch walks a snapshot of the listeners of that name in the order they
+// were added, so a listener may add or remove listeners (itself included) while it runs: one removed
+// during a dispatch that has not been reached yet is skipped, one added is not called until the next
+// dispatch. A listener whose first result is truthy stops the walk, and `dispatch` answers true.
+// An exception escaping a listener is reported as an unhandled error and the walk goes on.
+class EventDispatcher {
+public:
+    // Adding the same function twice for one name keeps one entry. Answers false when it was there.
+    bool addEventListener(const std::string& name, const Function& listener);
+    // Answers whether the listener was there.
+    bool removeEventListener(const std::string& name, const Function& listener);
+    bool hasEventListener(const std::string& name, const Function& listener) const;
+    bool hasEventListeners(const std::string& name) const;
+    // The listeners of one name in call order (a copy).
+    std::vector<Function> eventListeners(const std::string& name) const;
+    void removeAllEventListeners();
+
+    // Requires `event.name` to be a string; raises qk::Error otherwise.
+    bool dispatchEvent(const TablePtr& event);
+
+private:
+    struct Entry {
+        Function listener;
+        bool removed = false;
+    };
+    using List = std::vector<std::shared_ptr<Entry>>;
+    std::unordered_map<std::string, List> listeners_;
+};
+
+}  // namespace qk
