@@ -1,1 +1,120 @@
-int main() { return 0; }
+// The program's entry: reads the command line, makes the engine with its window and runs it.
+
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Engine.hpp"
+#include "platform/Error.hpp"
+#include "platform/backend/Backend.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/display/Screen.hpp"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: freecell [options] [URL]\n"
+    "  --simulator        run as the desktop simulator (JSON-file table store, simulated back ends)\n"
+    "  --data-dir DIR     keep documents, caches and temporary files under DIR\n"
+    "                     (default: $QK_DATA_DIR, else the user's data directory)\n"
+    "  --accelerated      let SDL use an accelerated renderer (it draws in software by default)\n"
+    "  --width N          window width in pixels (default 480)\n"
+    "  --height N         window height in pixels (default 720)\n"
+    "  --help             show this text\n"
+    "  URL                open the app with this URL (an \"applicationOpen\" event)\n";
+
+struct CommandLine {
+    qk::EngineOptions engine;
+    std::string url;
+    bool help = false;
+};
+
+std::optional<int> parseSize(std::string_view text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 16384) return std::nullopt;
+    return value;
+}
+
+// Raises qk::Error with a message for the user on a bad command line.
+CommandLine parse(const std::vector<std::string_view>& args) {
+    CommandLine out;
+    out.engine.backend = qk::BackendKind::Sdl;
+    out.engine.windowWidth = 480;
+    out.engine.windowHeight = 720;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        std::optional<std::string_view> inlineValue;
+        if (arg.starts_with("--")) {
+            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        auto value = [&]() -> std::string_view {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw qk::Error("option " + std::string(arg) + " needs a value");
+            return args[++i];
+        };
+        auto noValue = [&] {
+            if (inlineValue) throw qk::Error("option " + std::string(arg) + " takes no value");
+        };
+        if (arg == "--help" || arg == "-h") {
+            noValue();
+            out.help = true;
+        } else if (arg == "--simulator") {
+            noValue();
+            out.engine.simulator = true;
+        } else if (arg == "--accelerated") {
+            noValue();
+            out.engine.accelerated = true;
+        } else if (arg == "--data-dir") {
+            const std::string_view dir = value();
+            if (dir.empty()) throw qk::Error("option --data-dir needs a folder");
+            out.engine.dataDir = std::string(dir);
+        } else if (arg == "--width" || arg == "--height") {
+            const std::string_view text = value();
+            const auto size = parseSize(text);
+            if (!size) throw qk::Error("option " + std::string(arg) + " needs a whole number of pixels from 1 to 16384, got \"" + std::string(text) + "\"");
+            (arg == "--width" ? out.engine.windowWidth : out.engine.windowHeight) = *size;
+        } else if (arg.starts_with("-") && arg != "-") {
+            throw qk::Error("unknown option " + std::string(arg));
+        } else {
+            if (!out.url.empty()) throw qk::Error("only one URL can be given");
+            out.url = std::string(arg);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine commandLine;
+    try {
+        commandLine = parse(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const qk::Error& e) {
+        std::cerr << "freecell: " << e.what() << "\n" << kUsage;
+        return 2;
+    }
+    if (commandLine.help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    try {
+        qk::Engine engine(commandLine.engine);
+        engine.backend().setLaunchUrl(commandLine.url);
+        // Until the game is built on top of it, the app shows the empty logical screen: the
+        // letterboxed content area, in the table's felt colour, centred on the black window.
+        auto table = qk::display::newRect(qk::Screen::kContentWidth / 2, qk::Screen::kContentHeight / 2,
+                                          qk::Screen::kContentWidth, qk::Screen::kContentHeight);
+        table->setFillColor(0.05, 0.36, 0.18);
+        return engine.run();
+    } catch (const qk::Error& e) {
+        std::cerr << "freecell: " << e.what() << "\n";
+        return 1;
+    }
+}

@@ -9,6 +9,7 @@
 //   table key as the integer it equals (t[1] and t[1.0] are one slot).
 // - tables, functions and objects compare and hash by identity; strings and numbers by content.
 // - tables are shared by reference: copying a Value copies the reference; `deepcopy` copies.
+// - a null TablePtr, ObjectPtr or empty Function makes a nil value: a Value never holds "no table".
 
 #include <cstddef>
 #include <cstdint>
@@ -189,7 +190,8 @@ public:
 
     Weakness weakness() const { return weakness_; }
 
-    // Raises qk::Error "table index is nil" for a nil key and "table index is NaN" for NaN.
+    // Reading a nil or NaN key answers nil, as indexing does in the system; `set` raises qk::Error
+    // "table index is nil" for a nil key and "table index is NaN" for NaN. Setting nil removes.
     Value get(const Value& key) const;
     void set(const Value& key, Value value);
     bool has(const Value& key) const { return !get(key).isNil(); }
@@ -231,6 +233,11 @@ private:
     std::unique_ptr<Impl> impl_;
     Impl& impl() const;
 };
+
+// Structural equality: tables are equal when they have the same keys (keys compared raw, so table
+// keys by identity) and deep-equal values; other values compare raw (==). Cycles are followed once:
+// a pair of tables met again while being compared counts as equal. Weakness is not compared.
+bool deepEqual(const Value& a, const Value& b);
 
 // Makes a Values list from arguments: qk::values(1, "a", t).
 template <class... Args>

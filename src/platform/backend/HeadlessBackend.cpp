@@ -1,0 +1,58 @@
+#include "platform/backend/HeadlessBackend.hpp"
+
+#include "platform/Log.hpp"
+#include "platform/display/DisplayObject.hpp"
+#include "platform/display/Screen.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/graphics/SdlCanvas.hpp"
+#include "platform/system/Runtime.hpp"
+
+namespace qk {
+
+HeadlessBackend::HeadlessBackend(const BackendContext& context) : Backend(context) {}
+
+HeadlessBackend::~HeadlessBackend() = default;
+
+int HeadlessBackend::pixelWidth() const { return context_.screen.pixelWidth(); }
+int HeadlessBackend::pixelHeight() const { return context_.screen.pixelHeight(); }
+
+int HeadlessBackend::run() {
+    sendStartEvents();
+    return 0;
+}
+
+void HeadlessBackend::resize(int pixelWidth, int pixelHeight) {
+    if (pixelWidth == context_.screen.pixelWidth() && pixelHeight == context_.screen.pixelHeight()) return;
+    context_.screen.resize(pixelWidth, pixelHeight);
+    bumpDisplayRevision();
+    context_.runtime.dispatchResize();
+}
+
+BitmapPtr HeadlessBackend::renderToBitmap() {
+    const int w = context_.screen.pixelWidth(), h = context_.screen.pixelHeight();
+    if (!target_ || target_->width() != w || target_->height() != h) {
+        target_.reset();
+        target_ = std::make_unique<SoftwareRenderTarget>(w, h);
+    }
+    SdlCanvas& canvas = target_->canvas();
+    canvas.clear(clearColor_);
+    DrawState root;
+    root.transform = context_.screen.contentToPixels();
+    context_.stage.draw(canvas, root);
+    canvas.finishFrame();
+    ++framesDrawn_;
+    return target_->toBitmap();
+}
+
+bool HeadlessBackend::renderToPng(const std::string& path, std::string* error) {
+    BitmapPtr frame = renderToBitmap();
+    std::string why;
+    if (!frame->savePng(path, &why)) {
+        logWarning("renderToPng: " + why);
+        if (error) *error = why;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qk

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/backend/Backend.hpp"
+#include "platform/graphics/Bitmap.hpp"
+#include "platform/graphics/Geometry.hpp"
+
+namespace qk {
+
+class SoftwareRenderTarget;
+
+// The backend of tests and tools: no window and no display. The clock moves only when the loop is
+// stepped by hand, nothing is drawn unless asked, and a frame can be rendered in software (SDL's
+// software renderer on a surface in memory) to a bitmap or a PNG file at the screen's pixel size.
+class HeadlessBackend final : public Backend {
+public:
+    explicit HeadlessBackend(const BackendContext& context);
+    ~HeadlessBackend() override;
+
+    std::string_view name() const override { return "headless"; }
+    int pixelWidth() const override;
+    int pixelHeight() const override;
+    void frameEnded() override {}
+    int run() override;
+
+    // Stands in for the window being resized: the screen takes the new size and "resize" is sent.
+    // Raises qk::Error when a side is not positive.
+    void resize(int pixelWidth, int pixelHeight);
+
+    // The window's colour where nothing is drawn (the letterbox bars among it). Black by default.
+    void setClearColor(const Color& color) { clearColor_ = color; }
+
+    // Draws the display list as the window would show it now, into a new opaque bitmap.
+    BitmapPtr renderToBitmap();
+    // Draws it and writes it as a PNG file; a failure answers false and, when `error` is given,
+    // says why.
+    bool renderToPng(const std::string& path, std::string* error = nullptr);
+
+private:
+    Color clearColor_{0, 0, 0, 1};
+    std::unique_ptr<SoftwareRenderTarget> target_;
+};
+
+}  // namespace qk

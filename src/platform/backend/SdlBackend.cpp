@@ -1,0 +1,308 @@
+#include "platform/backend/SdlBackend.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/Engine.hpp"
+#include "platform/Error.hpp"
+#include "platform/Log.hpp"
+#include "platform/UnhandledError.hpp"
+#include "platform/display/DisplayObject.hpp"
+#include "platform/display/Screen.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/graphics/SdlCanvas.hpp"
+#include "platform/system/Loop.hpp"
+#include "platform/system/Runtime.hpp"
+
+namespace qk {
+
+namespace {
+
+const Color kWindowColor{0, 0, 0, 1};
+
+}  // namespace
+
+SdlBackend::SdlBackend(const BackendContext& context) : Backend(context) {
+    const EngineOptions& options = context.options;
+    // Software drawing straight into the window's framebuffer unless asked otherwise: no OpenGL
+    // context is made, which is what keeps start-up fast and memory small without a GPU.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, options.accelerated ? "1" : "0");
+    if (!options.accelerated) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Touches and the mouse stay apart: a touch device's fingers are not echoed as mouse events.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The window must not keep the screen from blanking for the platform; the idle timer decides.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        throw Error(std::string("cannot open a window: ") + SDL_GetError());
+    }
+    videoStarted_ = true;
+
+    const int w = std::max(1, options.windowWidth), h = std::max(1, options.windowHeight);
+    const std::string title = options.simulator ? "FreeCell (simulator)" : "FreeCell";
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        const std::string why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        videoStarted_ = false;
+        throw Error("cannot open a window: " + why);
+    }
+    if (options.accelerated) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer_) logWarning(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        const std::string why = SDL_GetError();
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        videoStarted_ = false;
+        throw Error("cannot draw in the window: " + why);
+    }
+    canvas_ = std::make_unique<SdlCanvas>(renderer_);
+    syncSize();
+
+    clockStart_ = SDL_GetPerformanceCounter();
+    clockOffsetMs_ = context.loop.now();
+}
+
+SdlBackend::~SdlBackend() {
+    canvas_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+int SdlBackend::pixelWidth() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return w;
+}
+
+int SdlBackend::pixelHeight() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return h;
+}
+
+bool SdlBackend::software() const { return canvas_->software(); }
+
+double SdlBackend::realMs() const {
+    const double ticks = static_cast<double>(SDL_GetPerformanceCounter() - clockStart_);
+    return clockOffsetMs_ + ticks * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+int SdlBackend::run() {
+    if (started_) return 0;
+    sendStartEvents();
+    needsRedraw_ = true;
+    Loop& loop = context_.loop;
+    // The loop's clock follows real time: each pass waits for events until the next frame is due,
+    // then steps the loop by the time that really passed (a late frame is simply a longer step).
+    clockStart_ = SDL_GetPerformanceCounter();
+    clockOffsetMs_ = loop.now();
+    while (!quitRequested_) {
+        const double due = loop.now() + Loop::kFrameMs;
+        for (;;) {
+            const double wait = due - realMs();
+            SDL_Event event;
+            if (wait <= 0) {
+                pumpEvents();
+                break;
+            }
+            if (SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(wait)))) {
+                runGuarded([&] { handle(event); });
+                if (quitRequested_) break;
+            }
+        }
+        if (quitRequested_) break;
+        loop.step(std::max(0.0, realMs() - loop.now()));
+    }
+    return 0;
+}
+
+void SdlBackend::pumpEvents() {
+    SDL_Event event;
+    while (!quitRequested_ && SDL_PollEvent(&event)) {
+        runGuarded([&] { handle(event); });
+    }
+}
+
+void SdlBackend::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            exitApplication();
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID == SDL_GetWindowID(window_)) handleWindowEvent(event);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || mouseDown_) break;
+            mouseDown_ = true;
+            sendTouch(1, "began", event.button.x, event.button.y);
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            sendTouch(1, "moved", event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+            mouseDown_ = false;
+            sendTouch(1, "ended", event.button.x, event.button.y);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const SDL_TouchFingerEvent& f = event.tfinger;
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(window_, &ww, &wh);
+            const double x = f.x * ww, y = f.y * wh;
+            auto known = fingers_.find(f.fingerId);
+            if (event.type == SDL_FINGERDOWN) {
+                if (known != fingers_.end()) break;
+                const double id = nextFingerId_;
+                nextFingerId_ = nextFingerId_ >= 1e9 ? 2 : nextFingerId_ + 1;
+                fingers_[f.fingerId] = id;
+                sendTouch(id, "began", x, y);
+            } else if (known != fingers_.end()) {
+                const double id = known->second;
+                if (event.type == SDL_FINGERUP) fingers_.erase(known);
+                sendTouch(id, event.type == SDL_FINGERUP ? "ended" : "moved", x, y);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (event.key.repeat) break;
+            const char* sdlName = SDL_GetKeyName(event.key.keysym.sym);
+            if (!sdlName || !*sdlName) break;
+            Runtime::KeyEvent key;
+            key.keyName = desktopKeyName(sdlName, context_.options.simulator);
+            key.phase = event.type == SDL_KEYDOWN ? "down" : "up";
+            const Uint16 mod = event.key.keysym.mod;
+            key.isShiftDown = (mod & KMOD_SHIFT) != 0;
+            key.isCtrlDown = (mod & KMOD_CTRL) != 0;
+            key.isAltDown = (mod & KMOD_ALT) != 0;
+            context_.runtime.dispatchKey(key);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void SdlBackend::handleWindowEvent(const SDL_Event& event) {
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            syncSize();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+            needsRedraw_ = true;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            suspend();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            resume();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // The button may come up outside: the touch must not stay down for ever.
+            if (mouseDown_ || !fingers_.empty()) {
+                mouseDown_ = false;
+                fingers_.clear();
+                context_.stage.cancelTouches(context_.loop.now());
+            }
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            exitApplication();
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlBackend::sendTouch(double id, const char* phase, double windowX, double windowY) {
+    // Window coordinates are in window points; the screen works in drawable pixels, which differ
+    // on high-density displays.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const int pw = pixelWidth(), ph = pixelHeight();
+    const double sx = ww > 0 ? static_cast<double>(pw) / ww : 1, sy = wh > 0 ? static_cast<double>(ph) / wh : 1;
+    const Point content = context_.screen.pixelsToContent(Point{windowX * sx, windowY * sy});
+    TouchInput input;
+    input.id = id;
+    input.phase = phase;
+    input.x = content.x;
+    input.y = content.y;
+    input.time = context_.loop.now();
+    context_.stage.touch(input);
+}
+
+void SdlBackend::syncSize() {
+    const int w = pixelWidth(), h = pixelHeight();
+    if (w <= 0 || h <= 0) return;  // a minimised window may report no area
+    needsRedraw_ = true;
+    if (w == context_.screen.pixelWidth() && h == context_.screen.pixelHeight()) return;
+    context_.screen.resize(w, h);
+    bumpDisplayRevision();
+    context_.runtime.dispatchResize();
+}
+
+void SdlBackend::suspend() {
+    if (suspended_) return;
+    suspended_ = true;
+    if (mouseDown_ || !fingers_.empty()) {
+        mouseDown_ = false;
+        fingers_.clear();
+        context_.stage.cancelTouches(context_.loop.now());
+    }
+    context_.runtime.dispatchSystemEvent("applicationSuspend");
+}
+
+void SdlBackend::resume() {
+    needsRedraw_ = true;
+    if (!suspended_) return;
+    suspended_ = false;
+    context_.runtime.dispatchSystemEvent("applicationResume");
+}
+
+void SdlBackend::exitApplication() {
+    if (!exitSent_) {
+        exitSent_ = true;
+        context_.runtime.dispatchSystemEvent("applicationExit");
+    }
+    requestQuit();
+}
+
+void SdlBackend::frameEnded() {
+    if (suspended_ || quitRequested_) return;
+    if (!needsRedraw_ && displayRevision() == drawnRevision_ &&
+        context_.screen.revision() == drawnScreenRevision_) {
+        return;
+    }
+    draw();
+}
+
+void SdlBackend::draw() {
+    // Taken before drawing: a change made while drawing shows in the next frame.
+    drawnRevision_ = displayRevision();
+    drawnScreenRevision_ = context_.screen.revision();
+    needsRedraw_ = false;
+    canvas_->clear(kWindowColor);
+    DrawState root;
+    root.transform = context_.screen.contentToPixels();
+    context_.stage.draw(*canvas_, root);
+    canvas_->finishFrame();
+    SDL_RenderPresent(renderer_);
+    ++framesDrawn_;
+}
+
+}  // namespace qk

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/backend/Backend.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace qk {
+
+class SdlCanvas;
+
+// The desktop window. A resizable SDL window drawn by SDL's software renderer (the window
+// framebuffer without OpenGL, which maps fast and small on a machine without a GPU) or, with the
+// `accelerated` option, by whatever accelerated renderer SDL picks. It redraws only after a frame
+// in which the display list changed (its revision counter moved), the screen was resized or the
+// window was exposed.
+//
+// What the window does to the program:
+// - the left mouse button is the finger: touch id 1, began, moved while held, ended; touches of a
+//   touch device are touches of their own (ids from 2), so the stage sees them as multitouch;
+//   window pixels become content units through the screen;
+// - keys go out as "key" events by their desktop name: Escape is "back", and "b" too in the
+//   simulator;
+// - closing the window sends "applicationExit" and ends `run`; minimising it sends
+//   "applicationSuspend" (touches down are cancelled), restoring it "applicationResume";
+// - a resize gives the screen the new size and sends "resize".
+class SdlBackend final : public Backend {
+public:
+    // Opens the window at the options' size. Raises qk::Error when no window can be opened (no
+    // display, no renderer).
+    explicit SdlBackend(const BackendContext& context);
+    ~SdlBackend() override;
+
+    std::string_view name() const override { return "sdl"; }
+    int pixelWidth() const override;
+    int pixelHeight() const override;
+    void frameEnded() override;
+    int run() override;
+
+    // Whether the renderer draws in software.
+    bool software() const;
+    // Takes every pending window event in (run does this between frames).
+    void pumpEvents();
+
+private:
+    void handle(const SDL_Event& event);
+    void handleWindowEvent(const SDL_Event& event);
+    void sendTouch(double id, const char* phase, double windowX, double windowY);
+    void syncSize();
+    void suspend();
+    void resume();
+    void exitApplication();
+    void draw();
+    double realMs() const;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlCanvas> canvas_;
+    bool videoStarted_ = false;
+
+    bool needsRedraw_ = true;
+    std::uint64_t drawnRevision_ = 0;
+    std::uint64_t drawnScreenRevision_ = 0;
+    bool suspended_ = false;
+    bool exitSent_ = false;
+    bool mouseDown_ = false;
+    // Fingers of touch devices by SDL's id, and the touch id each one goes out with.
+    std::map<std::int64_t, double> fingers_;
+    double nextFingerId_ = 2;
+    std::uint64_t clockStart_ = 0;
+    double clockOffsetMs_ = 0;
+};
+
+}  // namespace qk

@@ -1,0 +1,60 @@
+#include "platform/display/Screen.hpp"
+
+#include <algorithm>
+
+#include "platform/Error.hpp"
+#include "platform/display/DisplayObject.hpp"
+
+namespace qk {
+
+namespace {
+// Thresholds of the image variants, compared with a little slack so that a scale computed as
+// 1.4999999 from an exact 1.5 window still picks "-ipad".
+constexpr double kSlack = 1e-9;
+}  // namespace
+
+Screen::Screen(int pixelWidth, int pixelHeight) { resize(pixelWidth, pixelHeight); }
+
+void Screen::resize(int pixelWidth, int pixelHeight) {
+    if (pixelWidth <= 0 || pixelHeight <= 0) {
+        throw Error("Screen: the window size must be positive, got " + std::to_string(pixelWidth) + " x " +
+                    std::to_string(pixelHeight));
+    }
+    if (pixelWidth == pixelWidth_ && pixelHeight == pixelHeight_) return;
+    pixelWidth_ = pixelWidth;
+    pixelHeight_ = pixelHeight;
+    // Letterbox: the largest scale at which the whole content area fits.
+    scale_ = std::min(pixelWidth / kContentWidth, pixelHeight / kContentHeight);
+    ++revision_;
+    bumpDisplayRevision();
+}
+
+double Screen::viewableContentWidth() const { return std::min(kContentWidth, actualContentWidth()); }
+double Screen::viewableContentHeight() const { return std::min(kContentHeight, actualContentHeight()); }
+
+double Screen::screenOriginX() const { return (kContentWidth - actualContentWidth()) / 2; }
+double Screen::screenOriginY() const { return (kContentHeight - actualContentHeight()) / 2; }
+
+std::string Screen::imageSuffix() const {
+    if (scale_ >= 4 - kSlack) return "-ipadhd";
+    if (scale_ >= 1.5 - kSlack) return "-ipad";
+    return "";
+}
+
+double Screen::imageFactor() const {
+    if (scale_ >= 4 - kSlack) return 4;
+    if (scale_ >= 1.5 - kSlack) return 2;
+    return 1;
+}
+
+Point Screen::pixelsToContent(Point pixel) const {
+    return {pixel.x / scale_ + screenOriginX(), pixel.y / scale_ + screenOriginY()};
+}
+
+Point Screen::contentToPixel(Point content) const { return contentToPixels().apply(content); }
+
+Affine Screen::contentToPixels() const {
+    return Affine::translation(-screenOriginX() * scale_, -screenOriginY() * scale_) * Affine::scaling(scale_, scale_);
+}
+
+}  // namespace qk

@@ -1,0 +1,761 @@
+#include "platform/graphics/SdlCanvas.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "platform/Error.hpp"
+#include "platform/Log.hpp"
+
+namespace qk {
+
+namespace {
+
+// Textures not drawn for this many frames are dropped; a bitmap drawn again is uploaded again.
+constexpr std::uint64_t kTextureIdleFrames = 600;
+// A repeating fill never sends more tiles than this; smaller tiles are grown to fit.
+constexpr double kMaxTiles = 16384;
+// Beyond this ratio of miter length to half width a join is bevelled.
+constexpr double kMiterLimit = 4;
+
+std::uint8_t channel(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 1) return 255;
+    return static_cast<std::uint8_t>(std::lround(v * 255));
+}
+
+double cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+Bounds boundsOf(const std::vector<Point>& points) {
+    Bounds b;
+    for (const Point& p : points) b.add(p);
+    return b;
+}
+
+// Clips a convex polygon by an axis-aligned rectangle (Sutherland-Hodgman, one edge at a time).
+std::vector<Point> clipToRect(std::vector<Point> poly, const Bounds& r) {
+    auto clipEdge = [&](auto inside, auto intersect) {
+        std::vector<Point> out;
+        if (poly.empty()) return;
+        out.reserve(poly.size() + 2);
+        Point prev = poly.back();
+        bool prevIn = inside(prev);
+        for (const Point& cur : poly) {
+            const bool curIn = inside(cur);
+            if (curIn != prevIn) out.push_back(intersect(prev, cur));
+            if (curIn) out.push_back(cur);
+            prev = cur;
+            prevIn = curIn;
+        }
+        poly = std::move(out);
+    };
+    auto atX = [](Point a, Point b, double x) {
+        const double t = (x - a.x) / (b.x - a.x);
+        return Point{x, a.y + t * (b.y - a.y)};
+    };
+    auto atY = [](Point a, Point b, double y) {
+        const double t = (y - a.y) / (b.y - a.y);
+        return Point{a.x + t * (b.x - a.x), y};
+    };
+    clipEdge([&](Point p) { return p.x >= r.xMin; }, [&](Point a, Point b) { return atX(a, b, r.xMin); });
+    clipEdge([&](Point p) { return p.x <= r.xMax; }, [&](Point a, Point b) { return atX(a, b, r.xMax); });
+    clipEdge([&](Point p) { return p.y >= r.yMin; }, [&](Point a, Point b) { return atY(a, b, r.yMin); });
+    clipEdge([&](Point p) { return p.y <= r.yMax; }, [&](Point a, Point b) { return atY(a, b, r.yMax); });
+    return poly;
+}
+
+struct Rgba8 {
+    std::uint8_t r, g, b, a;
+};
+
+// Colour of a vertex: straight alpha, or with the alpha multiplied in when the blend wants it.
+Rgba8 vertexColor(const Color& c, double alpha, bool premultiply) {
+    const double a = c.a * alpha;
+    if (premultiply) return {channel(c.r * a), channel(c.g * a), channel(c.b * a), channel(a)};
+    return {channel(c.r), channel(c.g), channel(c.b), channel(a)};
+}
+
+Color mix(const Color& from, const Color& to, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+            from.a + (to.a - from.a) * t};
+}
+
+// Where a point lies along a gradient, 0 at the `from` edge and 1 at the `to` edge of the box.
+double gradientPosition(const Gradient& g, const Bounds& box, Point p) {
+    const double w = box.width(), h = box.height();
+    if (g.direction == "up") return h > 0 ? (box.yMax - p.y) / h : 0;
+    if (g.direction == "left") return w > 0 ? (box.xMax - p.x) / w : 0;
+    if (g.direction == "right") return w > 0 ? (p.x - box.xMin) / w : 0;
+    return h > 0 ? (p.y - box.yMin) / h : 0;  // "down" and anything unknown
+}
+
+}  // namespace
+
+std::vector<int> triangulatePolygon(const std::vector<Point>& points) {
+    const Bounds box = boundsOf(points);
+    const double size = std::max(box.width(), box.height());
+    if (!(size > 0) || !std::isfinite(size)) return {};
+    // Tolerances scale with the polygon so that tiny and huge shapes are treated alike.
+    const double nearSq = size * size * 1e-18;
+    const double flat = size * size * 1e-12;
+    auto same = [&](const Point& a, const Point& b) {
+        const double dx = a.x - b.x, dy = a.y - b.y;
+        return dx * dx + dy * dy <= nearSq;
+    };
+
+    std::vector<int> ring;
+    ring.reserve(points.size());
+    for (int i = 0; i < static_cast<int>(points.size()); ++i) {
+        if (ring.empty() || !same(points[i], points[ring.back()])) ring.push_back(i);
+    }
+    while (ring.size() > 1 && same(points[ring.front()], points[ring.back()])) ring.pop_back();
+    if (ring.size() < 3) return {};
+
+    double area = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const Point& a = points[ring[i]];
+        const Point& b = points[ring[(i + 1) % ring.size()]];
+        area += a.x * b.y - b.x * a.y;
+    }
+    if (std::abs(area) <= flat) return {};
+    if (area < 0) std::reverse(ring.begin(), ring.end());
+
+    std::vector<int> out;
+    out.reserve((ring.size() - 2) * 3);
+
+    bool convex = true;
+    for (std::size_t i = 0; i < ring.size() && convex; ++i) {
+        const std::size_t n = ring.size();
+        if (cross(points[ring[(i + n - 1) % n]], points[ring[i]], points[ring[(i + 1) % n]]) < -flat) convex = false;
+    }
+    if (convex) {
+        for (std::size_t i = 1; i + 1 < ring.size(); ++i) {
+            out.insert(out.end(), {ring[0], ring[i], ring[i + 1]});
+        }
+        return out;
+    }
+
+    auto insideOrOn = [&](const Point& p, const Point& a, const Point& b, const Point& c) {
+        return cross(a, b, p) >= -flat && cross(b, c, p) >= -flat && cross(c, a, p) >= -flat;
+    };
+    while (ring.size() > 3) {
+        const std::size_t n = ring.size();
+        bool cut = false;
+        for (std::size_t i = 0; i < n && !cut; ++i) {
+            const int ia = ring[(i + n - 1) % n], ib = ring[i], ic = ring[(i + 1) % n];
+            const Point &a = points[ia], &b = points[ib], &c = points[ic];
+            const double turn = cross(a, b, c);
+            if (std::abs(turn) <= flat) {
+                // A straight run or a zero-width spike: the middle point adds no area.
+                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+                cut = true;
+                break;
+            }
+            if (turn < 0) continue;  // reflex corner
+            bool blocked = false;
+            for (std::size_t j = 0; j < n && !blocked; ++j) {
+                const Point& p = points[ring[j]];
+                if (ring[j] == ia || ring[j] == ib || ring[j] == ic) continue;
+                if (same(p, a) || same(p, b) || same(p, c)) continue;
+                blocked = insideOrOn(p, a, b, c);
+            }
+            if (!blocked) {
+                out.insert(out.end(), {ia, ib, ic});
+                ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+                cut = true;
+            }
+        }
+        if (!cut) {
+            // Not a simple polygon: cut at the first convex corner anyway so the walk ends.
+            std::size_t pick = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (cross(points[ring[(i + n - 1) % n]], points[ring[i]], points[ring[(i + 1) % n]]) > 0) {
+                    pick = i;
+                    break;
+                }
+            }
+            out.insert(out.end(), {ring[(pick + n - 1) % n], ring[pick], ring[(pick + 1) % n]});
+            ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(pick));
+        }
+    }
+    if (std::abs(cross(points[ring[0]], points[ring[1]], points[ring[2]])) > flat) {
+        out.insert(out.end(), {ring[0], ring[1], ring[2]});
+    }
+    return out;
+}
+
+static_assert(sizeof(SDL_Vertex) == 20, "SdlCanvas::Vertex mirrors SDL_Vertex");
+
+void SdlCanvas::TextureDeleter::operator()(SDL_Texture* t) const {
+    if (t) SDL_DestroyTexture(t);
+}
+
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer) : renderer_(renderer) {
+    if (!renderer_) throw Error("SdlCanvas: renderer cannot be null");
+    static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
+    static_assert(offsetof(Vertex, r) == offsetof(SDL_Vertex, color));
+    static_assert(offsetof(Vertex, u) == offsetof(SDL_Vertex, tex_coord));
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    // Screen: result = src + dst (1 - src), with the source's alpha already multiplied into its
+    // colour; alpha composes as normal.
+    const SDL_BlendMode screen =
+        SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+                                   SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+    screenBlend_ = static_cast<int>(screen);
+    const SDL_BlendMode previous = [&] {
+        SDL_BlendMode m = SDL_BLENDMODE_BLEND;
+        SDL_GetRenderDrawBlendMode(renderer_, &m);
+        return m;
+    }();
+    screenSupported_ = SDL_SetRenderDrawBlendMode(renderer_, screen) == 0;
+    SDL_SetRenderDrawBlendMode(renderer_, previous);
+    SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
+}
+
+SdlCanvas::~SdlCanvas() {
+    if (!masks_.empty()) SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+bool SdlCanvas::blendsExactly(BlendMode mode) const { return mode != BlendMode::Screen || screenSupported_; }
+
+BlendMode SdlCanvas::effectiveBlend(BlendMode mode) const {
+    return mode == BlendMode::Screen && !screenSupported_ ? BlendMode::Add : mode;
+}
+
+int SdlCanvas::sdlBlendMode(BlendMode mode) const {
+    switch (mode) {
+        case BlendMode::Normal: return SDL_BLENDMODE_BLEND;
+        case BlendMode::Add: return SDL_BLENDMODE_ADD;
+        case BlendMode::Multiply: return SDL_BLENDMODE_MUL;
+        case BlendMode::Screen: return screenBlend_;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+SDL_Texture* SdlCanvas::activeTarget() const { return masks_.empty() ? nullptr : masks_.back().target.get(); }
+
+void SdlCanvas::currentTarget(SDL_Texture* target) {
+    SDL_SetRenderTarget(renderer_, target);
+    // Switching targets resets the clip; the letterbox limit holds on every layer alike.
+    if (clip_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    } else {
+        SDL_Rect r{static_cast<int>(std::floor(clip_.xMin)), static_cast<int>(std::floor(clip_.yMin)), 0, 0};
+        r.w = static_cast<int>(std::ceil(clip_.xMax)) - r.x;
+        r.h = static_cast<int>(std::ceil(clip_.yMax)) - r.y;
+        SDL_RenderSetClipRect(renderer_, &r);
+    }
+}
+
+void SdlCanvas::setClip(const Bounds& pixels) {
+    clip_ = pixels;
+    currentTarget(activeTarget());
+}
+
+void SdlCanvas::clear(const Color& color) {
+    while (!masks_.empty()) {
+        spareLayers_.push_back(std::move(masks_.back().target));
+        masks_.pop_back();
+    }
+    SDL_SetRenderTarget(renderer_, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (w != outputWidth_ || h != outputHeight_) {
+        outputWidth_ = w;
+        outputHeight_ = h;
+        spareLayers_.clear();  // layers are made at the output's size
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
+    SDL_RenderClear(renderer_);
+    currentTarget(nullptr);
+    triangles_ = 0;
+}
+
+void SdlCanvas::finishFrame() {
+    if (!masks_.empty()) {
+        logWarning("SdlCanvas: a frame ended with " + std::to_string(masks_.size()) + " mask(s) still open");
+        while (!masks_.empty()) popMask();
+    }
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        const bool gone = it->second.bitmap.expired();
+        const bool idle = frame_ - it->second.lastUsedFrame > kTextureIdleFrames;
+        it = gone || idle ? textures_.erase(it) : std::next(it);
+    }
+    ++frame_;
+}
+
+SDL_Texture* SdlCanvas::whiteTexture() {
+    if (!white_) {
+        white_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1));
+        if (!white_) return nullptr;
+        const std::uint32_t pixel = 0xffffffffu;
+        SDL_UpdateTexture(white_.get(), nullptr, &pixel, 4);
+    }
+    return white_.get();
+}
+
+SDL_Texture* SdlCanvas::textureFor(const BitmapPtr& bitmap, bool premultiplied) {
+    if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) return nullptr;
+    const TextureKey key{bitmap.get(), premultiplied};
+    auto found = textures_.find(key);
+    if (found != textures_.end() && found->second.bitmap.lock() != bitmap) {
+        // Another bitmap now lives at the address of one that is gone.
+        textures_.erase(found);
+        found = textures_.end();
+    }
+    if (found != textures_.end() && found->second.version == bitmap->version()) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(found->second.texture.get(), nullptr, nullptr, &w, &h);
+        if (w == bitmap->width() && h == bitmap->height()) {
+            found->second.lastUsedFrame = frame_;
+            return found->second.texture.get();
+        }
+    }
+
+    const int w = bitmap->width(), h = bitmap->height();
+    TexturePtr texture;
+    if (found != textures_.end()) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(found->second.texture.get(), nullptr, nullptr, &tw, &th);
+        if (tw == w && th == h) texture = std::move(found->second.texture);
+    }
+    if (!texture) {
+        texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h));
+        if (!texture) {
+            logWarning("SdlCanvas: cannot make a " + std::to_string(w) + "x" + std::to_string(h) +
+                       " texture: " + SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+    }
+    if (premultiplied) {
+        std::vector<std::uint8_t> pixels(bitmap->data(), bitmap->data() + static_cast<std::size_t>(w) * h * 4);
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            const unsigned a = pixels[i + 3];
+            for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<std::uint8_t>((pixels[i + c] * a + 127) / 255);
+        }
+        SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), w * 4);
+    } else {
+        SDL_UpdateTexture(texture.get(), nullptr, bitmap->data(), w * 4);
+    }
+    CachedTexture& entry = textures_[key];
+    entry.bitmap = bitmap;
+    entry.version = bitmap->version();
+    entry.texture = std::move(texture);
+    entry.lastUsedFrame = frame_;
+    return entry.texture.get();
+}
+
+void SdlCanvas::submit(SDL_Texture* texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                       BlendMode blend) {
+    if (vertices.empty() || indices.empty()) return;
+    const auto mode = static_cast<SDL_BlendMode>(sdlBlendMode(blend));
+    if (!texture && blend != BlendMode::Normal && software_) {
+        // SDL's software renderer draws an untextured quad that happens to be a rectangle as a
+        // plain blended fill whatever the blend mode; a white texture keeps the mode.
+        texture = whiteTexture();
+    }
+    if (texture) {
+        SDL_SetTextureBlendMode(texture, mode);
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, mode);
+    }
+    SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(vertices.data()),
+                       static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
+    triangles_ += indices.size() / 3;
+}
+
+void SdlCanvas::fillPolygon(const std::vector<Point>& points, const Bounds& localBounds, const Paint& paint,
+                            const DrawState& state) {
+    if (paint.kind == Paint::Kind::None || points.size() < 3 || !(state.alpha > 0)) return;
+    const std::vector<int> triangles = triangulatePolygon(points);
+    if (triangles.empty()) return;
+    const BlendMode blend = effectiveBlend(state.blend);
+    const bool premultiply = blend == BlendMode::Screen;
+    const Bounds box = localBounds.empty() ? boundsOf(points) : localBounds;
+    const Affine& m = state.transform;
+
+    auto vertexAt = [&](Point local, Rgba8 c, float u, float v) {
+        const Point p = m.apply(local);
+        return Vertex{static_cast<float>(p.x), static_cast<float>(p.y), c.r, c.g, c.b, c.a, u, v};
+    };
+
+    if (paint.kind == Paint::Kind::Solid || paint.kind == Paint::Kind::Gradient) {
+        std::vector<Vertex> vertices;
+        vertices.reserve(points.size());
+        for (const Point& p : points) {
+            const Color c = paint.kind == Paint::Kind::Solid
+                                ? paint.color
+                                : mix(paint.gradient.from, paint.gradient.to, gradientPosition(paint.gradient, box, p));
+            vertices.push_back(vertexAt(p, vertexColor(c, state.alpha, premultiply), 0, 0));
+        }
+        submit(nullptr, vertices, triangles, blend);
+        return;
+    }
+
+    // Image fills.
+    const ImageFill& fill = paint.image;
+    SDL_Texture* texture = textureFor(fill.bitmap, premultiply);
+    if (!texture) return;
+    const double bw = fill.bitmap->width(), bh = fill.bitmap->height();
+    const Bounds src = fill.source.empty() ? Bounds::of(0, 0, bw, bh) : fill.source;
+    const Rgba8 tint = vertexColor(paint.color, state.alpha, premultiply);
+    auto uvIn = [&](const Bounds& cell, Point p) {
+        const double fx = cell.width() > 0 ? (p.x - cell.xMin) / cell.width() : 0;
+        const double fy = cell.height() > 0 ? (p.y - cell.yMin) / cell.height() : 0;
+        return std::array<float, 2>{static_cast<float>((src.xMin + fx * src.width()) / bw),
+                                    static_cast<float>((src.yMin + fy * src.height()) / bh)};
+    };
+
+    if (!fill.repeat || !(fill.tileWidth > 0) || !(fill.tileHeight > 0)) {
+        std::vector<Vertex> vertices;
+        vertices.reserve(points.size());
+        for (const Point& p : points) {
+            const auto uv = uvIn(box, p);
+            vertices.push_back(vertexAt(p, tint, uv[0], uv[1]));
+        }
+        submit(texture, vertices, triangles, blend);
+        return;
+    }
+
+    // Repeating: textures clamp at their edges in SDL, so each tile is its own piece of geometry,
+    // the shape's triangles clipped to the tile. One tile is centred on the shape, shifted by the
+    // offset (in tiles).
+    double tw = fill.tileWidth, th = fill.tileHeight;
+    const double cols = std::ceil(box.width() / tw) + 1, rows = std::ceil(box.height() / th) + 1;
+    if (cols * rows > kMaxTiles) {
+        const double grow = std::sqrt(cols * rows / kMaxTiles);
+        tw *= grow;
+        th *= grow;
+    }
+    const double originX = (box.xMin + box.xMax) / 2 - tw / 2 + fill.offsetX * tw;
+    const double originY = (box.yMin + box.yMax) / 2 - th / 2 + fill.offsetY * th;
+    const long i0 = static_cast<long>(std::floor((box.xMin - originX) / tw));
+    const long i1 = static_cast<long>(std::ceil((box.xMax - originX) / tw));
+    const long j0 = static_cast<long>(std::floor((box.yMin - originY) / th));
+    const long j1 = static_cast<long>(std::ceil((box.yMax - originY) / th));
+
+    std::vector<Bounds> triangleBoxes;
+    triangleBoxes.reserve(triangles.size() / 3);
+    for (std::size_t t = 0; t < triangles.size(); t += 3) {
+        Bounds b;
+        for (int k = 0; k < 3; ++k) b.add(points[triangles[t + k]]);
+        triangleBoxes.push_back(b);
+    }
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+    for (long j = j0; j < j1; ++j) {
+        for (long i = i0; i < i1; ++i) {
+            const Bounds cell = Bounds::of(originX + i * tw, originY + j * th, originX + (i + 1) * tw,
+                                           originY + (j + 1) * th);
+            for (std::size_t t = 0; t < triangles.size(); t += 3) {
+                if (!triangleBoxes[t / 3].intersects(cell)) continue;
+                const std::vector<Point> piece =
+                    clipToRect({points[triangles[t]], points[triangles[t + 1]], points[triangles[t + 2]]}, cell);
+                if (piece.size() < 3) continue;
+                const int base = static_cast<int>(vertices.size());
+                for (const Point& p : piece) {
+                    const auto uv = uvIn(cell, p);
+                    vertices.push_back(vertexAt(p, tint, uv[0], uv[1]));
+                }
+                for (int k = 1; k + 1 < static_cast<int>(piece.size()); ++k) {
+                    indices.insert(indices.end(), {base, base + k, base + k + 1});
+                }
+            }
+        }
+    }
+    submit(texture, vertices, indices, blend);
+}
+
+void SdlCanvas::strokePolyline(const std::vector<Point>& input, bool closed, double width, const Color& color,
+                               const DrawState& state) {
+    if (!(width > 0) || !(state.alpha > 0) || input.size() < 2) return;
+    std::vector<Point> pts;
+    pts.reserve(input.size());
+    for (const Point& p : input) {
+        if (pts.empty() || std::hypot(p.x - pts.back().x, p.y - pts.back().y) > 1e-9) pts.push_back(p);
+    }
+    if (closed && pts.size() > 2 && std::hypot(pts.front().x - pts.back().x, pts.front().y - pts.back().y) <= 1e-9) {
+        pts.pop_back();
+    }
+    if (pts.size() < 2) return;
+    if (pts.size() == 2) closed = false;
+
+    const Affine& m = state.transform;
+    // A stroke thinner than a pixel would vanish without antialiasing: it is drawn one pixel wide.
+    const double scale = std::sqrt(std::abs(m.determinant()));
+    if (scale > 0 && width * scale < 1) width = 1 / scale;
+    const double half = width / 2;
+
+    const BlendMode blend = effectiveBlend(state.blend);
+    const Rgba8 c = vertexColor(color, state.alpha, blend == BlendMode::Screen);
+    const std::size_t n = pts.size();
+    const std::size_t segments = closed ? n : n - 1;
+
+    auto normalOf = [&](std::size_t s) {
+        const Point& a = pts[s];
+        const Point& b = pts[(s + 1) % n];
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        return Point{-(b.y - a.y) / len, (b.x - a.x) / len};
+    };
+    std::vector<Point> normals(segments);
+    for (std::size_t s = 0; s < segments; ++s) normals[s] = normalOf(s);
+
+    // Offset of each vertex at the start and the end of the segments meeting there: the miter
+    // where the corner allows it, otherwise each segment's own normal, with a bevel between.
+    struct Join {
+        Point in, out;  // offsets used by the segment arriving and the one leaving
+        bool bevel = false;
+        Point n0, n1;
+    };
+    std::vector<Join> joins(n);
+    for (std::size_t v = 0; v < n; ++v) {
+        const bool hasIn = closed || v > 0;
+        const bool hasOut = closed || v + 1 < n;
+        if (!hasIn || !hasOut) {
+            const Point nn = hasOut ? normals[v] : normals[v - 1];
+            joins[v].in = joins[v].out = {nn.x * half, nn.y * half};
+            continue;
+        }
+        const Point n0 = normals[(v + segments - 1) % segments];
+        const Point n1 = normals[v % segments];
+        const Point sum{n0.x + n1.x, n0.y + n1.y};
+        const double sumLen = std::hypot(sum.x, sum.y);
+        const double cosHalf = sumLen / 2;  // cosine of half the turn
+        if (sumLen > 1e-9 && 1 / cosHalf <= kMiterLimit) {
+            const double len = half / cosHalf;
+            joins[v].in = joins[v].out = {sum.x / sumLen * len, sum.y / sumLen * len};
+        } else {
+            joins[v].in = {n0.x * half, n0.y * half};
+            joins[v].out = {n1.x * half, n1.y * half};
+            joins[v].bevel = true;
+            joins[v].n0 = n0;
+            joins[v].n1 = n1;
+        }
+    }
+
+    std::vector<Vertex> vertices;
+    std::vector<int> indices;
+    vertices.reserve(segments * 4 + n * 3);
+    auto add = [&](Point local) {
+        const Point p = m.apply(local);
+        vertices.push_back(Vertex{static_cast<float>(p.x), static_cast<float>(p.y), c.r, c.g, c.b, c.a, 0, 0});
+        return static_cast<int>(vertices.size() - 1);
+    };
+    for (std::size_t s = 0; s < segments; ++s) {
+        const Point& a = pts[s];
+        const Point& b = pts[(s + 1) % n];
+        const Point oa = joins[s].out;
+        const Point ob = joins[(s + 1) % n].in;
+        const int i0 = add({a.x + oa.x, a.y + oa.y});
+        const int i1 = add({b.x + ob.x, b.y + ob.y});
+        const int i2 = add({b.x - ob.x, b.y - ob.y});
+        const int i3 = add({a.x - oa.x, a.y - oa.y});
+        indices.insert(indices.end(), {i0, i1, i2, i0, i2, i3});
+    }
+    for (std::size_t v = 0; v < n; ++v) {
+        if (!joins[v].bevel) continue;
+        const Point& p = pts[v];
+        const Point& next = pts[(v + 1) % n];
+        // The outer side of the turn is the one the next segment leaves from.
+        const double along = (next.x - p.x) * joins[v].n0.x + (next.y - p.y) * joins[v].n0.y;
+        const double side = along > 0 ? -1 : 1;
+        const int i0 = add(p);
+        const int i1 = add({p.x + side * joins[v].n0.x * half, p.y + side * joins[v].n0.y * half});
+        const int i2 = add({p.x + side * joins[v].n1.x * half, p.y + side * joins[v].n1.y * half});
+        indices.insert(indices.end(), {i0, i1, i2});
+    }
+    submit(nullptr, vertices, indices, blend);
+}
+
+void SdlCanvas::drawBitmap(const BitmapPtr& bitmap, const Bounds& source, const Bounds& dest, const Color& tint,
+                           const DrawState& state) {
+    if (!bitmap || dest.empty() || !(state.alpha > 0)) return;
+    const BlendMode blend = effectiveBlend(state.blend);
+    const bool premultiply = blend == BlendMode::Screen;
+    SDL_Texture* texture = textureFor(bitmap, premultiply);
+    if (!texture) return;
+    const double bw = bitmap->width(), bh = bitmap->height();
+    const Bounds src = source.empty() ? Bounds::of(0, 0, bw, bh) : source;
+    const Rgba8 c = vertexColor(tint, state.alpha, premultiply);
+    const float u0 = static_cast<float>(src.xMin / bw), u1 = static_cast<float>(src.xMax / bw);
+    const float v0 = static_cast<float>(src.yMin / bh), v1 = static_cast<float>(src.yMax / bh);
+    const Affine& m = state.transform;
+    auto corner = [&](double x, double y, float u, float v) {
+        const Point p = m.apply(Point{x, y});
+        return Vertex{static_cast<float>(p.x), static_cast<float>(p.y), c.r, c.g, c.b, c.a, u, v};
+    };
+    const std::vector<Vertex> vertices{corner(dest.xMin, dest.yMin, u0, v0), corner(dest.xMax, dest.yMin, u1, v0),
+                                       corner(dest.xMax, dest.yMax, u1, v1), corner(dest.xMin, dest.yMax, u0, v1)};
+    static const std::vector<int> quad{0, 1, 2, 0, 2, 3};
+    submit(texture, vertices, quad, blend);
+}
+
+void SdlCanvas::pushMask(const BitmapPtr& mask, const Affine& maskToLocal, const DrawState& state) {
+    MaskLayer layer;
+    layer.mask = mask;
+    layer.maskToPixels = state.transform * maskToLocal;
+    layer.blend = state.blend;
+    layer.hidden = mask && !layer.maskToPixels.invertible();
+    layer.width = std::max(outputWidth_, 1);
+    layer.height = std::max(outputHeight_, 1);
+    while (!spareLayers_.empty() && !layer.target) {
+        layer.target = std::move(spareLayers_.back());
+        spareLayers_.pop_back();
+    }
+    if (!layer.target) {
+        layer.target.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                             layer.width, layer.height));
+        if (!layer.target) {
+            // Without a layer the masked drawing would spill over everything: it is not shown.
+            logWarning(std::string("SdlCanvas: cannot make a mask layer: ") + SDL_GetError());
+            layer.hidden = true;
+        }
+    }
+    SDL_Texture* target = layer.target.get();
+    masks_.push_back(std::move(layer));
+    if (!target) return;
+    currentTarget(target);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderClear(renderer_);
+    currentTarget(target);
+}
+
+void SdlCanvas::popMask() {
+    if (masks_.empty()) throw Error("SdlCanvas: popMask without a matching pushMask");
+    MaskLayer layer = std::move(masks_.back());
+    masks_.pop_back();
+    SDL_Texture* parent = activeTarget();
+    if (!layer.target) {
+        currentTarget(parent);
+        return;
+    }
+
+    // The pixels the mask can reach; everything else of the layer is hidden.
+    Bounds reach = Bounds::of(0, 0, layer.width, layer.height);
+    if (layer.mask && !layer.hidden) {
+        const Bounds m = layer.maskToPixels.apply(Bounds::of(0, 0, layer.mask->width(), layer.mask->height()));
+        reach = Bounds::of(std::max(reach.xMin, std::floor(m.xMin)), std::max(reach.yMin, std::floor(m.yMin)),
+                           std::min(reach.xMax, std::ceil(m.xMax)), std::min(reach.yMax, std::ceil(m.yMax)));
+        if (m.xMin >= layer.width || m.yMin >= layer.height || m.xMax <= 0 || m.yMax <= 0) layer.hidden = true;
+    }
+    const int rx = static_cast<int>(reach.xMin), ry = static_cast<int>(reach.yMin);
+    const int rw = static_cast<int>(reach.xMax) - rx, rh = static_cast<int>(reach.yMax) - ry;
+    if (layer.hidden || rw <= 0 || rh <= 0) {
+        currentTarget(parent);
+        spareLayers_.push_back(std::move(layer.target));
+        return;
+    }
+
+    // The layer holds colour premultiplied by alpha (blending onto transparent black does that).
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(rw) * rh * 4);
+    const SDL_Rect area{rx, ry, rw, rh};
+    if (SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, pixels.data(), rw * 4) != 0) {
+        logWarning(std::string("SdlCanvas: cannot read a mask layer: ") + SDL_GetError());
+        currentTarget(parent);
+        spareLayers_.push_back(std::move(layer.target));
+        return;
+    }
+
+    if (layer.mask) {
+        // Coverage of a mask pixel: its lightness, and nothing where it is transparent.
+        const Bitmap& mask = *layer.mask;
+        const int mw = mask.width(), mh = mask.height();
+        std::vector<float> coverage(static_cast<std::size_t>(mw) * mh);
+        const std::uint8_t* mp = mask.data();
+        for (std::size_t i = 0; i < coverage.size(); ++i) {
+            const std::uint8_t* p = mp + i * 4;
+            coverage[i] = static_cast<float>((0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255.0 * (p[3] / 255.0));
+        }
+        auto at = [&](int x, int y) -> float {
+            if (x < 0 || y < 0 || x >= mw || y >= mh) return 0.f;
+            return coverage[static_cast<std::size_t>(y) * mw + x];
+        };
+        const Affine toMask = layer.maskToPixels.inverse();
+        for (int y = 0; y < rh; ++y) {
+            for (int x = 0; x < rw; ++x) {
+                const Point q = toMask.apply(Point{rx + x + 0.5, ry + y + 0.5});
+                const double fx = q.x - 0.5, fy = q.y - 0.5;
+                const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+                const double tx = fx - x0, ty = fy - y0;
+                const double cov = (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) +
+                                   (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
+                std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * rw + x) * 4;
+                for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(std::lround(p[k] * cov));
+            }
+        }
+    }
+    const BlendMode blend = effectiveBlend(layer.blend);
+    if (blend != BlendMode::Screen) {
+        // Back to straight alpha for the ordinary blend modes.
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            const unsigned a = pixels[i + 3];
+            if (a == 0 || a == 255) continue;
+            for (int k = 0; k < 3; ++k) pixels[i + k] = static_cast<std::uint8_t>(std::min(255u, (pixels[i + k] * 255u + a / 2) / a));
+        }
+    }
+
+    currentTarget(parent);
+    spareLayers_.push_back(std::move(layer.target));
+    if (!maskResult_ || maskResultWidth_ < rw || maskResultHeight_ < rh) {
+        maskResultWidth_ = std::max(maskResultWidth_, rw);
+        maskResultHeight_ = std::max(maskResultHeight_, rh);
+        maskResult_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                            maskResultWidth_, maskResultHeight_));
+        if (!maskResult_) {
+            logWarning(std::string("SdlCanvas: cannot make a mask texture: ") + SDL_GetError());
+            maskResultWidth_ = maskResultHeight_ = 0;
+            return;
+        }
+    }
+    const SDL_Rect part{0, 0, rw, rh};
+    SDL_UpdateTexture(maskResult_.get(), &part, pixels.data(), rw * 4);
+    SDL_SetTextureBlendMode(maskResult_.get(), static_cast<SDL_BlendMode>(sdlBlendMode(blend)));
+    SDL_RenderCopy(renderer_, maskResult_.get(), &part, &area);
+}
+
+SoftwareRenderTarget::SoftwareRenderTarget(int width, int height) : width_(width), height_(height) {
+    if (width <= 0 || height <= 0) {
+        throw Error("SoftwareRenderTarget: size must be positive, got " + std::to_string(width) + "x" +
+                    std::to_string(height));
+    }
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) throw Error(std::string("SoftwareRenderTarget: cannot make a surface: ") + SDL_GetError());
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        SDL_FreeSurface(surface_);
+        throw Error(std::string("SoftwareRenderTarget: cannot make a software renderer: ") + SDL_GetError());
+    }
+    canvas_ = std::make_unique<SdlCanvas>(renderer_);
+}
+
+SoftwareRenderTarget::~SoftwareRenderTarget() {
+    canvas_.reset();
+    SDL_DestroyRenderer(renderer_);
+    SDL_FreeSurface(surface_);
+}
+
+BitmapPtr SoftwareRenderTarget::toBitmap() const {
+    auto bitmap = std::make_shared<Bitmap>(width_, height_);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    const SDL_Rect all{0, 0, width_, height_};
+    if (SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGBA32, bitmap->data(), width_ * 4) != 0) {
+        logWarning(std::string("SoftwareRenderTarget: cannot read the pixels: ") + SDL_GetError());
+    }
+    std::uint8_t* p = bitmap->data();
+    for (std::size_t i = 3; i < static_cast<std::size_t>(width_) * height_ * 4; i += 4) p[i] = 255;
+    bitmap->touch();
+    return bitmap;
+}
+
+}  // namespace qk

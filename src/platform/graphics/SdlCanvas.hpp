@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/graphics/Canvas.hpp"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace qk {
+
+// Splits a simple polygon (either winding, convex or not) into triangles by ear clipping. Answers
+// indices into `points`, three per triangle. Repeated and collinear points are skipped; a polygon
+// that is not simple still yields triangles covering roughly its area rather than looping forever.
+std::vector<int> triangulatePolygon(const std::vector<Point>& points);
+
+// The Canvas drawn with an SDL_Renderer through SDL_RenderGeometry: polygons are triangulated,
+// strokes become quads with mitred joins, gradients are vertex colours, bitmaps are textures
+// cached by bitmap identity and version, masks are drawn into render targets and applied on the
+// CPU. The canvas does not own the renderer; it owns every texture it made, and must go before the
+// renderer does.
+//
+// Blend modes: normal, add and multiply are exact everywhere. Screen needs a custom blend mode,
+// which SDL's software renderer does not have; there it is drawn as add, the closest it can do
+// (as bright or brighter than screen, never darker).
+class SdlCanvas final : public Canvas {
+public:
+    explicit SdlCanvas(SDL_Renderer* renderer);
+    ~SdlCanvas() override;
+    SdlCanvas(const SdlCanvas&) = delete;
+    SdlCanvas& operator=(const SdlCanvas&) = delete;
+
+    // Starts a frame: the whole output becomes `color`.
+    void clear(const Color& color);
+    // Ends a frame: closes masks left open, forgets textures of bitmaps that are gone or have not
+    // been drawn for a while.
+    void finishFrame();
+    // Makes later drawing reach only the given pixel rectangle of the output (the letterboxed
+    // content area); an empty rectangle lifts the limit.
+    void setClip(const Bounds& pixels);
+
+    void fillPolygon(const std::vector<Point>& points, const Bounds& localBounds, const Paint& paint,
+                     const DrawState& state) override;
+    void strokePolyline(const std::vector<Point>& points, bool closed, double width, const Color& color,
+                        const DrawState& state) override;
+    void drawBitmap(const BitmapPtr& bitmap, const Bounds& source, const Bounds& dest, const Color& tint,
+                    const DrawState& state) override;
+    void pushMask(const BitmapPtr& mask, const Affine& maskToLocal, const DrawState& state) override;
+    void popMask() override;
+
+    // Whether the renderer draws `mode` exactly; otherwise the closest mode is drawn.
+    bool blendsExactly(BlendMode mode) const;
+    bool software() const { return software_; }
+    int outputWidth() const { return outputWidth_; }
+    int outputHeight() const { return outputHeight_; }
+    std::size_t cachedTextureCount() const { return textures_.size(); }
+    // Triangles sent to the renderer since the last `clear`.
+    std::size_t trianglesDrawn() const { return triangles_; }
+
+private:
+    struct Vertex {
+        float x, y;
+        std::uint8_t r, g, b, a;
+        float u, v;
+    };
+    struct TextureDeleter {
+        void operator()(SDL_Texture* t) const;
+    };
+    using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+    struct CachedTexture {
+        std::weak_ptr<Bitmap> bitmap;
+        std::uint64_t version = 0;
+        TexturePtr texture;
+        std::uint64_t lastUsedFrame = 0;
+    };
+    struct TextureKey {
+        const Bitmap* bitmap;
+        bool premultiplied;
+        bool operator==(const TextureKey&) const = default;
+    };
+    struct TextureKeyHash {
+        std::size_t operator()(const TextureKey& k) const {
+            return std::hash<const void*>()(k.bitmap) ^ (k.premultiplied ? 0x9e3779b9u : 0u);
+        }
+    };
+    struct MaskLayer {
+        TexturePtr target;  // the drawing between push and pop lands here
+        int width = 0, height = 0;
+        BitmapPtr mask;
+        Affine maskToPixels;
+        BlendMode blend = BlendMode::Normal;
+        bool hidden = false;  // a singular mask transform hides everything
+    };
+
+    SDL_Texture* textureFor(const BitmapPtr& bitmap, bool premultiplied);
+    SDL_Texture* whiteTexture();
+    // Sends triangles; `texture` may be null for plain colour.
+    void submit(SDL_Texture* texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                BlendMode blend);
+    int sdlBlendMode(BlendMode mode) const;
+    BlendMode effectiveBlend(BlendMode mode) const;
+    void currentTarget(SDL_Texture* target);
+    SDL_Texture* activeTarget() const;
+
+    SDL_Renderer* renderer_;
+    bool software_ = false;
+    bool screenSupported_ = false;
+    int screenBlend_ = 0;
+    int outputWidth_ = 0;
+    int outputHeight_ = 0;
+    Bounds clip_;
+    std::uint64_t frame_ = 1;
+    std::size_t triangles_ = 0;
+    std::unordered_map<TextureKey, CachedTexture, TextureKeyHash> textures_;
+    TexturePtr white_;
+    std::vector<MaskLayer> masks_;
+    std::vector<TexturePtr> spareLayers_;
+    TexturePtr maskResult_;
+    int maskResultWidth_ = 0, maskResultHeight_ = 0;
+};
+
+// A software renderer drawing into a surface in memory, with its canvas: what the headless backend
+// renders with and what canvas tests draw on. Needs no display.
+class SoftwareRenderTarget {
+public:
+    // Raises qk::Error when SDL cannot make the surface or the renderer.
+    SoftwareRenderTarget(int width, int height);
+    ~SoftwareRenderTarget();
+    SoftwareRenderTarget(const SoftwareRenderTarget&) = delete;
+    SoftwareRenderTarget& operator=(const SoftwareRenderTarget&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    SdlCanvas& canvas() { return *canvas_; }
+    // A copy of what has been drawn, as an opaque bitmap (the output stands for a window, which has
+    // no transparency).
+    BitmapPtr toBitmap() const;
+
+private:
+    int width_;
+    int height_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlCanvas> canvas_;
+};
+
+}  // namespace qk

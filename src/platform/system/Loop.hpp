@@ -1,0 +1,181 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Value.hpp"
+
+namespace qk {
+
+class Runtime;
+
+// One delayed call of the platform's own timer service. The loop owns every armed call (a call
+// nobody holds still fires); a paused call is held only by its handles. Handles travel in Values
+// as objects of type "Timer".
+class DelayedCall : public Object {
+public:
+    std::string typeName() const override { return "Timer"; }
+
+    double delay() const { return delay_; }
+    // Iterations wanted; 0 means for ever.
+    int iterations() const { return iterations_; }
+    bool isInfinite() const { return iterations_ == 0; }
+    // Firings so far.
+    int count() const { return count_; }
+    bool isPaused() const { return paused_; }
+    // Cancelled, or its last iteration has fired.
+    bool hasEnded() const { return ended_; }
+    // Loop time (ms since start) at which the next firing is due; meaningless while paused or ended.
+    double dueTime() const { return due_; }
+    // While paused: the milliseconds that were left when it was paused.
+    double remainingTime() const { return remaining_; }
+
+private:
+    friend class Loop;
+    DelayedCall() = default;
+
+    std::uint64_t owner_ = 0;  // the id of the loop that made it
+    Function listener_;
+    double delay_ = 0;
+    int iterations_ = 1;
+    int count_ = 0;
+    double due_ = 0;
+    double remaining_ = 0;
+    std::uint64_t sequence_ = 0;  // creation order breaks ties between calls due at the same time
+    bool paused_ = false;
+    bool ended_ = false;
+    bool queued_ = false;
+};
+using DelayedCallPtr = std::shared_ptr<DelayedCall>;
+
+// The entry points of delayed calls as everything above the platform reaches them (through
+// Loop::performWithDelay, cancel, pause and resume). The platform's own service is the loop's base
+// delayed calls; a library module may install its own service in its place (pausable timers) and
+// keep reaching the platform's through Loop::platformTimers(). Handles are whatever the installed
+// service makes, carried as Values.
+class TimerService {
+public:
+    virtual ~TimerService() = default;
+    // Delay in ms (negative counts as 0); iterations 1 by default, 0 or any negative for ever. The
+    // listener gets {name = "timer", time, count, source = handle}.
+    virtual Value performWithDelay(double delayMs, const Function& listener, int iterations) = 0;
+    // Nil is ignored; cancelling, pausing or resuming an ended call does nothing.
+    virtual void cancel(const Value& handle) = 0;
+    virtual void pause(const Value& handle) = 0;
+    virtual void resume(const Value& handle) = 0;
+};
+
+// The engine clock and the frame loop. Time is whatever `step` says: nothing here reads a real
+// clock, so tests and the headless backend step frames by hand; the SDL backend steps by the time
+// that really passed.
+//
+// One step, in this order:
+// 1. the delayed calls that fall due up to the end of the frame fire in due order, each seeing the
+//    clock at its own due time (a repeating call crossed by a long frame fires once per period; a
+//    call armed by a callback fires in the same frame when it falls due inside it, except a 0 ms
+//    call, which waits for the next frame so that a call re-arming itself cannot spin);
+// 2. the clock reaches the end of the frame, the frame count goes up and "enterFrame"
+//    {name = "enterFrame", time, frame} goes to the runtime;
+// 3. the frame hooks run (the backend renders there).
+// An exception escaping a delayed call, a frame listener or a hook is reported through runGuarded
+// and the loop goes on.
+class Loop {
+public:
+    static constexpr double kFrameMs = 1000.0 / 60.0;
+    // How far past the end of a frame a call may be due and still fire in it (rounding only).
+    static constexpr double kDueTolerance = 1e-6;
+
+    // The runtime receives "enterFrame"; it must outlive the loop (the engine owns both). Without
+    // one no frame event is sent.
+    explicit Loop(Runtime* runtime = nullptr);
+    ~Loop();
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    void setRuntime(Runtime* runtime) { runtime_ = runtime; }
+    Runtime* runtime() const { return runtime_; }
+
+    // Milliseconds since start.
+    double now() const { return now_; }
+    // Frames stepped so far.
+    std::uint64_t frame() const { return frame_; }
+
+    // Raises qk::Error for a negative or non-finite elapsed time.
+    void step(double elapsedMs = kFrameMs);
+    // Steps 60 fps frames (the last one shorter when needed) until exactly `ms` more have passed.
+    void runFor(double ms);
+
+    // Hooks run after every frame, in the order added; a hook may add or remove hooks.
+    using FrameHookId = std::uint64_t;
+    FrameHookId addFrameHook(std::function<void()> hook);
+    void removeFrameHook(FrameHookId id);
+
+    // Delayed calls through the installed service (the platform's own unless replaced).
+    Value performWithDelay(double delayMs, const Function& listener, int iterations = 1);
+    void cancel(const Value& handle);
+    void pause(const Value& handle);
+    void resume(const Value& handle);
+
+    // The installed service, and the platform's own one (always the loop's base delayed calls).
+    TimerService& timers();
+    TimerService& platformTimers();
+    // Installs a service in place of the current one and answers the one it replaced (the platform's
+    // own service is answered as a non-owning pointer that stays valid while the loop lives). Null
+    // puts the platform's own back.
+    std::shared_ptr<TimerService> setTimers(std::shared_ptr<TimerService> service);
+
+    // The base delayed calls, typed. Raises qk::Error for a nil listener or a non-finite delay.
+    DelayedCallPtr performWithDelayBase(double delayMs, const Function& listener, int iterations = 1);
+    // Cancel: the call never fires again. Pause keeps the time that was left; resume arms it again
+    // from now with that time. Pausing a paused call or resuming a running one changes nothing. A
+    // handle of another loop raises qk::Error.
+    void cancelBase(const DelayedCallPtr& call);
+    void pauseBase(const DelayedCallPtr& call);
+    void resumeBase(const DelayedCallPtr& call);
+    // Armed (running) base calls.
+    std::size_t activeCallCount() const { return queue_.size() + deferred_.size(); }
+
+private:
+    class PlatformTimers;
+    using QueueKey = std::pair<double, std::uint64_t>;
+
+    DelayedCallPtr checkHandle(const Value& handle) const;
+    const DelayedCallPtr& ownCall(const DelayedCallPtr& call) const;
+    void arm(const DelayedCallPtr& call, double due);
+    void disarm(const DelayedCallPtr& call);
+    void fire(const DelayedCallPtr& call);
+    void runDueCalls(double frameEnd);
+    void dispatchEnterFrame();
+    void runFrameHooks();
+
+    // Ids rather than addresses tell loops apart, so a handle kept from a loop that is gone is never
+    // taken for one of a new loop at the same address.
+    std::uint64_t id_;
+    Runtime* runtime_ = nullptr;
+    double now_ = 0;
+    std::uint64_t frame_ = 0;
+    bool firing_ = false;
+    std::uint64_t nextSequence_ = 1;
+
+    // Armed calls by (due, sequence). `deferred_` holds 0 ms calls armed while calls fire, for the
+    // next frame.
+    std::map<QueueKey, DelayedCallPtr> queue_;
+    std::vector<DelayedCallPtr> deferred_;
+
+    struct Hook {
+        FrameHookId id;
+        std::shared_ptr<std::function<void()>> body;
+    };
+    std::vector<Hook> hooks_;
+    FrameHookId nextHookId_ = 1;
+
+    std::shared_ptr<PlatformTimers> platformTimers_;
+    std::shared_ptr<TimerService> timers_;
+};
+
+}  // namespace qk

@@ -1,0 +1,61 @@
+#include "platform/system/Random.hpp"
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+
+#include "platform/Error.hpp"
+
+namespace qk {
+
+Random::Random() { seedRandomly(); }
+
+Random::Random(std::uint64_t seed) : engine_(seed) {}
+
+void Random::seed(std::uint64_t seed) { engine_.seed(seed); }
+
+void Random::seed(double seed) {
+    if (std::isfinite(seed) && seed == std::trunc(seed) && std::fabs(seed) < 9.2e18) {
+        engine_.seed(static_cast<std::uint64_t>(static_cast<std::int64_t>(seed)));
+    } else {
+        engine_.seed(std::bit_cast<std::uint64_t>(seed));
+    }
+}
+
+void Random::seedRandomly() {
+    std::random_device device;
+    const std::uint64_t entropy = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    const auto ticks = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    engine_.seed(entropy ^ (ticks * 0x9E3779B97F4A7C15ull));
+}
+
+double Random::real() {
+    // The top 53 bits as a fraction: every result is a multiple of 2^-53 below 1.
+    return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
+}
+
+std::uint64_t Random::below(std::uint64_t bound) {
+    if (bound == UINT64_MAX) return engine_();
+    const std::uint64_t range = bound + 1;
+    // Rejects the few raw values past the last whole multiple of the range, so every result is
+    // equally likely.
+    const std::uint64_t limit = UINT64_MAX - (UINT64_MAX % range + 1) % range;
+    std::uint64_t x;
+    do {
+        x = engine_();
+    } while (x > limit);
+    return x % range;
+}
+
+long long Random::integer(long long m, long long n) {
+    if (m > n) throw Error("bad argument #2 to 'random' (interval is empty)");
+    const std::uint64_t span = static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(m);
+    return static_cast<long long>(static_cast<std::uint64_t>(m) + below(span));
+}
+
+long long Random::integer(long long n) {
+    if (n < 1) throw Error("bad argument #1 to 'random' (interval is empty)");
+    return integer(1, n);
+}
+
+}  // namespace qk

@@ -1,0 +1,88 @@
+#include "platform/Engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Error.hpp"
+#include "platform/backend/Backend.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/system/Loop.hpp"
+#include "platform/system/Runtime.hpp"
+
+namespace qk {
+namespace {
+
+EngineOptions testOptions() {
+    EngineOptions o;
+    o.dataDir = (std::filesystem::temp_directory_path() / "qk-engine-test").string();
+    return o;
+}
+
+TEST(Engine, OneAtATimeAndReachableWhileItLives) {
+    EXPECT_FALSE(Engine::exists());
+    EXPECT_THROW(Engine::current(), Error);
+    {
+        Engine engine(testOptions());
+        EXPECT_TRUE(Engine::exists());
+        EXPECT_EQ(&Engine::current(), &engine);
+        EXPECT_EQ(Stage::current(), &engine.stage());
+        EXPECT_EQ(engine.backend().name(), "headless");
+        EXPECT_THROW(Engine second(testOptions()), Error);
+        EXPECT_EQ(&Engine::current(), &engine);  // the failed one changed nothing
+    }
+    EXPECT_FALSE(Engine::exists());
+    EXPECT_EQ(Stage::current(), nullptr);
+    Engine again(testOptions());
+    EXPECT_EQ(&Engine::current(), &again);
+}
+
+TEST(Engine, ABadWindowSizeIsRefused) {
+    EngineOptions o = testOptions();
+    o.windowWidth = 0;
+    EXPECT_THROW(Engine engine(o), Error);
+    EXPECT_FALSE(Engine::exists());
+}
+
+TEST(Engine, FramesReachTheRuntimeAndErrorsBecomeEvents) {
+    Engine engine(testOptions());
+    int frames = 0;
+    std::string error;
+    engine.runtime().addEventListener("enterFrame", Function::fromVoid([&](const Values&) {
+        if (++frames == 2) throw Error("frame two failed");
+    }));
+    engine.runtime().addEventListener("unhandledError", Function::fromValue([&](const Values& args) -> Value {
+        error = args.at(0).asTable()->get("errorMessage").asString();
+        return true;
+    }));
+    engine.loop().runFor(50);
+    EXPECT_EQ(frames, 3);
+    EXPECT_NE(error.find("frame two failed"), std::string::npos);
+}
+
+TEST(Engine, ObjectsMadeWithoutAParentGoToItsStage) {
+    Engine engine(testOptions());
+    auto rect = display::newRect(10, 10, 5, 5);
+    EXPECT_EQ(rect->stage(), &engine.stage());
+    EXPECT_EQ(engine.stage().numChildren(), 1);
+}
+
+TEST(Engine, NoWindowMeansAClearError) {
+    // The window backend on a video driver that does not exist must fail with a message, not crash.
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    EngineOptions o = testOptions();
+    o.backend = BackendKind::Sdl;
+    try {
+        Engine engine(o);
+        ADD_FAILURE() << "an engine was made without a video driver";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot open a window"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(Engine::exists());
+    EXPECT_EQ(Stage::current(), nullptr);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+}  // namespace
+}  // namespace qk

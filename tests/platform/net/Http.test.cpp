@@ -1,0 +1,435 @@
+#include "platform/net/Http.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "platform/Log.hpp"
+#include "platform/UnhandledError.hpp"
+#include "platform/system/Files.hpp"
+#include "platform/system/Loop.hpp"
+
+namespace qk {
+namespace {
+
+// A small HTTP/1.1 server on 127.0.0.1 and a port the system picks, one thread per connection, every
+// connection closed after one answer. It stops (and joins every thread) when it goes out of scope.
+//   GET  /text      200 "hello, world"
+//   *    /echo      200 method, the X-Test header and the body, one a line
+//   GET  /file      200 256 binary bytes
+//   GET  /missing   404 "not here"
+//   GET  /redirect  302 to /text
+//   GET  /slow      never answers (the connection is held until the client or the server gives up)
+class TestServer {
+public:
+    TestServer() {
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
+            throw std::runtime_error("test server cannot listen");
+        }
+        socklen_t len = sizeof addr;
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+    ~TestServer() {
+        stop_ = true;
+        if (acceptor_.joinable()) acceptor_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& t : workers_) t.join();
+        ::close(listenFd_);
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    int requestsSeen() const { return seen_; }
+
+private:
+    void acceptLoop() {
+        while (!stop_) {
+            pollfd p{listenFd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            int fd = ::accept(listenFd_, nullptr, nullptr);
+            if (fd < 0) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers_.emplace_back([this, fd] { serve(fd); });
+        }
+    }
+
+    // Reads with a short poll so that a stop is noticed; false when the peer left or the server stops.
+    bool readSome(int fd, std::string& into) {
+        while (!stop_) {
+            pollfd p{fd, POLLIN, 0};
+            int r = ::poll(&p, 1, 20);
+            if (r == 0) continue;
+            if (r < 0) return false;
+            char buf[4096];
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) return false;
+            into.append(buf, static_cast<size_t>(n));
+            return true;
+        }
+        return false;
+    }
+
+    void serve(int fd) {
+        std::string data;
+        std::size_t headerEnd;
+        while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
+            if (!readSome(fd, data)) {
+                ::close(fd);
+                return;
+            }
+        }
+        const std::string head = data.substr(0, headerEnd);
+        std::string body = data.substr(headerEnd + 4);
+        std::istringstream lines(head);
+        std::string method, path, version;
+        lines >> method >> path >> version;
+        std::size_t contentLength = 0;
+        std::string xTest;
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            auto colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            std::string name = line.substr(0, colon);
+            std::string value = line.substr(colon + 1);
+            value.erase(0, value.find_first_not_of(' '));
+            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (name == "content-length") contentLength = std::stoul(value);
+            if (name == "x-test") xTest = value;
+        }
+        while (body.size() < contentLength) {
+            if (!readSome(fd, body)) {
+                ::close(fd);
+                return;
+            }
+        }
+        ++seen_;
+
+        int status = 200;
+        std::string reason = "OK";
+        std::string answer;
+        std::string extra;
+        if (path == "/text") {
+            answer = "hello, world";
+        } else if (path == "/echo") {
+            answer = method + "\n" + xTest + "\n" + body;
+        } else if (path == "/file") {
+            for (int i = 0; i < 256; ++i) answer.push_back(static_cast<char>(i));
+        } else if (path == "/redirect") {
+            status = 302;
+            reason = "Found";
+            extra = "Location: /text\r\n";
+        } else if (path == "/slow") {
+            std::string ignored;
+            while (readSome(fd, ignored)) {
+            }
+            ::close(fd);
+            return;
+        } else {
+            status = 404;
+            reason = "Not Found";
+            answer = "not here";
+        }
+        std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n" +
+                          "Content-Type: text/plain\r\nX-Served-By: test\r\nConnection: close\r\n" + extra +
+                          "Content-Length: " + std::to_string(answer.size()) + "\r\n\r\n" + answer;
+        std::size_t sent = 0;
+        while (sent < out.size()) {
+            ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    }
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> seen_{0};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> workers_;
+};
+
+// A port nothing listens on: bound, then closed again.
+int refusedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    // Steps frames until the listener of `done` has run; the worker's progress is awaited, never slept.
+    void await(const bool& done) {
+        for (int i = 0; i < 200 && !done; ++i) {
+            http.waitForAnswer(std::chrono::seconds(5));
+            loop.step();
+        }
+        ASSERT_TRUE(done) << "no answer came";
+    }
+
+    HttpResponse fetch(HttpRequest request) {
+        HttpResponse got;
+        bool done = false;
+        http.request(std::move(request), [&](const HttpResponse& r) {
+            got = r;
+            done = true;
+        });
+        await(done);
+        return got;
+    }
+
+    static std::string header(const HttpResponse& r, const std::string& name) {
+        for (const auto& [k, v] : r.responseHeaders) {
+            if (k == name) return v;
+        }
+        return {};
+    }
+
+    TestServer server;
+    Loop loop;
+    Http http{loop};
+};
+
+TEST_F(HttpTest, GetAnswersTextStatusAndHeaders) {
+    HttpResponse r = fetch({server.url("/text")});
+    EXPECT_FALSE(r.isError) << r.errorMessage;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.response, "hello, world");
+    EXPECT_EQ(header(r, "X-Served-By"), "test");
+    EXPECT_EQ(r.bytesTransferred, 12u);
+    EXPECT_EQ(r.url, server.url("/text"));
+    EXPECT_EQ(http.pendingCount(), 0u);
+}
+
+TEST_F(HttpTest, SendsMethodHeadersAndBody) {
+    struct Case {
+        const char* method;
+        const char* body;
+    };
+    for (const Case& c : {Case{"POST", "a=1&b=2"}, Case{"PUT", "{\"token\":\"x\"}"}, Case{"post", ""}}) {
+        SCOPED_TRACE(c.method);
+        HttpRequest req{server.url("/echo"), c.method};
+        req.headers = {{"X-Test", "yes"}};
+        req.body = c.body;
+        HttpResponse r = fetch(req);
+        ASSERT_FALSE(r.isError) << r.errorMessage;
+        std::string upper = c.method;
+        for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(r.response, upper + "\nyes\n" + c.body);
+    }
+}
+
+TEST_F(HttpTest, FollowsRedirects) {
+    HttpResponse r = fetch({server.url("/redirect")});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.response, "hello, world");
+}
+
+TEST_F(HttpTest, ANotFoundIsAnAnswerNotAnError) {
+    HttpResponse r = fetch({server.url("/missing")});
+    EXPECT_FALSE(r.isError);
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.response, "not here");
+}
+
+TEST_F(HttpTest, DownloadsToAFileAndKeepsTheOldFileOnFailure) {
+    auto dir = std::filesystem::temp_directory_path() / ("qk-http-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const auto target = dir / "sub" / "icon.bin";
+
+    HttpRequest req{server.url("/file")};
+    req.responseFile = target;
+    HttpResponse r = fetch(req);
+    ASSERT_FALSE(r.isError) << r.errorMessage;
+    EXPECT_TRUE(r.savedToFile);
+    EXPECT_EQ(r.response, target.string());
+    std::ifstream in(target, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 256u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[255]), 255);
+
+    // A 404 is not written over the file; its body comes back as text.
+    HttpRequest missing{server.url("/missing")};
+    missing.responseFile = target;
+    HttpResponse m = fetch(missing);
+    EXPECT_EQ(m.status, 404);
+    EXPECT_FALSE(m.savedToFile);
+    EXPECT_EQ(m.response, "not here");
+    EXPECT_EQ(std::filesystem::file_size(target), 256u);
+    // No temporary file is left beside it.
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(target.parent_path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(HttpTest, ARefusedConnectionIsAnError) {
+    HttpResponse r = fetch({"http://127.0.0.1:" + std::to_string(refusedPort()) + "/text"});
+    EXPECT_TRUE(r.isError);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_FALSE(r.errorMessage.empty());
+}
+
+TEST_F(HttpTest, ARequestThatTakesTooLongTimesOut) {
+    HttpRequest req{server.url("/slow")};
+    req.timeoutSeconds = 0.3;
+    HttpResponse r = fetch(req);
+    EXPECT_TRUE(r.isError);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.status, -1);
+}
+
+TEST_F(HttpTest, AnswersArriveOnTheLoopThreadAfterAFrame) {
+    const auto testThread = std::this_thread::get_id();
+    std::thread::id listenerThread;
+    bool done = false;
+    http.request({server.url("/text")}, [&](const HttpResponse&) {
+        listenerThread = std::this_thread::get_id();
+        done = true;
+    });
+    ASSERT_TRUE(http.waitForAnswer(std::chrono::seconds(10)));
+    EXPECT_FALSE(done);  // queued, not delivered: nothing runs outside the loop's turn
+    EXPECT_EQ(http.pendingCount(), 1u);
+    loop.step();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(listenerThread, testThread);
+}
+
+TEST_F(HttpTest, ACancelledRequestIsNeverAnswered) {
+    bool called = false;
+    auto id = http.request({server.url("/slow")}, [&](const HttpResponse&) { called = true; });
+    EXPECT_TRUE(http.cancel(id));
+    EXPECT_FALSE(http.cancel(id));
+    EXPECT_EQ(http.pendingCount(), 0u);
+    // A later request still works and the cancelled one stays silent.
+    HttpResponse r = fetch({server.url("/text")});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(HttpTest, RequestsThatCannotBeSentFailThroughTheListener) {
+    ScopedLogCapture log;
+    struct Case {
+        HttpRequest request;
+        const char* fragment;
+    };
+    const std::vector<Case> cases = {
+        {{""}, "empty address"},
+        {{"file:///etc/passwd"}, "not an http or https address"},
+        {{"ftp://127.0.0.1/x"}, "not an http or https address"},
+        {{server.url("/text"), "BREW"}, "unknown method"},
+        {{server.url("/text"), "GET", {{"X-Bad", "a\r\nInjected: 1"}}}, "malformed header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        HttpResponse r = fetch(c.request);
+        EXPECT_TRUE(r.isError);
+        EXPECT_NE(r.errorMessage.find(c.fragment), std::string::npos) << r.errorMessage;
+    }
+    EXPECT_TRUE(log.contains("HTTP request refused"));
+    EXPECT_EQ(server.requestsSeen(), 0);
+}
+
+TEST_F(HttpTest, AListenerThatThrowsIsReportedAndTheOthersStillRun) {
+    std::vector<std::string> reported;
+    auto previous = setUnhandledErrorHandler([&](const std::string& m, const std::string&) { reported.push_back(m); });
+    bool second = false;
+    http.request({server.url("/text")}, [](const HttpResponse&) { throw Error("listener failed"); });
+    http.request({server.url("/missing")}, [&](const HttpResponse&) { second = true; });
+    for (int i = 0; i < 200 && !(second && reported.size() == 1); ++i) {
+        http.waitForAnswer(std::chrono::seconds(5));
+        loop.step();
+    }
+    setUnhandledErrorHandler(previous);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(reported, std::vector<std::string>{"listener failed"});
+}
+
+TEST(HttpDynamic, EventTableAndFileResponse) {
+    TestServer server;
+    Loop loop;
+    auto dataDir = std::filesystem::temp_directory_path() / ("qk-http-files-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    Files files(FilesOptions{"", dataDir.string()});
+    Http http(loop, &files);
+
+    std::vector<TablePtr> events;
+    Function listener = Function::fromVoid([&](const Values& args) { events.push_back(arg(args, 0).asTable()); });
+    auto pump = [&](std::size_t want) {
+        for (int i = 0; i < 200 && events.size() < want; ++i) {
+            http.waitForAnswer(std::chrono::seconds(5));
+            loop.step();
+        }
+        ASSERT_EQ(events.size(), want);
+    };
+
+    auto params = Table::make({{"headers", Table::make({{"X-Test", 7}})}, {"body", "payload"}});
+    Value id = http.request(server.url("/echo"), "POST", listener, params);
+    EXPECT_TRUE(id.isNumber());
+    pump(1);
+    TablePtr e = events[0];
+    EXPECT_EQ(e->get("name"), Value("networkRequest"));
+    EXPECT_EQ(e->get("phase"), Value("ended"));
+    EXPECT_EQ(e->get("isError"), Value(false));
+    EXPECT_EQ(e->get("status"), Value(200));
+    EXPECT_EQ(e->get("response"), Value("POST\n7\npayload"));
+    EXPECT_EQ(e->get("requestId"), id);
+    EXPECT_EQ(e->get("responseHeaders")["X-Served-By"], Value("test"));
+
+    auto fileParams = Table::make(
+        {{"response", Table::make({{"filename", "dl/file.bin"}, {"baseDirectory", "CachesDirectory"}})}});
+    http.request(server.url("/file"), "GET", listener, fileParams);
+    pump(2);
+    Value response = events[1]->get("response");
+    ASSERT_TRUE(response.isTable());
+    EXPECT_EQ(response["filename"], Value("dl/file.bin"));
+    EXPECT_EQ(response["baseDirectory"], Value("CachesDirectory"));
+    EXPECT_EQ(files.read("dl/file.bin", BaseDirectory::Caches)->size(), 256u);
+
+    // A file name that would leave its folder, or the read-only resources, is refused.
+    for (auto spec : {Table::make({{"filename", "../../escape.bin"}, {"baseDirectory", "CachesDirectory"}}),
+                      Table::make({{"filename", "x.bin"}, {"baseDirectory", "ResourceDirectory"}})}) {
+        ScopedLogCapture log;
+        const std::size_t before = events.size();
+        http.request(server.url("/file"), "GET", listener, Table::make({{"response", spec}}));
+        pump(before + 1);
+        EXPECT_EQ(events.back()->get("isError"), Value(true));
+        EXPECT_TRUE(events.back()->get("errorMessage").isString());
+    }
+
+    EXPECT_THROW(http.request(Value(), "GET", listener, Value()), Error);
+    EXPECT_THROW(http.request("http://x", "GET", Value(3), Value()), Error);
+    std::filesystem::remove_all(dataDir);
+}
+
+}  // namespace
+}  // namespace qk

@@ -1,0 +1,379 @@
+#include "platform/system/Loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Error.hpp"
+#include "platform/Log.hpp"
+#include "platform/system/Runtime.hpp"
+
+namespace qk {
+namespace {
+
+// Records every firing of one delayed call: the event's time and count.
+struct Firings {
+    std::vector<double> times;
+    std::vector<int> counts;
+    Value lastSource;
+
+    Function listener() {
+        return Function::fromVoid([this](const Values& args) {
+            const Value& event = arg(args, 0);
+            times.push_back(event["time"].asNumber());
+            counts.push_back(static_cast<int>(event["count"].asNumber()));
+            lastSource = event["source"];
+            EXPECT_EQ(event["name"], Value("timer"));
+        });
+    }
+};
+
+struct DelayCase {
+    const char* label;
+    double delay;
+    int iterations;
+    std::vector<double> frames;  // elapsed ms of each step
+    std::vector<double> expectedTimes;
+};
+
+class LoopDelayedCalls : public ::testing::TestWithParam<DelayCase> {};
+
+TEST_P(LoopDelayedCalls, FireAtTheirDueTimes) {
+    const DelayCase& c = GetParam();
+    Loop loop;
+    Firings firings;
+    loop.performWithDelay(c.delay, firings.listener(), c.iterations);
+    for (double elapsed : c.frames) loop.step(elapsed);
+    ASSERT_EQ(firings.times.size(), c.expectedTimes.size()) << c.label;
+    for (std::size_t i = 0; i < c.expectedTimes.size(); ++i) {
+        EXPECT_DOUBLE_EQ(firings.times[i], c.expectedTimes[i]) << c.label << " firing " << i;
+        EXPECT_EQ(firings.counts[i], static_cast<int>(i + 1)) << c.label;
+    }
+}
+
+const std::vector<double> kSecondAt60 = std::vector<double>(60, Loop::kFrameMs);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoopDelayedCalls,
+    ::testing::Values(
+        DelayCase{"one-shot", 100, 1, {50, 50, 50, 500}, {100}},
+        DelayCase{"one-shot not yet due", 100, 1, {99.5}, {}},
+        DelayCase{"repeating with a count stops after it", 100, 3, {100, 100, 100, 100, 1000}, {100, 200, 300}},
+        DelayCase{"0 iterations repeat for ever", 250, 0, kSecondAt60, {250, 500, 750, 1000}},
+        DelayCase{"-1 iterations repeat for ever", 250, -1, kSecondAt60, {250, 500, 750, 1000}},
+        DelayCase{"a long frame fires once per elapsed period", 100, 0, {450, 100}, {100, 200, 300, 400, 500}},
+        DelayCase{"a long frame never goes past the count", 100, 3, {1000}, {100, 200, 300}},
+        DelayCase{"periods follow the schedule across frames", 30, 0, {10, 100}, {30, 60, 90}},
+        DelayCase{"negative delay counts as 0", -50, 1, {16}, {0}},
+        DelayCase{"0 ms fires in the next frame", 0, 1, {16, 16}, {0}}),
+    [](const auto& info) {
+        std::string name = info.param.label;
+        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST(Loop, EventCarriesTheHandleAsSource) {
+    Loop loop;
+    Firings firings;
+    Value handle = loop.performWithDelay(10, firings.listener());
+    loop.step(10);
+    ASSERT_EQ(firings.times.size(), 1u);
+    EXPECT_EQ(firings.lastSource, handle);
+    auto call = handle.as<DelayedCall>();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->typeName(), "Timer");
+    EXPECT_TRUE(call->hasEnded());
+    EXPECT_EQ(loop.activeCallCount(), 0u);
+}
+
+TEST(Loop, CallFiresThoughNobodyKeepsTheHandle) {
+    Loop loop;
+    int fired = 0;
+    loop.performWithDelay(50, Function::fromVoid([&](const Values&) { ++fired; }));
+    loop.runFor(100);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(Loop, CancelInsideTheCallbackStopsFurtherCallsEvenWithinOneLongFrame) {
+    Loop loop;
+    int fired = 0;
+    loop.performWithDelay(
+        100, Function::fromVoid([&](const Values& args) {
+            ++fired;
+            if (fired == 2) loop.cancel(arg(args, 0)["source"]);
+        }),
+        0);
+    loop.step(1000);
+    loop.step(1000);
+    EXPECT_EQ(fired, 2);
+    EXPECT_EQ(loop.activeCallCount(), 0u);
+}
+
+TEST(Loop, CancelBeforeDueNeverFires) {
+    Loop loop;
+    Firings firings;
+    Value handle = loop.performWithDelay(100, firings.listener(), 5);
+    loop.step(50);
+    loop.cancel(handle);
+    loop.cancel(handle);   // twice is harmless
+    loop.cancel(Value());  // and so is nothing
+    loop.runFor(1000);
+    EXPECT_TRUE(firings.times.empty());
+}
+
+TEST(Loop, PauseKeepsTheRemainingTimeAndResumeRestartsItFromNow) {
+    Loop loop;
+    Firings firings;
+    Value handle = loop.performWithDelay(1000, firings.listener());
+    loop.runFor(300);
+    loop.pause(handle);
+    EXPECT_DOUBLE_EQ(handle.as<DelayedCall>()->remainingTime(), 700);
+    loop.runFor(300);
+    loop.pause(handle);  // a second pause keeps the first remaining time
+    EXPECT_DOUBLE_EQ(handle.as<DelayedCall>()->remainingTime(), 700);
+    loop.runFor(4400);
+    EXPECT_TRUE(firings.times.empty());
+    loop.resume(handle);  // at 5000
+    loop.resume(handle);  // resuming a running call changes nothing
+    loop.runFor(699);
+    EXPECT_TRUE(firings.times.empty());
+    loop.runFor(1);
+    ASSERT_EQ(firings.times.size(), 1u);
+    EXPECT_DOUBLE_EQ(firings.times[0], 5700);
+}
+
+TEST(Loop, PausedRepeatingCallGoesOnWithItsCountAfterResume) {
+    Loop loop;
+    Firings firings;
+    Value handle = loop.performWithDelay(100, firings.listener(), 3);
+    loop.step(130);  // fired at 100, next due at 200
+    loop.pause(handle);
+    loop.step(1000);
+    loop.resume(handle);  // at 1130, 70 ms left
+    loop.runFor(1000);
+    EXPECT_EQ(firings.times, (std::vector<double>{100, 1200, 1300}));
+}
+
+TEST(Loop, PauseInsideTheCallbackKeepsAFullPeriod) {
+    Loop loop;
+    Firings firings;
+    Value handle;
+    Function listener = firings.listener();
+    handle = loop.performWithDelay(
+        100, Function::fromVoid([&](const Values& args) {
+            listener(args);
+            loop.pause(arg(args, 0)["source"]);
+        }),
+        0);
+    loop.step(500);
+    ASSERT_EQ(firings.times.size(), 1u);
+    EXPECT_DOUBLE_EQ(handle.as<DelayedCall>()->remainingTime(), 100);
+    loop.resume(handle);  // at 500
+    loop.step(150);
+    EXPECT_EQ(firings.times, (std::vector<double>{100, 600}));
+}
+
+TEST(Loop, EndedCallNeverFiresAgainAfterPauseAndResume) {
+    Loop loop;
+    Firings firings;
+    Value handle = loop.performWithDelay(10, firings.listener());
+    loop.step(20);
+    loop.pause(handle);
+    loop.resume(handle);
+    loop.runFor(100);
+    EXPECT_EQ(firings.times.size(), 1u);
+}
+
+TEST(Loop, CallArmedByACallbackFiresInTheSameLongFrameWhenDue) {
+    Loop loop;
+    std::vector<double> times;
+    loop.performWithDelay(100, Function::fromVoid([&](const Values& args) {
+        times.push_back(arg(args, 0)["time"].asNumber());
+        loop.performWithDelay(50, Function::fromVoid([&](const Values& inner) {
+            times.push_back(arg(inner, 0)["time"].asNumber());
+        }));
+    }));
+    loop.step(400);
+    EXPECT_EQ(times, (std::vector<double>{100, 150}));
+}
+
+TEST(Loop, ZeroDelayCallRearmingItselfFiresOncePerFrame) {
+    Loop loop;
+    int fired = 0;
+    std::function<void()> arm = [&] {
+        loop.performWithDelay(0, Function::fromVoid([&](const Values&) {
+            ++fired;
+            arm();
+        }));
+    };
+    arm();
+    loop.step();
+    loop.step();
+    loop.step();
+    EXPECT_EQ(fired, 3);
+}
+
+TEST(Loop, CallsDueAtTheSameTimeFireInCreationOrder) {
+    Loop loop;
+    std::string order;
+    for (char name : std::string("abc")) {
+        loop.performWithDelay(100, Function::fromVoid([&order, name](const Values&) { order += name; }));
+    }
+    loop.performWithDelay(50, Function::fromVoid([&](const Values&) { order += 'z'; }));
+    loop.step(200);
+    EXPECT_EQ(order, "zabc");
+}
+
+TEST(Loop, StepOrderIsDelayedCallsThenEnterFrameThenHooks) {
+    Runtime runtime;
+    Loop loop(&runtime);
+    std::vector<std::string> order;
+    TablePtr frameEvent;
+    loop.performWithDelay(10, Function::fromVoid([&](const Values&) { order.push_back("timer"); }));
+    runtime.addEventListener("enterFrame", Function::fromVoid([&](const Values& args) {
+        order.push_back("enterFrame");
+        frameEvent = arg(args, 0).asTable();
+    }));
+    loop.addFrameHook([&] { order.push_back("hook"); });
+    loop.step(20);
+    EXPECT_EQ(order, (std::vector<std::string>{"timer", "enterFrame", "hook"}));
+    ASSERT_TRUE(frameEvent);
+    EXPECT_EQ(frameEvent->get("name"), Value("enterFrame"));
+    EXPECT_DOUBLE_EQ(frameEvent->get("time").asNumber(), 20);
+    EXPECT_EQ(frameEvent->get("frame"), Value(1));
+}
+
+TEST(Loop, RunForStepsSixtyFramesASecondAndLandsOnTheTime) {
+    Runtime runtime;
+    Loop loop(&runtime);
+    int frames = 0;
+    runtime.addEventListener("enterFrame", Function::fromVoid([&](const Values&) { ++frames; }));
+    loop.runFor(1000);
+    EXPECT_EQ(frames, 60);
+    EXPECT_EQ(loop.frame(), 60u);
+    EXPECT_DOUBLE_EQ(loop.now(), 1000);
+    loop.runFor(10);
+    EXPECT_EQ(frames, 61);
+    EXPECT_DOUBLE_EQ(loop.now(), 1010);
+}
+
+TEST(Loop, HookCanRemoveItselfAndAnotherHook) {
+    Loop loop;
+    int first = 0, second = 0;
+    Loop::FrameHookId firstId = 0, secondId = 0;
+    firstId = loop.addFrameHook([&] {
+        ++first;
+        loop.removeFrameHook(firstId);
+        loop.removeFrameHook(secondId);
+    });
+    secondId = loop.addFrameHook([&] { ++second; });
+    loop.step();
+    loop.step();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+}
+
+TEST(Loop, MisuseRaises) {
+    Loop loop;
+    Loop other;
+    EXPECT_THROW(loop.step(-1), Error);
+    EXPECT_THROW(loop.performWithDelay(10, Function()), Error);
+    Value foreign = other.performWithDelay(10, Function::fromVoid([](const Values&) {}));
+    EXPECT_THROW(loop.cancel(foreign), Error);
+    EXPECT_THROW(loop.pause(Value("not a timer")), Error);
+}
+
+TEST(Loop, ErrorsEscapingCallbacksReachUnhandledErrorAndTheLoopGoesOn) {
+    ScopedLogCapture log;
+    Runtime runtime;
+    runtime.install();
+    Loop loop(&runtime);
+    std::vector<std::string> messages;
+    runtime.addEventListener("unhandledError", Function::fromValue([&](const Values& args) {
+        messages.push_back(arg(args, 0)["errorMessage"].asString());
+        return Value(true);
+    }));
+    int timerFirings = 0;
+    loop.performWithDelay(
+        100, Function::fromVoid([&](const Values&) {
+            ++timerFirings;
+            throw Error("timer broke");
+        }),
+        0);
+    int frames = 0;
+    runtime.addEventListener("enterFrame", Function::fromVoid([&](const Values&) {
+        ++frames;
+        if (frames == 1) throw Error("frame broke");
+    }));
+    loop.addFrameHook([&] {
+        if (frames == 2) throw std::runtime_error("hook broke");
+    });
+    loop.step(100);
+    loop.step(100);
+    loop.step(100);
+    EXPECT_EQ(timerFirings, 3);
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(messages, (std::vector<std::string>{"timer broke", "frame broke", "timer broke", "hook broke",
+                                                  "timer broke"}));
+    EXPECT_FALSE(log.contains("broke"));  // every one was handled
+}
+
+// A replacement service, the way the library's pausable timers take over the delayed calls.
+class CountingTimers : public TimerService {
+public:
+    explicit CountingTimers(Loop& loop) : loop_(loop) {}
+    Value performWithDelay(double delayMs, const Function& listener, int iterations) override {
+        ++made;
+        return loop_.platformTimers().performWithDelay(delayMs, listener, iterations);
+    }
+    void cancel(const Value& handle) override {
+        ++cancelled;
+        loop_.platformTimers().cancel(handle);
+    }
+    void pause(const Value& handle) override { loop_.platformTimers().pause(handle); }
+    void resume(const Value& handle) override { loop_.platformTimers().resume(handle); }
+    int made = 0;
+    int cancelled = 0;
+
+private:
+    Loop& loop_;
+};
+
+TEST(Loop, TimerServiceCanBeReplacedAndTheOldOneStaysReachable) {
+    Loop loop;
+    auto replacement = std::make_shared<CountingTimers>(loop);
+    std::shared_ptr<TimerService> old = loop.setTimers(replacement);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old.get(), &loop.platformTimers());
+
+    int fired = 0;
+    Value handle = loop.performWithDelay(10, Function::fromVoid([&](const Values&) { ++fired; }));
+    loop.cancel(handle);
+    EXPECT_EQ(replacement->made, 1);
+    EXPECT_EQ(replacement->cancelled, 1);
+
+    old->performWithDelay(10, Function::fromVoid([&](const Values&) { ++fired; }), 1);
+    loop.step(10);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(replacement->made, 1);  // the old service goes straight to the platform
+
+    loop.setTimers(nullptr);
+    EXPECT_EQ(&loop.timers(), &loop.platformTimers());
+}
+
+TEST(Loop, OldServiceOutlivingTheLoopDoesNothingHarmful) {
+    std::shared_ptr<TimerService> old;
+    Value handle;
+    {
+        Loop loop;
+        old = loop.setTimers(std::make_shared<CountingTimers>(loop));
+        handle = old->performWithDelay(10, Function::fromVoid([](const Values&) {}), 1);
+    }
+    old->cancel(handle);
+    EXPECT_THROW(old->performWithDelay(10, Function::fromVoid([](const Values&) {}), 1), Error);
+    EXPECT_TRUE(handle.as<DelayedCall>()->hasEnded());
+}
+
+}  // namespace
+}  // namespace qk

@@ -1,0 +1,114 @@
+"""Preview pictures for a person to look at: the card sheet on a table, columns fanned as in a game.
+
+Run: /usr/bin/python3 tools/preview_assets.py [RESOURCES] [OUT_DIR]; writes PNG files to OUT_DIR
+(default /tmp/asset-previews). Nothing here is part of the shipped resources.
+"""
+
+import json
+import os
+
+from PIL import Image, ImageDraw
+
+from .canvas import font
+
+
+def load_sheet(resources, folder, name, suffix=""):
+    base = os.path.join(resources, folder, name + suffix)
+    img = Image.open(base + ".png").convert("RGBA")
+    with open(base + ".json", encoding="utf-8") as fh:
+        desc = json.load(fh)
+    frames = {}
+    for n, i in desc["frameIndex"].items():
+        f = desc["sheet"]["frames"][i - 1]
+        frames[n] = img.crop((f["x"], f["y"], f["x"] + f["width"], f["y"] + f["height"]))
+    return frames
+
+
+def table_background(resources, size, index=1, suffix="-ipad"):
+    path = os.path.join(resources, "assets/Backgrounds/table%02d%s.png" % (index, suffix))
+    if os.path.exists(path):
+        return Image.open(path).convert("RGBA").resize(size, Image.BILINEAR)
+    return Image.new("RGBA", size, (22, 96, 52, 255))
+
+
+def scaled(img, factor):
+    return img.resize((max(1, round(img.width * factor)), max(1, round(img.height * factor))), Image.BILINEAR)
+
+
+def game_table(resources, out, suffix="-ipad", factor=2, zoom=1.0):
+    """A FreeCell position drawn as the game lays it out: cards at 0.85 scale, columns fanned 17 units."""
+    frames = load_sheet(resources, "assets/ScreenGame", "Cards-sheet", suffix)
+    unit = factor * zoom  # output pixels per content unit
+    W, H = int(320 * unit), int(480 * unit)
+    img = table_background(resources, (W, H), 1, suffix)
+    card_scale = 0.85 * zoom  # a frame is factor pixels per unit; the card group is scaled by 0.85
+
+    def put(name, cx, cy):
+        f = scaled(frames[name], card_scale)
+        img.alpha_composite(f, (int(cx * unit - f.width / 2), int(cy * unit - f.height / 2)))
+
+    for i in range(4):
+        put("slot_freecell", 20 + i * 39, 60)
+        put("slot_foundation", 320 - 20 - (3 - i) * 39, 60)
+    put("hearts_1", 320 - 20 - 3 * 39, 60)
+    put("spades_2", 320 - 20 - 2 * 39, 60)
+    put("diamonds_7", 20, 60)
+    columns = [
+        ["spades_13", "hearts_12", "clubs_11", "diamonds_10", "spades_9", "hearts_8", "clubs_7"],
+        ["diamonds_13", "clubs_12", "hearts_11", "spades_10", "diamonds_9", "clubs_8"],
+        ["hearts_13", "spades_12", "diamonds_11", "clubs_10", "hearts_9", "spades_8", "diamonds_6"],
+        ["clubs_13", "diamonds_12", "spades_11", "hearts_10", "clubs_9", "diamonds_8"],
+        ["clubs_1", "diamonds_2", "hearts_3", "spades_4", "clubs_5", "hearts_6", "spades_7"],
+        ["diamonds_1", "clubs_2", "spades_3", "hearts_4", "diamonds_5", "spades_6"],
+        ["spades_1", "hearts_2", "clubs_3", "diamonds_4", "spades_5", "clubs_6"],
+        ["back01", "back01", "hearts_5", "diamonds_3", "clubs_4", "hearts_7"],
+    ]
+    for c, col in enumerate(columns):
+        x = 20 + c * 40
+        put("slot_tableau", x, 140)
+        for r, name in enumerate(col):
+            put(name, x, 140 + r * 17)
+    img.save(out)
+
+
+def contact_sheet(resources, out, suffix="-ipad"):
+    frames = load_sheet(resources, "assets/ScreenGame", "Cards-sheet", suffix)
+    backs = load_sheet(resources, "assets/ScreenGame", "CardBacks-sheet", suffix)
+    names = sorted(frames)
+    cell_w, cell_h = frames["back01"].width + 12, frames["back01"].height + 26
+    items = [(n, frames[n]) for n in names] + [("cb/" + n, backs[n]) for n in sorted(backs)]
+    cols = 13
+    rows = (len(items) + cols - 1) // cols
+    hl = frames["highlight_tip"]
+    cell_w = max(cell_w, hl.width + 8)
+    cell_h = max(cell_h, hl.height + 22)
+    img = Image.new("RGBA", (cols * cell_w, rows * cell_h), (30, 100, 60, 255))
+    d = ImageDraw.Draw(img)
+    f = font("sans", 11)
+    for i, (n, fr) in enumerate(items):
+        x, y = (i % cols) * cell_w, (i // cols) * cell_h
+        img.alpha_composite(fr, (x + (cell_w - fr.width) // 2, y + 4))
+        d.text((x + 3, y + cell_h - 16), n, font=f, fill=(255, 255, 255, 255))
+    img.save(out)
+
+
+def sheet_on_felt(resources, folder, name, out, suffix="-ipad"):
+    sheet = Image.open(os.path.join(resources, folder, name + suffix + ".png")).convert("RGBA")
+    bg = Image.new("RGBA", sheet.size, (40, 90, 60, 255))
+    # A checker pattern shows where the sheet is transparent.
+    d = ImageDraw.Draw(bg)
+    for y in range(0, sheet.height, 16):
+        for x in range(0, sheet.width, 16):
+            if (x // 16 + y // 16) % 2:
+                d.rectangle([x, y, x + 15, y + 15], fill=(50, 110, 72, 255))
+    bg.alpha_composite(sheet)
+    bg.save(out)
+
+
+def run(resources, out_dir):
+    os.makedirs(out_dir, exist_ok=True)
+    game_table(resources, os.path.join(out_dir, "table-1x.png"), "", 1, zoom=1.0)
+    game_table(resources, os.path.join(out_dir, "table-2x.png"), "-ipad", 2)
+    contact_sheet(resources, os.path.join(out_dir, "cards-contact.png"))
+    for folder, name in (("assets/ScreenGame", "Cards-sheet"),):
+        sheet_on_felt(resources, folder, name, os.path.join(out_dir, name + ".png"))
