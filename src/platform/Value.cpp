@@ -217,7 +217,8 @@ const void* Value::identity() const {
 // Layout: `entries` keeps every key in insertion order; a removed key leaves a dead entry behind
 // (so a walk by position stays valid while the visitor removes keys), and dead entries are dropped
 // by compaction, which only runs when a new key is added outside any walk. `slots` is an
-// open-addressing index (linear probing, tombstones) from key hash to entry position.
+// open-addressing index (linear probing, tombstones) from key hash to entry position; small tables
+// (most options and event payloads) have none and are scanned by stored hash instead.
 //
 // Weak slots live in the parallel `weak` vector (weak tables only): the entry then keeps no strong
 // reference, only the address of the key for matching. A match also requires the weak reference to
@@ -248,6 +249,7 @@ struct Table::Impl {
     static constexpr std::uint32_t kEmpty = 0xffffffffu;
     static constexpr std::uint32_t kTomb = 0xfffffffeu;
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    static constexpr std::size_t kLinearMax = 8;  // entries scanned without an index
 
     Weakness weakness;
     std::vector<Entry> entries;
@@ -292,7 +294,8 @@ struct Table::Impl {
         }
     }
 
-    // The key as stored: a whole-number double becomes the integer it equals (-0 becomes 0).
+    // The key as stored: -0 becomes 0, so that the two zeros are one slot like every other pair of
+    // equal numbers.
     static Value normalKey(const Value& key) {
         if (key.isNumber()) {
             double d = key.asNumber();
@@ -334,6 +337,7 @@ struct Table::Impl {
     }
 
     std::size_t slotOf(std::size_t index) const {
+        if (slots.empty()) return npos;
         std::size_t mask = slots.size() - 1;
         for (std::size_t p = entries[index].hash & mask;; p = (p + 1) & mask) {
             if (slots[p] == index) return p;
@@ -351,13 +355,11 @@ struct Table::Impl {
         if (isIdentity(e.key)) {
             e.keyId = e.key.identity();
             e.idType = e.key.type();
-            graveyard.push_back(std::move(e.key));
+            release(std::move(e.key));
             e.key = Value();
         }
-        if (!e.value.isNil()) {
-            graveyard.push_back(std::move(e.value));
-            e.value = Value();
-        }
+        release(std::move(e.value));
+        e.value = Value();
         if (!weak.empty()) {
             weak[index].key.reset();
             weak[index].value.reset();
@@ -366,10 +368,25 @@ struct Table::Impl {
         ++dead;
     }
 
+    // Only tables, functions and objects can run code when they die; other values go at once.
+    void release(Value&& v) {
+        if (isIdentity(v)) graveyard.push_back(std::move(v));
+    }
+
     // Position of the live entry for a normalised key, or npos. Expired weak entries met on the
     // way are removed.
     std::size_t find(const Value& key, std::size_t h, std::size_t* slotOut = nullptr) {
-        if (slots.empty()) return npos;
+        if (slots.empty()) {
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (!keyMatches(entries[i], h, key)) continue;
+                if (anyWeak() && !alive(i)) {
+                    kill(i, npos);
+                    return npos;
+                }
+                return i;
+            }
+            return npos;
+        }
         std::size_t mask = slots.size() - 1;
         for (std::size_t p = h & mask;; p = (p + 1) & mask) {
             std::uint32_t s = slots[p];
@@ -419,12 +436,12 @@ struct Table::Impl {
         entries.resize(out);
         if (!weak.empty()) weak.resize(out);
         dead = 0;
-        rehash(slots.size());
+        if (!slots.empty()) rehash(slots.size());
     }
 
     void storeValue(std::size_t index, Value value) {
         Entry& e = entries[index];
-        if (!e.value.isNil()) graveyard.push_back(std::move(e.value));
+        release(std::move(e.value));
         if (weakValues() && isIdentity(value)) {
             weak[index].value = strongRef(value);
             weak[index].valueType = value.type();
@@ -441,10 +458,13 @@ struct Table::Impl {
     }
 
     void append(const Value& key, std::size_t h, Value value) {
-        if (entries.size() == entries.capacity() && walking == 0 && dead > 8 && dead * 2 > entries.size())
-            compact();
-        if ((usedSlots + 1) * 4 > slots.size() * 3) {
-            std::size_t cap = 8;
+        if (entries.size() == entries.capacity()) {
+            if (walking == 0 && dead > 0 && dead * 2 >= entries.size()) compact();
+            if (entries.empty()) entries.reserve(4);
+        }
+        bool indexed = !slots.empty() || entries.size() >= kLinearMax;
+        if (indexed && (usedSlots + 1) * 4 > slots.size() * 3) {
+            std::size_t cap = 16;
             while (cap * 3 < (live + 1) * 2 * 4) cap *= 2;
             rehash(cap);
         }
@@ -464,19 +484,31 @@ struct Table::Impl {
             if (entries[index].weakKey) weak[index].key = strongRef(key);
         }
         storeValue(index, std::move(value));
+        ++live;
+        if (slots.empty()) return;
         std::size_t mask = slots.size() - 1;
         std::size_t p = h & mask;
         while (slots[p] != kEmpty && slots[p] != kTomb) p = (p + 1) & mask;
         if (slots[p] == kEmpty) ++usedSlots;
         slots[p] = static_cast<std::uint32_t>(index);
-        ++live;
     }
 
     // `find` for a whole-number key, without making a Value: the list operations' hot path.
     std::size_t findIndex(std::size_t n) {
-        if (slots.empty()) return npos;
         double d = static_cast<double>(n);
         std::size_t h = mix(static_cast<std::uint64_t>(n));
+        if (slots.empty()) {
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const Entry& e = entries[i];
+                if (!e.live || e.hash != h || !e.key.isNumber() || std::get<double>(e.key.v_) != d) continue;
+                if (anyWeak() && !alive(i)) {
+                    kill(i, npos);
+                    return npos;
+                }
+                return i;
+            }
+            return npos;
+        }
         std::size_t mask = slots.size() - 1;
         for (std::size_t p = h & mask;; p = (p + 1) & mask) {
             std::uint32_t s = slots[p];

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -177,7 +178,8 @@ public:
 
     static TablePtr make();
     static TablePtr make(std::initializer_list<std::pair<Value, Value>> entries);
-    // A list: elements at 1, 2, ... in order.
+    // A list: elements at 1, 2, ... in order. A nil element leaves a gap; the length reaches the
+    // last non-nil element, as a list written out in the system's source does.
     static TablePtr list(std::initializer_list<Value> elements);
     static TablePtr list(const Values& elements);
     static TablePtr makeWeak(Weakness weakness);

@@ -275,10 +275,10 @@ def bleed(img, passes=6):
     return Image.fromarray(np.clip(a + 0.5, 0, 255).astype(np.uint8), "RGBA")
 
 
-def save_png(img, path):
+def save_png(img, path, compress_level=9):
     """Writes a PNG with no metadata, so the same picture always gives the same bytes."""
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    img.save(path, "PNG", optimize=False, compress_level=9)
+    img.save(path, "PNG", optimize=False, compress_level=compress_level)
 
 
 # Vector shapes --------------------------------------------------------------------------------

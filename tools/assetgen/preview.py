@@ -110,5 +110,58 @@ def run(resources, out_dir):
     game_table(resources, os.path.join(out_dir, "table-1x.png"), "", 1, zoom=1.0)
     game_table(resources, os.path.join(out_dir, "table-2x.png"), "-ipad", 2)
     contact_sheet(resources, os.path.join(out_dir, "cards-contact.png"))
-    for folder, name in (("assets/ScreenGame", "Cards-sheet"),):
+    sheets = [("assets/ScreenGame", "Cards-sheet"), ("assets/ScreenGame", "CardBacks-sheet"), ("assets/ScreenGame", "Hud-sheet"),
+              ("assets/General", "General-sheet"), ("assets/ScreenGameOver", "GameOver-sheet"),
+              ("assets/ScreenTutorial", "Tutorial-sheet"), ("assets/Particles", "Emitters-sheet")]
+    lib = "qklibrary/QKAssets/"
+    sheets += [(lib + "QKContentFeedback", "QKContentFeedback-sheet"), (lib + "QKContentLoading", "QKContentLoading-sheet"),
+               (lib + "QKContentParentalGate", "QKContentParentalGate-sheet"), (lib + "QKContentParentalGate", "QKContentParentalGateTiles-sheet"),
+               (lib + "QKContentRating", "QKContentRatingTiles-sheet"), (lib + "QKContentRating", "QKContentRating-sheet"),
+               (lib + "QKContentYearPicker", "QKContentYearPicker-sheet"), (lib + "QKContentYearPicker", "QKContentYearPickerTiles-sheet")]
+    for folder, name in sheets:
         sheet_on_felt(resources, folder, name, os.path.join(out_dir, name + ".png"))
+    popup_box(resources, os.path.join(out_dir, "popup.png"))
+
+
+def popup_box(resources, out, suffix="-ipad", factor=2):
+    """The game's box style 1 (250 x 153) with two "default" buttons on its lower edge, as the no-more-moves popup."""
+    g = load_sheet(resources, "assets/General", "General-sheet", suffix)
+    go = load_sheet(resources, "assets/ScreenGameOver", "GameOver-sheet", suffix)
+    W, H = 320 * factor, 480 * factor
+    img = table_background(resources, (W, H), 1, suffix)
+    dim = Image.new("RGBA", (W, H), (0, 0, 0, int(255 * 0.78)))
+    img.alpha_composite(dim)
+    bw, bh = 250, 153
+    cx, cy = 160, 240
+    d = ImageDraw.Draw(img)
+    d.rectangle([(cx - bw / 2 + 46) * factor, (cy - bh / 2 + 46) * factor, (cx + bw / 2 - 46) * factor, (cy + bh / 2 - 46) * factor], fill=(50, 30, 12, 255))
+
+    def put(im, x, y):
+        img.alpha_composite(im, (int(x * factor - im.width / 2), int(y * factor - im.height / 2)))
+
+    def edge(name, length, horizontal):
+        im = g[name]
+        if horizontal:
+            im = im.resize((int(length * factor), im.height), Image.BILINEAR)
+        else:
+            im = im.resize((im.width, int(length * factor)), Image.BILINEAR)
+        return im
+    top, bottom = edge("box_border_top", bw - 92, True), edge("box_border_bottom", bw - 92, True)
+    left, right = edge("box_border_left", bh - 92, False), edge("box_border_right", bh - 92, False)
+    put(top, cx, cy - bh / 2 + top.height / factor / 2)
+    put(bottom, cx, cy + bh / 2 - bottom.height / factor / 2)
+    put(left, cx - bw / 2 + left.width / factor / 2, cy)
+    put(right, cx + bw / 2 - right.width / factor / 2, cy)
+    for name, sx, sy in (("box_corner_topleft", -1, -1), ("box_corner_topright", 1, -1), ("box_corner_botright", 1, 1), ("box_corner_botleft", -1, 1)):
+        im = g[name]
+        put(im, cx + sx * (bw / 2 - im.width / factor / 2), cy + sy * (bh / 2 - im.height / factor / 2))
+    t = go["title_nomoremoves"]
+    put(t, cx, cy - bh / 2 + t.height / factor / 2)
+    f = font("gothic", 15 * factor)
+    d = ImageDraw.Draw(img)
+    d.text((cx * factor, cy * factor), "No more moves left.", font=f, fill=(255, 255, 255, 255), anchor="mm")
+    for x, text in ((cx - bw / 4, "Undo"), (cx + bw / 4, "Give Up")):
+        b = g["bt_style1_notpressed"]
+        put(b, x, cy + bh / 2)
+        d.text((x * factor, (cy + bh / 2 - 9) * factor), text, font=f, fill=(55, 20, 10, 217), anchor="mm")
+    img.save(out)

@@ -1,5 +1,6 @@
 """Buttons, boxes, icons and the interface sheets of the game and of the library's contents."""
 
+import functools
 import math
 
 from .canvas import Canvas, draw_suit, mix, rgba
@@ -66,6 +67,7 @@ def round_button(c, color, pressed, mark="x", mark_color="#ffffff"):
 
 # Game: General sheet ----------------------------------------------------------------------------
 
+@functools.lru_cache(maxsize=None)
 def box_master(size=160):
     """The game's framed box at a fixed size; its corners and edges are cut from this picture."""
     c = Canvas(size * MASTER_UNIT, size * MASTER_UNIT, MASTER_UNIT)
@@ -535,21 +537,28 @@ def qorvik_logo(c):
     c.ellipse(cx - r * 0.1, cy - r * 0.14, r * 0.07, fill="#0a6ea0")
 
 
+@functools.lru_cache(maxsize=None)
+def qorvik_master(header):
+    size = 140
+    m = Canvas(size * MASTER_UNIT, size * MASTER_UNIT, MASTER_UNIT)
+    if header:
+        m.rect(0.5, 0.5, size - 0.5, 56 + 12, fill="#0a5f8a", radius=16)
+        m.gradient_rect(2.5, 2.5, size - 2.5, 56 - 1.5, "#5cc8ff", "#1a8fd0", 14)
+        m.rect(2.5, 53.5, size - 2.5, 56.0, fill="#0a5f8a")
+    else:
+        m.rect(0.5, 0.5, size - 0.5, size - 0.5, fill="#0a5f8a", radius=16)
+        m.rect(3.0, 3.0, size - 3.0, size - 3.0, fill="#ffffff", radius=13.5)
+        m.rect(6.5, 6.5, size - 6.5, size - 6.5, fill=rgba(QK_BLUE), radius=10)
+    return m
+
+
 def qorvik_tile(part):
     """Border and header tiles of the library's blue boxes, cut from one drawn box."""
     def render(c):
-        size = 140
-        m = Canvas(size * MASTER_UNIT, size * MASTER_UNIT, MASTER_UNIT)
-        if part.startswith("boxheaderbig"):
-            m.rect(0.5, 0.5, size - 0.5, 56 + 12, fill="#0a5f8a", radius=16)
-            m.gradient_rect(2.5, 2.5, size - 2.5, 56 - 1.5, "#5cc8ff", "#1a8fd0", 14)
-            m.rect(2.5, 53.5, size - 2.5, 56.0, fill="#0a5f8a")
-            crops = {"boxheaderbig_left": (0, 0, 32, 56), "boxheaderbig_center": (54, 0, 86, 56)}
-        else:
-            m.rect(0.5, 0.5, size - 0.5, size - 0.5, fill="#0a5f8a", radius=16)
-            m.rect(3.0, 3.0, size - 3.0, size - 3.0, fill="#ffffff", radius=13.5)
-            m.rect(6.5, 6.5, size - 6.5, size - 6.5, fill=rgba(QK_BLUE), radius=10)
-            crops = {"box_qorvik_topleft": (0, 0, 32, 32), "box_qorvik_top": (55, 0, 85, 32), "box_qorvik_left": (0, 55, 32, 85)}
+        header = part.startswith("boxheaderbig")
+        m = qorvik_master(header)
+        crops = {"boxheaderbig_left": (0, 0, 32, 56), "boxheaderbig_center": (54, 0, 86, 56),
+                 "box_qorvik_topleft": (0, 0, 32, 32), "box_qorvik_top": (55, 0, 85, 32), "box_qorvik_left": (0, 55, 32, 85)}
         x0, y0, x1, y1 = crops[part]
         u = MASTER_UNIT
         c.img.paste(m.img.crop((x0 * u, y0 * u, x1 * u, y1 * u)), (0, 0))

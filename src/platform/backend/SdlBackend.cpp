@@ -42,7 +42,17 @@ SdlBackend::SdlBackend(const BackendContext& context) : Backend(context) {
     }
     videoStarted_ = true;
 
-    const int w = std::max(1, options.windowWidth), h = std::max(1, options.windowHeight);
+    int w = std::max(1, options.windowWidth), h = std::max(1, options.windowHeight);
+    // A window taller or wider than the desktop would open with its content cut off: it is made
+    // smaller, keeping its shape.
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+        (w > usable.w || h > usable.h)) {
+        const double fit = std::min(0.9 * usable.w / w, 0.9 * usable.h / h);
+        w = std::max(1, static_cast<int>(w * fit));
+        h = std::max(1, static_cast<int>(h * fit));
+        logInfo("window made " + std::to_string(w) + "x" + std::to_string(h) + " to fit the display");
+    }
     const std::string title = options.simulator ? "FreeCell (simulator)" : "FreeCell";
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

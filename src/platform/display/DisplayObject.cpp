@@ -16,6 +16,24 @@ namespace {
 std::uint64_t revision = 1;
 std::uint64_t geometryEpoch = 1;
 
+const char* blendName(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::Add: return "add";
+        case BlendMode::Multiply: return "multiply";
+        case BlendMode::Screen: return "screen";
+        case BlendMode::Normal: break;
+    }
+    return "normal";
+}
+
+BlendMode blendFromName(const std::string& name) {
+    if (name == "normal") return BlendMode::Normal;
+    if (name == "add") return BlendMode::Add;
+    if (name == "multiply") return BlendMode::Multiply;
+    if (name == "screen") return BlendMode::Screen;
+    throw Error("DisplayObject: unknown blend mode '" + name + "'");
+}
+
 void requireFinite(double v, const char* name) {
     if (!std::isfinite(v)) throw Error(std::string("DisplayObject: ") + name + " must be a finite number");
 }
@@ -309,6 +327,7 @@ Value DisplayObject::getProperty(std::string_view name) const {
     if (name == "maskScaleX") return maskScaleX_;
     if (name == "maskScaleY") return maskScaleY_;
     if (name == "maskRotation") return maskRotation_;
+    if (name == "blendMode") return blendName(blend_);
     if (!userData_) return Value();
     return userData_->get(Value(name));
 }
@@ -333,6 +352,7 @@ bool DisplayObject::setProperty(std::string_view name, const Value& value) {
     if (name == "maskScaleX") return setMaskScaleX(value.asNumber()), true;
     if (name == "maskScaleY") return setMaskScaleY(value.asNumber()), true;
     if (name == "maskRotation") return setMaskRotation(value.asNumber()), true;
+    if (name == "blendMode") return setBlendMode(blendFromName(value.asString())), true;
     if (name == "contentWidth" || name == "contentHeight") {
         throw Error("DisplayObject: " + std::string(name) + " is read-only");
     }

@@ -16,6 +16,15 @@
 // its anchor unless `anchorChildren` is set; then its anchor point is that of the box of its children.
 // Rotation is in degrees, clockwise on screen (y grows downward); negative scales flip.
 //
+// For subclasses (images, sprites, texts): keep your box in `localBounds()` centred on the local origin
+// and draw in `drawSelf` in local units (the state's transform already holds the anchor offset, scale,
+// rotation, position and every parent); answer `width()`/`height()` with the natural size and resize in
+// `setWidth`/`setHeight`; call `geometryChanged()` whenever the box changes (a new frame, a new text)
+// and `appearanceChanged()` for changes that move nothing; override `hitTestLocal` only when the box is
+// not the right answer; extend `getProperty`/`setProperty` and fall back to the base class. The content
+// position of the anchor point, (x, y) seen from the stage, is `localToContent(anchorPoint())`; for a
+// centred box with anchor 0.5 it is `localToContent({0, 0})`.
+//
 // Content units are those of the stage (the 320 x 480 logical screen). `contentTransform()` maps local
 // units to content units through every parent; both transforms are cached and recomputed after any
 // change of geometry anywhere in the display list (one shared epoch).
@@ -189,7 +198,8 @@ public:
     const TablePtr& userData();
     // Properties by name (x, y, anchorX, anchorY, xScale, yScale, rotation, alpha, isVisible,
     // isHitTestable, isHitTestMasked, width, height, contentWidth, contentHeight, strokeWidth, maskX,
-    // maskY, maskScaleX, maskScaleY, maskRotation, and what subclasses add); any other name reads and
+    // maskY, maskScaleX, maskScaleY, maskRotation, blendMode as "normal", "add", "multiply" or "screen",
+    // and what subclasses add); any other name reads and
     // writes `userData`. `setProperty` answers whether the name was a property. A property given a value
     // of the wrong type raises qk::Error.
     virtual Value getProperty(std::string_view name) const;

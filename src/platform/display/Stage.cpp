@@ -118,6 +118,7 @@ void Stage::touch(const TouchInput& input) {
     const bool began = phase == "began";
     const bool finished = phase == "ended" || phase == "cancelled";
     if (!began && !finished && phase != "moved") throw Error("touch: unknown phase '" + phase + "'");
+    if (!std::isfinite(input.x) || !std::isfinite(input.y)) throw Error("touch: the position must be finite");
 
     auto active = touches_.find(input.id);
     if (began) {
@@ -133,6 +134,8 @@ void Stage::touch(const TouchInput& input) {
         // multitouch) or never seen: it is dropped too, so that it cannot hold the one touch slot.
         return;
     }
+    active->second.lastX = input.x;
+    active->second.lastY = input.y;
     const ActiveTouch start = active->second;
 
     auto event = Table::make({{"name", "touch"},
@@ -161,7 +164,7 @@ void Stage::touch(const TouchInput& input) {
 
 void Stage::cancelTouches(double timeMs) {
     std::vector<std::pair<double, Point>> down;
-    for (const auto& [id, t] : touches_) down.push_back({id, {t.xStart, t.yStart}});
+    for (const auto& [id, t] : touches_) down.push_back({id, {t.lastX, t.lastY}});
     for (const auto& [id, at] : down) {
         if (touches_.count(id) == 0) continue;
         touch(TouchInput{id, "cancelled", at.x, at.y, timeMs});

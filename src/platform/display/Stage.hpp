@@ -87,6 +87,8 @@ private:
         double xStart = 0;
         double yStart = 0;
         double startTime = 0;
+        double lastX = 0;  // where the last delivered event of the touch was
+        double lastY = 0;
     };
 
     // An object of this stage's tree is leaving it: drop every focus held by it or its subtree.

@@ -135,7 +135,7 @@ private:
     std::filesystem::path directory_;
     std::map<std::string, std::filesystem::path, std::less<>> map_;
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> faces_;
-    std::set<std::string> unusable_;
+    std::map<std::string, std::string> unusable_;  // file -> why it cannot be opened
     std::set<std::string> warned_;
 };
 

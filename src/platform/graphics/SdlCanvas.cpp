@@ -68,6 +68,20 @@ std::vector<Point> clipToRect(std::vector<Point> poly, const Bounds& r) {
     return poly;
 }
 
+// Four corners of a rectangle whose sides run along the axes, in either winding.
+bool isAxisAlignedRectangle(const std::vector<Point>& p) {
+    if (p.size() != 4) return false;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Point& a = p[i];
+        const Point& b = p[(i + 1) % 4];
+        const Point& c = p[(i + 2) % 4];
+        const bool abVertical = a.x == b.x && a.y != b.y, abHorizontal = a.y == b.y && a.x != b.x;
+        const bool bcVertical = b.x == c.x && b.y != c.y, bcHorizontal = b.y == c.y && b.x != c.x;
+        if (!((abVertical && bcHorizontal) || (abHorizontal && bcVertical))) return false;
+    }
+    return true;
+}
+
 struct Rgba8 {
     std::uint8_t r, g, b, a;
 };
@@ -240,23 +254,7 @@ int SdlCanvas::sdlBlendMode(BlendMode mode) const {
 
 SDL_Texture* SdlCanvas::activeTarget() const { return masks_.empty() ? nullptr : masks_.back().target.get(); }
 
-void SdlCanvas::currentTarget(SDL_Texture* target) {
-    SDL_SetRenderTarget(renderer_, target);
-    // Switching targets resets the clip; the letterbox limit holds on every layer alike.
-    if (clip_.empty()) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-    } else {
-        SDL_Rect r{static_cast<int>(std::floor(clip_.xMin)), static_cast<int>(std::floor(clip_.yMin)), 0, 0};
-        r.w = static_cast<int>(std::ceil(clip_.xMax)) - r.x;
-        r.h = static_cast<int>(std::ceil(clip_.yMax)) - r.y;
-        SDL_RenderSetClipRect(renderer_, &r);
-    }
-}
-
-void SdlCanvas::setClip(const Bounds& pixels) {
-    clip_ = pixels;
-    currentTarget(activeTarget());
-}
+void SdlCanvas::currentTarget(SDL_Texture* target) { SDL_SetRenderTarget(renderer_, target); }
 
 void SdlCanvas::clear(const Color& color) {
     while (!masks_.empty()) {
@@ -271,11 +269,9 @@ void SdlCanvas::clear(const Color& color) {
         outputHeight_ = h;
         spareLayers_.clear();  // layers are made at the output's size
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
     SDL_RenderClear(renderer_);
-    currentTarget(nullptr);
     triangles_ = 0;
 }
 
@@ -311,46 +307,37 @@ SDL_Texture* SdlCanvas::textureFor(const BitmapPtr& bitmap, bool premultiplied) 
         textures_.erase(found);
         found = textures_.end();
     }
-    if (found != textures_.end() && found->second.version == bitmap->version()) {
-        int w = 0, h = 0;
-        SDL_QueryTexture(found->second.texture.get(), nullptr, nullptr, &w, &h);
-        if (w == bitmap->width() && h == bitmap->height()) {
-            found->second.lastUsedFrame = frame_;
-            return found->second.texture.get();
-        }
-    }
-
     const int w = bitmap->width(), h = bitmap->height();
-    TexturePtr texture;
-    if (found != textures_.end()) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(found->second.texture.get(), nullptr, nullptr, &tw, &th);
-        if (tw == w && th == h) texture = std::move(found->second.texture);
-    }
-    if (!texture) {
-        texture.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h));
+    if (found == textures_.end()) {
+        TexturePtr texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h));
         if (!texture) {
             logWarning("SdlCanvas: cannot make a " + std::to_string(w) + "x" + std::to_string(h) +
                        " texture: " + SDL_GetError());
             return nullptr;
         }
         SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
+        CachedTexture entry;
+        entry.bitmap = bitmap;
+        entry.version = bitmap->version() + 1;  // never uploaded
+        entry.texture = std::move(texture);
+        found = textures_.emplace(key, std::move(entry)).first;
     }
-    if (premultiplied) {
-        std::vector<std::uint8_t> pixels(bitmap->data(), bitmap->data() + static_cast<std::size_t>(w) * h * 4);
-        for (std::size_t i = 0; i < pixels.size(); i += 4) {
-            const unsigned a = pixels[i + 3];
-            for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<std::uint8_t>((pixels[i + c] * a + 127) / 255);
-        }
-        SDL_UpdateTexture(texture.get(), nullptr, pixels.data(), w * 4);
-    } else {
-        SDL_UpdateTexture(texture.get(), nullptr, bitmap->data(), w * 4);
-    }
-    CachedTexture& entry = textures_[key];
-    entry.bitmap = bitmap;
-    entry.version = bitmap->version();
-    entry.texture = std::move(texture);
+    CachedTexture& entry = found->second;
     entry.lastUsedFrame = frame_;
+    if (entry.version != bitmap->version()) {
+        // A bitmap keeps its size for life, so the texture is filled again in place.
+        if (premultiplied) {
+            std::vector<std::uint8_t> pixels(bitmap->data(), bitmap->data() + static_cast<std::size_t>(w) * h * 4);
+            for (std::size_t i = 0; i < pixels.size(); i += 4) {
+                const unsigned a = pixels[i + 3];
+                for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<std::uint8_t>((pixels[i + c] * a + 127) / 255);
+            }
+            SDL_UpdateTexture(entry.texture.get(), nullptr, pixels.data(), w * 4);
+        } else {
+            SDL_UpdateTexture(entry.texture.get(), nullptr, bitmap->data(), w * 4);
+        }
+        entry.version = bitmap->version();
+    }
     return entry.texture.get();
 }
 
@@ -359,9 +346,24 @@ void SdlCanvas::submit(SDL_Texture* texture, const std::vector<Vertex>& vertices
     if (vertices.empty() || indices.empty()) return;
     const auto mode = static_cast<SDL_BlendMode>(sdlBlendMode(blend));
     if (!texture && blend != BlendMode::Normal && software_) {
-        // SDL's software renderer draws an untextured quad that happens to be a rectangle as a
-        // plain blended fill whatever the blend mode; a white texture keeps the mode.
-        texture = whiteTexture();
+        // SDL's software renderer draws an untextured quad that happens to be a rectangle (and a
+        // textured one whose texture coordinates do not vary) as a plain blended fill, whatever
+        // the blend mode. A white texture spread over the geometry keeps the mode.
+        if (SDL_Texture* white = whiteTexture()) {
+            Bounds box;
+            for (const Vertex& v : vertices) box.add(Point{v.x, v.y});
+            const double w = std::max(box.width(), 1e-6), h = std::max(box.height(), 1e-6);
+            std::vector<Vertex> spread(vertices);
+            for (Vertex& v : spread) {
+                v.u = static_cast<float>((v.x - box.xMin) / w);
+                v.v = static_cast<float>((v.y - box.yMin) / h);
+            }
+            SDL_SetTextureBlendMode(white, mode);
+            SDL_RenderGeometry(renderer_, white, reinterpret_cast<const SDL_Vertex*>(spread.data()),
+                               static_cast<int>(spread.size()), indices.data(), static_cast<int>(indices.size()));
+            triangles_ += indices.size() / 3;
+            return;
+        }
     }
     if (texture) {
         SDL_SetTextureBlendMode(texture, mode);
@@ -450,12 +452,28 @@ void SdlCanvas::fillPolygon(const std::vector<Point>& points, const Bounds& loca
         for (int k = 0; k < 3; ++k) b.add(points[triangles[t + k]]);
         triangleBoxes.push_back(b);
     }
+    // A rectangle (the usual background) is cut into whole rectangles, one per tile: the software
+    // renderer copies those exactly, where its textured triangles sample a little off.
+    const bool rectangle = isAxisAlignedRectangle(points);
     std::vector<Vertex> vertices;
     std::vector<int> indices;
     for (long j = j0; j < j1; ++j) {
         for (long i = i0; i < i1; ++i) {
             const Bounds cell = Bounds::of(originX + i * tw, originY + j * th, originX + (i + 1) * tw,
                                            originY + (j + 1) * th);
+            if (rectangle) {
+                const Bounds piece = Bounds::of(std::max(cell.xMin, box.xMin), std::max(cell.yMin, box.yMin),
+                                                std::min(cell.xMax, box.xMax), std::min(cell.yMax, box.yMax));
+                if (!(piece.xMax > piece.xMin) || !(piece.yMax > piece.yMin)) continue;
+                const int base = static_cast<int>(vertices.size());
+                for (const Point& p : {Point{piece.xMin, piece.yMin}, Point{piece.xMax, piece.yMin},
+                                       Point{piece.xMax, piece.yMax}, Point{piece.xMin, piece.yMax}}) {
+                    const auto uv = uvIn(cell, p);
+                    vertices.push_back(vertexAt(p, tint, uv[0], uv[1]));
+                }
+                indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+                continue;
+            }
             for (std::size_t t = 0; t < triangles.size(); t += 3) {
                 if (!triangleBoxes[t / 3].intersects(cell)) continue;
                 const std::vector<Point> piece =
@@ -626,9 +644,7 @@ void SdlCanvas::pushMask(const BitmapPtr& mask, const Affine& maskToLocal, const
     currentTarget(target);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_RenderClear(renderer_);
-    currentTarget(target);
 }
 
 void SdlCanvas::popMask() {
@@ -677,20 +693,26 @@ void SdlCanvas::popMask() {
             const std::uint8_t* p = mp + i * 4;
             coverage[i] = static_cast<float>((0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255.0 * (p[3] / 255.0));
         }
+        // Bilinear inside the bitmap, clamped at its edge pixels; nothing shows outside it.
         auto at = [&](int x, int y) -> float {
-            if (x < 0 || y < 0 || x >= mw || y >= mh) return 0.f;
+            x = std::clamp(x, 0, mw - 1);
+            y = std::clamp(y, 0, mh - 1);
             return coverage[static_cast<std::size_t>(y) * mw + x];
         };
         const Affine toMask = layer.maskToPixels.inverse();
         for (int y = 0; y < rh; ++y) {
             for (int x = 0; x < rw; ++x) {
                 const Point q = toMask.apply(Point{rx + x + 0.5, ry + y + 0.5});
+                std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * rw + x) * 4;
+                if (q.x < 0 || q.y < 0 || q.x > mw || q.y > mh) {
+                    p[0] = p[1] = p[2] = p[3] = 0;
+                    continue;
+                }
                 const double fx = q.x - 0.5, fy = q.y - 0.5;
                 const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
                 const double tx = fx - x0, ty = fy - y0;
                 const double cov = (at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx) * (1 - ty) +
                                    (at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx) * ty;
-                std::uint8_t* p = pixels.data() + (static_cast<std::size_t>(y) * rw + x) * 4;
                 for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>(std::lround(p[k] * cov));
             }
         }

@@ -41,9 +41,6 @@ public:
     // Ends a frame: closes masks left open, forgets textures of bitmaps that are gone or have not
     // been drawn for a while.
     void finishFrame();
-    // Makes later drawing reach only the given pixel rectangle of the output (the letterboxed
-    // content area); an empty rectangle lifts the limit.
-    void setClip(const Bounds& pixels);
 
     void fillPolygon(const std::vector<Point>& points, const Bounds& localBounds, const Paint& paint,
                      const DrawState& state) override;
@@ -114,7 +111,6 @@ private:
     int screenBlend_ = 0;
     int outputWidth_ = 0;
     int outputHeight_ = 0;
-    Bounds clip_;
     std::uint64_t frame_ = 1;
     std::size_t triangles_ = 0;
     std::unordered_map<TextureKey, CachedTexture, TextureKeyHash> textures_;

@@ -11,6 +11,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/display/Display.hpp"
+#include "platform/display/Images.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
@@ -122,9 +123,10 @@ BitmapPtr discMask(int size) {
     return bitmap;
 }
 
-// A small scene that touches every drawing path: nested transforms, a rounded card with a stroke,
-// a gradient, a concave polygon, a line, group alpha and additive blending, a repeating image fill,
-// a stretched bitmap and a masked group, on a letterboxed screen.
+// A small scene that touches every drawing path: nested transforms, rounded cards with strokes, a
+// gradient, a concave polygon, a line, group alpha and additive blending, a repeating image fill, a
+// stretched image fill, a masked group, a turned and tinted image and a text, on a letterboxed
+// screen.
 void buildScene() {
     auto table = display::newRect(160, 240, 320, 480);
     table->setFillColor(0.05, 0.36, 0.18);
@@ -184,8 +186,22 @@ void buildScene() {
     auto picture = display::newRect(60, 430, 80, 60);
     Paint stretched;
     stretched.kind = Paint::Kind::Image;
-    stretched.image.bitmap = checker(4, 1, Color{0.1, 0.6, 0.9, 1}, Color{0.95, 0.95, 0.2, 1});
+    stretched.image.bitmap = checker(4, 8, Color{0.1, 0.6, 0.9, 1}, Color{0.95, 0.95, 0.2, 1});
     picture->setFill(stretched);
+
+    // A bitmap image, turned and tinted, and a text.
+    auto photo = std::make_shared<ImageObject>(checker(6, 6, Color{1, 1, 1, 1}, Color{0.2, 0.2, 0.2, 1}), 48, 48);
+    display::place(nullptr, photo);
+    photo->setPosition(250, 180);
+    photo->setRotation(30);
+    photo->setFillColor(1, 0.85, 0.6);
+    TextOptions title;
+    title.text = "FreeCell";
+    title.x = 160;
+    title.y = 24;
+    title.fontSize = 24;
+    auto text = display::newText(nullptr, title);
+    text->setTextColor(1, 1, 0.8);
 
     auto porthole = display::newGroup();
     porthole->setPosition(150, 420);

@@ -289,7 +289,7 @@ TEST(DisplayTree, InsertingACycleOrNothingIsRefused) {
     EXPECT_EQ(inner->numChildren(), 0);
 }
 
-TEST(DisplayTree, RemovalFinalizesEverObjectOnceChildrenFirst) {
+TEST(DisplayTree, RemovalFinalizesEveryObjectOnceChildrenFirst) {
     auto root = group();
     auto g = group();
     auto a = rect(1, 1), b = rect(1, 1);
@@ -394,6 +394,10 @@ TEST(DisplayProperties, ByNameReachesPropertiesAndOtherwiseUserData) {
     EXPECT_EQ(r->userData()->get("touchBeganPosition"), Value("here"));
     EXPECT_THROW(r->setProperty("y", Value("ten")), Error);
     EXPECT_THROW(r->setProperty("contentWidth", Value(5)), Error);
+    EXPECT_TRUE(r->setProperty("blendMode", Value("multiply")));
+    EXPECT_EQ(r->blendMode(), BlendMode::Multiply);
+    EXPECT_EQ(r->getProperty("blendMode"), Value("multiply"));
+    EXPECT_THROW(r->setProperty("blendMode", Value("overlay")), Error);
     EXPECT_EQ(g->getProperty("numChildren"), Value(1));
 }
 

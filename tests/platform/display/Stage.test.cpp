@@ -161,9 +161,9 @@ TEST_F(StageTest, RemovedObjectLosesTheFocus) {
     stage->setFocus(a, Value(1));
     touch("began", 250, 250);
     g->removeSelf();  // takes a with it
+    EXPECT_EQ(stage->focus(Value(1)), nullptr);
     touch("moved", 250, 250);
     EXPECT_EQ(log, (std::vector<std::string>{"a:began", "b:moved"}));
-    EXPECT_EQ(stage->focus(Value(1)), nullptr);
 }
 
 TEST_F(StageTest, FocusObjectMovedOutOfTheStageIsNotCalled) {
@@ -356,9 +356,16 @@ TEST_F(StageTest, WithoutMultitouchOnlyTheFirstTouchIsDelivered) {
     touch("began", 20, 20, 2);
     EXPECT_EQ(log, (std::vector<std::string>{"global:began", "global:began"}));
     EXPECT_EQ(stage->activeTouches(), 2);
+    touch("moved", 30, 40, 2);
+    std::vector<Point> cancelledAt;
+    global.addEventListener("touch", Function::fromVoid([&](const Values& args) {
+        cancelledAt.push_back({arg(args, 0)["x"].asNumber(), arg(args, 0)["y"].asNumber()});
+    }));
     stage->cancelTouches(100);
     EXPECT_EQ(stage->activeTouches(), 0);
     EXPECT_EQ(log.back(), "global:cancelled");
+    // Each touch is cancelled where it last was.
+    EXPECT_EQ(cancelledAt, (std::vector<Point>{{10, 10}, {30, 40}}));
 }
 
 TEST_F(StageTest, ListenerExceptionIsReportedAndRoutingGoesOn) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Error.hpp"
+#include "platform/Log.hpp"
 
 namespace qk {
 namespace {
@@ -178,11 +179,15 @@ TEST_F(SdlCanvasTest, AStrokeThinnerThanAPixelStillShows) {
 }
 
 TEST_F(SdlCanvasTest, ASharpTurnIsBevelledNotSpiked) {
-    // A hairpin: a miter would shoot far to the right of the turn.
+    // A hairpin turning at x = 20: a miter would shoot about 9 units further to the right.
     canvas.strokePolyline({{2, 10}, {20, 12}, {2, 14}}, false, 2, kWhite, at());
     auto f = frame();
-    EXPECT_TRUE(near(f->pixel(10, 11), kWhite));
-    EXPECT_TRUE(near(f->pixel(28, 12), kBlack));
+    int litInColumn = 0, litBeyond = 0;
+    for (int y = 6; y < 18; ++y) litInColumn += f->pixel(10, y).r > 0.5 ? 1 : 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 23; x < kSize; ++x) litBeyond += f->pixel(x, y).r > 0.5 ? 1 : 0;
+    EXPECT_GE(litInColumn, 2);  // both legs
+    EXPECT_EQ(litBeyond, 0);
 }
 
 TEST_F(SdlCanvasTest, BitmapsDrawTheirSourceTinted) {
@@ -256,7 +261,7 @@ TEST_F(SdlCanvasTest, BlendModes) {
 
 TEST_F(SdlCanvasTest, RepeatingImageFillsTile) {
     // A 2 x 1 bitmap, red then blue, tiled every 8 units over a 32 x 8 band: one tile is centred on
-    // the band, so tiles start at x = 0, 8, 16, 24.
+    // the band, so tiles start at x = -4, 4, 12, 20 and 28.
     auto b = std::make_shared<Bitmap>(2, 1);
     b->setPixel(0, 0, kRed);
     b->setPixel(1, 0, kBlue);
@@ -272,10 +277,12 @@ TEST_F(SdlCanvasTest, RepeatingImageFillsTile) {
     p.image.repeat = false;
     canvas.fillPolygon({{0, 16}, {32, 16}, {32, 24}, {0, 24}}, Bounds::of(0, 16, 32, 24), p, at());
     auto f = frame();
-    for (int tile = 0; tile < 4; ++tile) {
-        EXPECT_TRUE(near(f->pixel(tile * 8 + 1, 4), kRed)) << "tile " << tile;
-        EXPECT_TRUE(near(f->pixel(tile * 8 + 6, 4), kBlue)) << "tile " << tile;
+    for (int tile = 0; tile < 3; ++tile) {
+        EXPECT_TRUE(near(f->pixel(4 + tile * 8 + 1, 4), kRed)) << "tile " << tile;
+        EXPECT_TRUE(near(f->pixel(4 + tile * 8 + 6, 4), kBlue)) << "tile " << tile;
     }
+    EXPECT_TRUE(near(f->pixel(1, 4), kBlue));  // the right half of the tile cut by the left edge
+    EXPECT_TRUE(near(f->pixel(29, 4), kRed));
     EXPECT_TRUE(near(f->pixel(6, 20), kRed));
     EXPECT_TRUE(near(f->pixel(26, 20), kBlue));
 }
@@ -316,10 +323,12 @@ TEST_F(SdlCanvasTest, MasksNestAndKeepPartialCover) {
 TEST_F(SdlCanvasTest, PoppingWithoutAMaskIsMisuse) { EXPECT_THROW(canvas.popMask(), Error); }
 
 TEST_F(SdlCanvasTest, AFrameLeftWithOpenMasksClosesThem) {
+    ScopedLogCapture log;
     auto white = solidBitmap(1, 1, kWhite);
     canvas.pushMask(white, Affine::scaling(32, 32), at());
     fillRect(0, 0, 32, 32, kRed);
     EXPECT_TRUE(near(frame()->pixel(16, 16), kRed));
+    EXPECT_TRUE(log.contains("mask(s) still open"));
     EXPECT_THROW(canvas.popMask(), Error);
 }
 

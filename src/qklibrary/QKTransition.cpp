@@ -1,0 +1,146 @@
+#include "qklibrary/QKTransition.hpp"
+
+#include "qklibrary/QKFeatures.hpp"
+
+namespace qk {
+
+namespace {
+std::shared_ptr<PlatformTweens>& installedPlatform() {
+    static std::shared_ptr<PlatformTweens> service;
+    return service;
+}
+
+// The answering set is kept apart from the sets themselves, which stay found by their own types.
+struct AnsweringControls {
+    std::shared_ptr<TransitionControls> controls;
+};
+
+// Params whose onComplete and onCancel both exist get a copy in which a completed tween never
+// reports a cancel.
+TablePtr wrapCallbacks(const TablePtr& params) {
+    if (!params) return params;
+    const Value onComplete = params->get("onComplete");
+    const Value onCancel = params->get("onCancel");
+    if (onComplete.isNil() || onCancel.isNil()) return params;
+    auto completed = std::make_shared<bool>(false);
+    TablePtr copy = params->shallowcopy();
+    copy->set("onComplete", Function([completed, onComplete](const Values& args) {
+                  *completed = true;
+                  return onComplete.isFunction() ? onComplete.asFunction()(args) : Values{};
+              }));
+    copy->set("onCancel", Function([completed, onCancel](const Values& args) {
+                  if (*completed || !onCancel.isFunction()) return Values{};
+                  return onCancel.asFunction()(args);
+              }));
+    return copy;
+}
+}  // namespace
+
+std::shared_ptr<TransitionControls> TransitionControls::of(const Value& object) {
+    auto answering = findFeature<AnsweringControls>(object);
+    return answering ? answering->controls : nullptr;
+}
+
+void TransitionControls::setAnswering(const Value& object, std::shared_ptr<TransitionControls> controls) {
+    auto answering = findFeature<AnsweringControls>(object);
+    if (!answering) {
+        answering = std::make_shared<AnsweringControls>();
+        attachFeature<AnsweringControls>(object, answering);
+    }
+    answering->controls = std::move(controls);
+}
+
+std::shared_ptr<PlatformTweens> QKTransition::setPlatformTweens(std::shared_ptr<PlatformTweens> service) {
+    std::shared_ptr<PlatformTweens> previous = std::move(installedPlatform());
+    installedPlatform() = std::move(service);
+    return previous;
+}
+
+bool QKTransition::hasPlatform() { return static_cast<bool>(installedPlatform()); }
+
+PlatformTweens& QKTransition::platform() {
+    if (!installedPlatform()) throw Error("QKTransition : the platform's property tweens are not available");
+    return *installedPlatform();
+}
+
+Value QKTransition::to(const Value& target, const TablePtr& params) { return platform().to(target, params); }
+Value QKTransition::from(const Value& target, const TablePtr& params) { return platform().from(target, params); }
+void QKTransition::pause(const Value& handle) { platform().pause(handle); }
+void QKTransition::resume(const Value& handle) { platform().resume(handle); }
+void QKTransition::cancel(const Value& handle) { platform().cancel(handle); }
+
+std::shared_ptr<PlatformTransitionSlots> QKTransition::addControlsToTable(const Value& object) {
+    if (!object.isTable() && !object.isObject()) {
+        throw Error("QKTransition : addControlsToTable - expected a table, got " + std::string(object.typeName()));
+    }
+    auto slots = findFeature<PlatformTransitionSlots>(object);
+    if (!slots) {
+        slots = std::make_shared<PlatformTransitionSlots>();
+        attachFeature<PlatformTransitionSlots>(object, slots);
+    }
+    TransitionControls::setAnswering(object, slots);
+    return slots;
+}
+
+std::shared_ptr<PlatformTransitionSlots> QKTransition::slots(const Value& object) {
+    return findFeature<PlatformTransitionSlots>(object);
+}
+
+PlatformTransitionSlots::PlatformTransitionSlots() : transitions_(Table::makeWeak(Table::Weakness::Values)) {}
+
+Value PlatformTransitionSlots::nextKey(const Value& key) const {
+    if (!key.isNil()) return key;
+    return Value(transitions_->length() + 1);
+}
+
+Value PlatformTransitionSlots::store(const Value& handle, const Value& key) {
+    const Value slot = nextKey(key);
+    transitions_->set(slot, handle);
+    return slot;
+}
+
+Value PlatformTransitionSlots::addTransitionHandle(const Value& handle, const Value& key) {
+    if (!key.isNil()) cancelTransition(key);
+    return store(handle, key);
+}
+
+Value PlatformTransitionSlots::transitionTo(const Value& target, const TablePtr& params, const Value& key) {
+    if (!key.isNil()) cancelTransition(key);
+    return store(QKTransition::to(target, wrapCallbacks(params)), key);
+}
+
+Value PlatformTransitionSlots::transitionFrom(const Value& target, const TablePtr& params, const Value& key) {
+    if (!key.isNil()) cancelTransition(key);
+    return store(QKTransition::from(target, wrapCallbacks(params)), key);
+}
+
+void PlatformTransitionSlots::pauseTransition(const Value& key) {
+    const Value handle = transitions_->get(key);
+    if (!handle.isNil()) QKTransition::pause(handle);
+}
+
+void PlatformTransitionSlots::resumeTransition(const Value& key) {
+    const Value handle = transitions_->get(key);
+    if (!handle.isNil()) QKTransition::resume(handle);
+}
+
+void PlatformTransitionSlots::cancelTransition(const Value& key) {
+    const Value handle = transitions_->get(key);
+    if (handle.isNil()) return;
+    transitions_->set(key, Value());
+    QKTransition::cancel(handle);
+}
+
+void PlatformTransitionSlots::pauseAllTransitions() {
+    for (const auto& [key, handle] : transitions_->entries()) QKTransition::pause(handle);
+}
+
+void PlatformTransitionSlots::resumeAllTransitions() {
+    for (const auto& [key, handle] : transitions_->entries()) QKTransition::resume(handle);
+}
+
+void PlatformTransitionSlots::cancelAllTransitions() {
+    for (const auto& [key, handle] : transitions_->entries()) QKTransition::cancel(handle);
+}
+
+}  // namespace qk

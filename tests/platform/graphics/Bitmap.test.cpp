@@ -1,0 +1,108 @@
+#include "platform/graphics/Bitmap.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/Error.hpp"
+#include "platform/Log.hpp"
+#include "platform/display/ImageTestSupport.hpp"
+
+namespace qk {
+namespace {
+
+TEST(BitmapTest, StartsTransparentAndCountsEveryChange) {
+    Bitmap b(3, 2);
+    EXPECT_EQ(b.pixel(2, 1), (Color{0, 0, 0, 0}));
+    const auto before = b.version();
+    b.setPixel(2, 1, Color{1, 0.5, 0, 1});
+    EXPECT_GT(b.version(), before);
+    const std::uint8_t* p = b.data() + (1 * 3 + 2) * 4;
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 128);
+    EXPECT_EQ(p[2], 0);
+    EXPECT_EQ(p[3], 255);
+    EXPECT_DOUBLE_EQ(b.alphaAt(2, 1), 1);
+}
+
+TEST(BitmapTest, OutsideTheBitmapReadsTransparentAndWritesNothing) {
+    Bitmap b(2, 2);
+    const auto before = b.version();
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {2, 0}, {0, 2}}) {
+        b.setPixel(x, y, Color{1, 1, 1, 1});
+        EXPECT_EQ(b.pixel(x, y), (Color{0, 0, 0, 0}));
+        EXPECT_EQ(b.alphaAt(x, y), 0);
+    }
+    EXPECT_EQ(b.version(), before);
+}
+
+TEST(BitmapTest, NegativeSizeIsRefused) {
+    EXPECT_THROW(Bitmap(-1, 3), Error);
+    EXPECT_NO_THROW(Bitmap(0, 0));
+}
+
+TEST(BitmapTest, PngRoundTripKeepsEveryChannelInMemoryOrder) {
+    test::ScratchResources files;
+    Bitmap b(4, 3);
+    b.setPixel(0, 0, Color{1, 0, 0, 1});
+    b.setPixel(3, 0, Color{0, 1, 0, 0.5});
+    b.setPixel(1, 2, Color{0, 0, 1, 20 / 255.0});
+    const std::string path = (files.dir() / "round.png").string();
+    std::string error;
+    ASSERT_TRUE(b.savePng(path, &error)) << error;
+
+    const BitmapPtr back = Bitmap::load(path, &error);
+    ASSERT_TRUE(back) << error;
+    ASSERT_EQ(back->width(), 4);
+    ASSERT_EQ(back->height(), 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const std::uint8_t* want = b.data() + (y * 4 + x) * 4;
+            const std::uint8_t* got = back->data() + (y * 4 + x) * 4;
+            for (int c = 0; c < 4; ++c) {
+                // Fully transparent pixels may come back with any colour.
+                if (want[3] == 0 && c < 3) continue;
+                EXPECT_EQ(got[c], want[c]) << "pixel " << x << "," << y << " channel " << c;
+            }
+        }
+    }
+}
+
+TEST(BitmapTest, UnreadableFilesAnswerNullWithAMessageNamingTheFile) {
+    test::ScratchResources files;
+    files.bytes("garbage.png", "\x89PNG\r\n\x1a\n this is not an image at all");
+    files.bytes("empty.png", "");
+    struct Case {
+        const char* name;
+        const char* says;
+    };
+    for (const Case& c : {Case{"missing.png", "not found"}, Case{"garbage.png", "cannot decode"},
+                          Case{"empty.png", "cannot decode"}}) {
+        const std::string path = (files.dir() / c.name).string();
+        std::string error;
+        EXPECT_EQ(Bitmap::load(path, &error), nullptr) << c.name;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+TEST(BitmapTest, WithoutAnErrorSlotTheFailureIsLogged) {
+    test::ScratchResources files;
+    files.bytes("bad.png", "garbage");
+    ScopedLogCapture log;
+    EXPECT_EQ(Bitmap::load((files.dir() / "bad.png").string()), nullptr);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+    EXPECT_TRUE(log.contains("bad.png"));
+}
+
+TEST(BitmapTest, SavingFailsCleanly) {
+    test::ScratchResources files;
+    std::string error;
+    EXPECT_FALSE(Bitmap(2, 2).savePng((files.dir() / "no" / "such" / "dir.png").string(), &error));
+    EXPECT_NE(error.find("dir.png"), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(Bitmap(0, 5).savePng((files.dir() / "empty.png").string(), &error));
+    EXPECT_NE(error.find("empty"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace qk

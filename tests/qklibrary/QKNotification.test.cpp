@@ -1,0 +1,323 @@
+#include "qklibrary/QKNotification.hpp"
+
+#include <gtest/gtest.h>
+
+#include "KernelTestSupport.hpp"
+#include "platform/Log.hpp"
+#include "qklibrary/QKKernel.hpp"
+
+namespace qk {
+namespace {
+
+using testing_support::ErrorCatcher;
+using testing_support::Recorder;
+using Names = std::vector<std::string>;
+
+class HubTest : public ::testing::Test {
+protected:
+    QKNotificationPtr hub = QKNotification::new_();
+    Recorder rec;
+    kernel::ScopedDebug debug{true};
+};
+
+TEST_F(HubTest, NewestFirstAndRemovalMovesTheLastSlotIntoTheFreedOne) {
+    Function a = rec.make("A"), b = rec.make("B"), c = rec.make("C"), d = rec.make("D");
+    for (const Function& f : {a, b, c, d}) hub->register_("sig", f);
+    hub->notify("sig");
+    EXPECT_EQ(rec.calls, (Names{"D", "C", "B", "A"}));
+
+    rec.clear();
+    hub->deregister("sig", b);
+    hub->notify("sig");
+    // D moved into B's slot 2: slots are now A, D, C.
+    EXPECT_EQ(rec.calls, (Names{"C", "D", "A"}));
+}
+
+TEST_F(HubTest, PathsDeliverOutermostFirstWithTheHubAndPayload) {
+    hub->register_("a", rec.make("outer"));
+    hub->register_(Table::make({{"a", Table::make({{"b", rec.make("inner")}})}}));
+    auto path = Table::list({"a", "b"});
+    hub->notify(path, {Value("x")});
+    EXPECT_EQ(rec.calls, (Names{"outer", "inner"}));
+    for (const Values& args : rec.args) {
+        ASSERT_EQ(args.size(), 2u);
+        EXPECT_EQ(args[0], Value(hub));
+        EXPECT_EQ(args[1], Value("x"));
+    }
+
+    rec.clear();
+    hub->notify("a");
+    EXPECT_EQ(rec.calls, (Names{"outer"}));
+    EXPECT_TRUE(hub->notify(Table::list({"nobody", "b"})).empty());
+    EXPECT_TRUE(hub->notify("nobody").empty());
+}
+
+TEST_F(HubTest, NumbersAndTheirTextsAreOneSignal) {
+    struct Case {
+        Value registered;
+        Value notified;
+    };
+    const Case cases[] = {{7, "7"}, {"5", 5}, {2.5, "2.5"}, {7, 7.0}};
+    for (const Case& c : cases) {
+        Recorder r;
+        auto h = QKNotification::new_();
+        h->register_(c.registered, r.make("f"));
+        h->notify(c.notified);
+        EXPECT_EQ(r.calls.size(), 1u) << c.registered.toString() << " / " << c.notified.toString();
+    }
+}
+
+TEST_F(HubTest, ADuplicateFunctionRunsOncePerDeliveryAndOneDeregisterRemovesBoth) {
+    ScopedLogCapture log;
+    Function f = rec.make("f");
+    hub->register_("sig", f);
+    hub->register_("sig", f);
+    EXPECT_EQ(hub->listenerCount("sig"), 2u);
+    hub->notify("sig");
+    EXPECT_EQ(rec.calls.size(), 1u);
+    EXPECT_TRUE(log.contains("notify tried to call a listener twice in the same loop. This probably means the "
+                             "following signal is order-dependent at index 1"));
+
+    hub->deregister("sig", f);
+    EXPECT_EQ(hub->listenerCount("sig"), 0u);
+}
+
+TEST_F(HubTest, ObserverPairsAreCalledWithTheObserverAndEachRegistrationCounts) {
+    auto observer = Table::make();
+    Function method = rec.make("m");
+    hub->register_("sig", observer, method);
+    hub->register_("sig", observer, method);
+    hub->notify("sig", {Value(1)});
+    ASSERT_EQ(rec.calls.size(), 2u);
+    EXPECT_EQ(rec.args[0], (Values{Value(observer), Value(hub), Value(1)}));
+
+    // A method name is looked up on the observer at each call.
+    rec.clear();
+    hub->deregisterAll("sig");
+    observer->set("onSignal", rec.make("first"));
+    hub->register_("sig", observer, "onSignal");
+    hub->notify("sig");
+    observer->set("onSignal", rec.make("second"));
+    hub->notify("sig");
+    EXPECT_EQ(rec.calls, (Names{"first", "second"}));
+}
+
+TEST_F(HubTest, APairWhoseObserverOrMethodIsGoneStopsAndIsRemoved) {
+    struct Case {
+        const char* label;
+        bool dropObserver;
+    };
+    for (const Case& c : {Case{"method gone", false}, Case{"observer gone", true}}) {
+        Recorder r;
+        auto h = QKNotification::new_();
+        auto observer = Table::make();
+        auto method = std::make_unique<Function>(r.make("m"));
+        h->register_("sig", observer, *method);
+        h->register_("sig", r.make("plain"));
+        if (c.dropObserver) {
+            observer.reset();
+        } else {
+            method.reset();
+        }
+        h->notify("sig");
+        EXPECT_EQ(r.calls, (Names{"plain"})) << c.label;
+        EXPECT_EQ(h->listenerCount("sig"), 1u) << c.label;
+    }
+}
+
+TEST_F(HubTest, DeregisterMatchesPlainFunctionsAnyObserverAndPairsOfTheGivenObserver) {
+    auto mine = Table::make();
+    auto other = Table::make();
+    Function f = rec.make("f");
+    hub->register_("sig", f);
+    hub->register_("sig", mine, f);
+    hub->register_("sig", other, f);
+    hub->deregister("sig", mine, f);
+    hub->notify("sig");
+    // The plain entry and the pair of `mine` went; the pair of `other` stays.
+    EXPECT_EQ(rec.calls, (Names{"f"}));
+    ASSERT_EQ(rec.args.size(), 1u);
+    EXPECT_EQ(rec.args[0][0], Value(other));
+    // A node left empty is removed; unknown signals are ignored.
+    hub->deregister("sig", other, f);
+    hub->deregister("never", f);
+    EXPECT_EQ(hub->listenerCount("sig"), 0u);
+}
+
+TEST_F(HubTest, ListenersChangingTheHubDuringADelivery) {
+    Function a, b, c, d;
+    d = rec.make("D");
+    a = rec.make("A");
+    b = rec.make("B");
+    // C adds D (beyond the bound) and removes A, which moves D into A's slot, not yet visited.
+    c = rec.make("C", [&](const Values&) {
+        hub->register_("sig", d);
+        hub->deregister("sig", a);
+    });
+    hub->register_("sig", a);
+    hub->register_("sig", b);
+    hub->register_("sig", c);
+    hub->notify("sig");
+    EXPECT_EQ(rec.calls, (Names{"C", "B", "D"}));
+
+    // An entry added during a delivery without a removal waits for the next one.
+    rec.clear();
+    auto h = QKNotification::new_();
+    Function late = rec.make("late");
+    h->register_("s", rec.make("adder", [&](const Values&) { h->register_("s", late); }));
+    h->notify("s");
+    EXPECT_EQ(rec.calls, (Names{"adder"}));
+}
+
+TEST_F(HubTest, DeregisterAllDuringADeliveryStillDeliversTheNodeItReached) {
+    Function first = rec.make("first", [&](const Values&) { hub->deregisterAll("a"); });
+    hub->register_("a", rec.make("older"));
+    hub->register_("a", first);
+    hub->register_(Table::make({{"a", Table::make({{"b", rec.make("deeper")}})}}));
+    hub->notify(Table::list({"a", "b"}));
+    EXPECT_EQ(rec.calls, (Names{"first", "older", "deeper"}));
+    rec.clear();
+    hub->notify(Table::list({"a", "b"}));
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(HubTest, ANestedNotifyKeepsItsOwnRecordOfCalledEntries) {
+    int depth = 0;
+    Function f = rec.make("f", [&](const Values&) {
+        if (depth++ == 0) hub->notify("sig");
+    });
+    hub->register_("sig", f);
+    hub->notify("sig");
+    EXPECT_EQ(rec.calls.size(), 2u);
+}
+
+TEST_F(HubTest, ResultsKeepFalseDropNilAndSkipAFailingObserver) {
+    ErrorCatcher errors;
+    auto observer = Table::make();
+    Function failing([](const Values&) -> Values { throw Error("observer failed"); });
+    hub->register_("sig", rec.make("one", Values{1}));
+    hub->register_("sig", observer, failing);
+    hub->register_("sig", rec.make("none"));
+    hub->register_("sig", rec.make("false", Values{false, 2}));
+    hub->register_("sig", observer, "missingMethod");
+    Values results = hub->notify("sig");
+    EXPECT_EQ(results, (Values{false, 1}));
+    ASSERT_EQ(errors.messages.size(), 2u);
+    EXPECT_NE(errors.messages[1].find("observer failed"), std::string::npos);
+
+    // A plain function's error reaches the notifier and ends the delivery.
+    auto h = QKNotification::new_();
+    Recorder r;
+    h->register_("s", r.make("never"));
+    h->register_("s", Function([](const Values&) -> Values { throw Error("plain failed"); }));
+    EXPECT_THROW(h->notify("s"), Error);
+    EXPECT_TRUE(r.calls.empty());
+}
+
+TEST_F(HubTest, DefinitionTablesRegisterWholeTreesForOneObserver) {
+    auto observer = Table::make();
+    observer->set("started", rec.make("started"));
+    Function finished = rec.make("finished");
+    auto definition = Table::make({{"kDealing", Table::make({{"kStarted", "started"}, {"kFinished", finished}})}});
+    hub->register_(definition, observer);
+    hub->notify(Table::list({"kDealing", "kStarted"}));
+    hub->notify(Table::list({"kDealing", "kFinished"}));
+    EXPECT_EQ(rec.calls, (Names{"started", "finished"}));
+
+    hub->deregister(definition, observer);
+    EXPECT_EQ(hub->listenerCount("kDealing"), 0u);
+    rec.clear();
+    hub->notify(Table::list({"kDealing", "kStarted"}));
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(HubTest, WithoutAnObserverAMethodNameStopsItsDefinitionLevel) {
+    ScopedLogCapture log;
+    auto definition = Table::make();
+    definition->set("before", rec.make("before"));
+    definition->set("name", "someMethod");
+    definition->set("after", rec.make("after"));
+    definition->set("bad", 42);
+    hub->register_(definition);
+    EXPECT_TRUE(log.contains("QKNotification :: Warning :: When registering without an observer, method has to be a function"));
+    hub->notify("before");
+    hub->notify("after");
+    EXPECT_EQ(rec.calls, (Names{"before"}));
+    EXPECT_EQ(hub->listenerCount("name"), 0u);
+
+    log.clear();
+    hub->register_(Table::make({{"x", 42}}));
+    EXPECT_TRUE(log.contains("QKNotification :: register :: Warning :: Invalid listener definition table."));
+}
+
+TEST_F(HubTest, ArgumentFormsAndTheirErrors) {
+    EXPECT_THROW(
+        {
+            try {
+                hub->register_(true, rec.make("f"));
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(),
+                          "QKNotification :: register / deregister :: Error :: second parameter must be either a "
+                          "signal string or a listener definition table.");
+                throw;
+            }
+        },
+        Error);
+
+    // (signal, nil, function) is the plain form.
+    hub->register_("plain", Value(), rec.make("plain"));
+    hub->notify("plain");
+    EXPECT_EQ(rec.calls, (Names{"plain"}));
+
+    // A signal alone: register raises in debug builds and does nothing in release builds.
+    {
+        ScopedLogCapture log;
+        EXPECT_THROW(hub->register_("lonely"), Error);
+        EXPECT_TRUE(log.contains("registration or deregistration parameters without a callable method"));
+    }
+    {
+        kernel::ScopedDebug release(false);
+        ScopedLogCapture log;
+        EXPECT_NO_THROW(hub->register_("lonely"));
+        EXPECT_TRUE(log.lines().empty());
+    }
+}
+
+TEST_F(HubTest, DeregisterWithASignalAloneDropsTheWholeSignalWithAWarning) {
+    ScopedLogCapture log;
+    hub->register_("a", rec.make("a"));
+    hub->register_(Table::make({{"a", Table::make({{"b", rec.make("b")}})}}));
+    hub->deregister("a");
+    EXPECT_TRUE(log.contains("You are deregistering all listeners of signal a via a call to :deregister(a). This is "
+                             "deprecated. Use :deregisterAll(a) instead."));
+    hub->notify(Table::list({"a", "b"}));
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(HubTest, CreateGivesOperationsThatMakeAnyObjectAHub) {
+    QKNotification::Operations ops = QKNotification::create();
+    auto carrier = Table::make({{"name", "geolocation"}});
+    ops.register_(Values{Value(carrier), "moved", rec.make("moved")});
+    ops.notify(Values{Value(carrier), "moved", 3});
+    ASSERT_EQ(rec.args.size(), 1u);
+    EXPECT_EQ(rec.args[0], (Values{Value(carrier), Value(3)}));
+
+    // `signal` binds one operation to one signal.
+    Function notifyMoved = QKNotification::signal(Value(carrier), ops.notify, "moved");
+    notifyMoved(Values{Value(4)});
+    EXPECT_EQ(rec.args.back(), (Values{Value(carrier), Value(4)}));
+
+    ops.deregisterAll(Values{Value(carrier), "moved"});
+    rec.clear();
+    notifyMoved(Values{});
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST(HubShared, TheModuleHubIsOneHubForTheRun) {
+    EXPECT_EQ(QKNotification::shared(), QKNotification::shared());
+    EXPECT_NE(QKNotification::shared(), QKNotification::new_());
+    EXPECT_STREQ(kQKWillBlockUI, "kQKWillBlockUI");
+}
+
+}  // namespace
+}  // namespace qk
