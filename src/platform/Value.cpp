@@ -468,7 +468,7 @@ struct Table::Impl {
             while (cap * 3 < (live + 1) * 2 * 4) cap *= 2;
             rehash(cap);
         }
-        Entry e;
+        Entry& e = entries.emplace_back();
         e.hash = h;
         if (weakKeys() && isIdentity(key)) {
             e.weakKey = true;
@@ -477,7 +477,6 @@ struct Table::Impl {
         } else {
             e.key = key;
         }
-        entries.push_back(std::move(e));
         std::size_t index = entries.size() - 1;
         if (anyWeak()) {
             weak.emplace_back();

@@ -96,6 +96,7 @@ class Canvas:
         if outline is not None:
             kw["outline"] = rgba(outline)
             kw["width"] = max(1, int(round(width * self.u)))
+        radius = min(radius, (x1 - x0) / 2, (y1 - y0) / 2)
         if radius > 0:
             self.draw.rounded_rectangle(box, radius=radius * self.u, **kw)
         else:
@@ -153,7 +154,7 @@ class Canvas:
         t = np.clip(t, 0, 1)[..., None]
         a, b = np.array(rgba(top), dtype=np.float32), np.array(rgba(bottom), dtype=np.float32)
         col = a * (1 - t) + b * t
-        r = max(radius, 1e-6)
+        r = max(min(radius, (x1 - x0) / 2, (y1 - y0) / 2), 1e-6)
         cx = np.clip(xs, x0 + r, x1 - r)
         cy = np.clip(ys, y0 + r, y1 - r)
         d = np.sqrt((xs - cx) ** 2 + (ys - cy) ** 2) - r

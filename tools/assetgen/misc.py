@@ -38,10 +38,12 @@ def launch_logo(wu, hu, factor):
     cy = hu * 0.42
     # A fan of the four aces.
     for i, suit in enumerate(("spades", "hearts", "clubs", "diamonds")):
-        card = Canvas(int(43 * c.u), int(60 * c.u), c.u)
+        # Drawn and turned at eight pixels per unit, then reduced: smooth edges at every size.
+        card = Canvas(43 * 8, 60 * 8, 8)
         render_face(suit, 1)(card)
         angle = (i - 1.5) * 14
-        rotated = card.img.rotate(-angle, resample=Image.BICUBIC, expand=True)
+        turned = card.img.rotate(-angle, resample=Image.BICUBIC, expand=True)
+        rotated = reduce(turned, (max(1, round(turned.width * c.u / 8)), max(1, round(turned.height * c.u / 8))))
         dx = (i - 1.5) * 22
         dy = abs(i - 1.5) * 4
         px = int((cx + dx) * c.u - rotated.width / 2)

@@ -121,6 +121,7 @@ def run(resources, out_dir):
     for folder, name in sheets:
         sheet_on_felt(resources, folder, name, os.path.join(out_dir, name + ".png"))
     popup_box(resources, os.path.join(out_dir, "popup.png"))
+    animation_strip(resources, os.path.join(out_dir, "card-animations.png"))
 
 
 def popup_box(resources, out, suffix="-ipad", factor=2):
@@ -164,4 +165,102 @@ def popup_box(resources, out, suffix="-ipad", factor=2):
         b = g["bt_style1_notpressed"]
         put(b, x, cy + bh / 2)
         d.text((x * factor, (cy + bh / 2 - 9) * factor), text, font=f, fill=(55, 20, 10, 217), anchor="mm")
+    img.save(out)
+
+
+# Card animations ------------------------------------------------------------------------------
+
+def _bezier_y(curve, p):
+    cx1, cy1, cx2, cy2 = curve
+    lo, hi = 0.0, 1.0
+    for _ in range(40):
+        t = (lo + hi) / 2
+        x = 3 * (1 - t) ** 2 * t * cx1 + 3 * (1 - t) * t * t * cx2 + t ** 3
+        if x < p:
+            lo = t
+        else:
+            hi = t
+    t = (lo + hi) / 2
+    return 3 * (1 - t) ** 2 * t * cy1 + 3 * (1 - t) * t * t * cy2 + t ** 3
+
+
+def _sample(frames, t, fields):
+    if t < frames[0]["time"]:
+        return None
+    if t >= frames[-1]["time"]:
+        return [frames[-1][f] for f in fields]
+    for a, b in zip(frames, frames[1:]):
+        if a["time"] <= t < b["time"]:
+            p = (t - a["time"]) / (b["time"] - a["time"])
+            curve = a.get("curve")
+            if curve == "stepped":
+                p = 0.0
+            elif isinstance(curve, list):
+                p = _bezier_y(curve, p)
+            return [a[f] + (b[f] - a[f]) * p for f in fields]
+
+
+def _color_alpha(frames, t):
+    conv = [dict(f, a=int(f["color"][6:8], 16) / 255.0, g=int(f["color"][2:4], 16) / 255.0) for f in frames]
+    return _sample(conv, t, ["g", "a"])
+
+
+def animation_strip(resources, out, names=("turn_face", "pickup", "hint_start", "nomove", "victory_a1", "victory_a2", "victory_a3"), steps=9):
+    with open(os.path.join(resources, "assets/ScreenGame/card.json"), encoding="utf-8") as fh:
+        skel = json.load(fh)
+    frames = load_sheet(resources, "assets/ScreenGame", "Cards-sheet", "-ipad")
+    px = 2 / 4  # output pixels per skeleton unit ("-ipad" images: two pixels per content unit)
+    cell_w, cell_h = 150, 190
+    img = Image.new("RGBA", (cell_w * steps + 120, cell_h * len(names)), (30, 100, 60, 255))
+    d = ImageDraw.Draw(img)
+    f = font("sans", 12)
+    attachments = {"shadow": "shadow", "highlight": "highlight_tip", "face": "hearts_12", "back": "back01"}
+    skin = skel["skins"]["default"]
+    for row, name in enumerate(names):
+        anim = skel["animations"][name]
+        duration = 0.0
+        for group in ("slots", "bones"):
+            for timelines in anim.get(group, {}).values():
+                for fr in timelines.values():
+                    duration = max(duration, fr[-1]["time"])
+        d.text((4, row * cell_h + 4), "%s %.2fs" % (name, duration), font=f, fill=(255, 255, 255, 255))
+        # Poses carry over as a card keeps the last applied value; start every row from "set_face".
+        alpha = {"shadow": 0.0, "highlight": 0.0, "face": 1.0, "back": 0.0}
+        if name == "turn_face":
+            alpha["back"] = 1.0
+        for i in range(steps):
+            t = duration * i / (steps - 1)
+            pose = {}
+            for bone in ("card", "shadow"):
+                tl = anim.get("bones", {}).get(bone, {})
+                tx, ty = _sample(tl["translate"], t, ["x", "y"]) if "translate" in tl else (0, 0)
+                rot = _sample(tl["rotate"], t, ["angle"])[0] if "rotate" in tl else 0
+                sx, sy = _sample(tl["scale"], t, ["x", "y"]) if "scale" in tl else (1, 1)
+                pose[bone] = (tx, ty, rot, sx, sy)
+            for slot in alpha:
+                tl = anim.get("slots", {}).get(slot, {})
+                if "color" in tl:
+                    v = _color_alpha(tl["color"], t)
+                    if v is not None:
+                        alpha[slot] = v[1]
+            ox, oy = 120 + i * cell_w + cell_w // 2, row * cell_h + cell_h // 2
+            for slot in ("shadow", "highlight", "face", "back"):
+                if alpha[slot] <= 0.01:
+                    continue
+                bone = "shadow" if slot == "shadow" else "card"
+                tx, ty, rot, sx, sy = pose[bone]
+                key = "cards/" + attachments[slot]
+                att = skin[slot][key]
+                pic = frames[attachments[slot]]
+                pic = pic.resize((max(1, int(abs(pic.width * sx))), max(1, int(abs(pic.height * sy)))), Image.BILINEAR)
+                pic = pic.rotate(rot, resample=Image.BICUBIC, expand=True)
+                if alpha[slot] < 1:
+                    a = pic.getchannel("A").point(lambda v, k=alpha[slot]: int(v * k))
+                    pic.putalpha(a)
+                x = ox + (tx + att.get("x", 0)) * px - pic.width / 2
+                y = oy - (ty + att.get("y", 0)) * px - pic.height / 2
+                layer = Image.new("RGBA", img.size, (0, 0, 0, 0))
+                layer.paste(pic, (int(x), int(y)))
+                img.alpha_composite(layer)
+            d.text((120 + i * cell_w + 4, row * cell_h + cell_h - 16), "%.2f" % t, font=f, fill=(255, 255, 255, 200))
     img.save(out)

@@ -80,7 +80,9 @@ def turn(to_face):
         bones={
             "card": {"scale": scales((0, 1, 1, EASE_IN), (half, 0.02, 1.07, EASE_OUT), (full, 1, 1)),
                      "translate": moves((0, 0, 0), (half, 0, 6), (full, 0, 0))},
-            "shadow": {"translate": moves((0, 0, 0), (half, 6, -10), (full, 0, 0))},
+            # The shadow turns with the card, so an edge-on card casts a thin shadow, not a card-sized one.
+            "shadow": {"translate": moves((0, 0, 0), (half, 6, -10), (full, 0, 0)),
+                       "scale": scales((0, 1, 1, EASE_IN), (half, 0.02, 1.07, EASE_OUT), (full, 1, 1))},
         })
 
 
@@ -103,11 +105,11 @@ def victory(direction, variant):
         }}
     else:
         # Towards the player: it grows, tilts and fades.
-        face = colors((0, SHOW), (0.55, SHOW), (1.0, HIDE))
+        face = colors((0, SHOW), (0.45, SHOW), (0.9, HIDE))
         bones = {"card": {
             "translate": moves((0, 0, 0, EASE_OUT), (1.0, 120 * d, -360)),
             "rotate": turns((0, 0), (1.0, -45 * d)),
-            "scale": scales((0, 1, 1, EASE_OUT), (0.4, 1.9, 1.9), (1.0, 2.4, 2.4)),
+            "scale": scales((0, 1, 1, EASE_OUT), (0.4, 1.5, 1.5), (1.0, 1.8, 1.8)),
         }}
     return animation(slots={"face": face, "back": colors((0, HIDE)), "highlight": colors((0, HIDE))}, bones=bones)
 

@@ -217,7 +217,7 @@ def general_sheet(table_icon):
 
 # Game: GameOver sheet ---------------------------------------------------------------------------
 
-def ribbon_title(text, color):
+def ribbon_title(text, color, ink, shine):
     def render(c):
         w, h = c.wu, c.hu
         dark = mix(color, "#000000", 0.4)
@@ -225,8 +225,8 @@ def ribbon_title(text, color):
         c.polygon([(2, 12), (26, 12), (26, h - 4), (2, h - 4), (9, (h + 8) / 2)], fill=dark)
         c.polygon([(w - 2, 12), (w - 26, 12), (w - 26, h - 4), (w - 2, h - 4), (w - 9, (h + 8) / 2)], fill=dark)
         glossy(c, 16, 3, w - 16, h - 9, color, 5.0, ledge=3.0, outline=mix(color, "#000000", 0.5))
-        c.text(w / 2, (h - 6) / 2 + 0.5, text, "gothic-bold", 19, "#3a1f0a", anchor="mm")
-        c.text(w / 2, (h - 6) / 2 - 0.3, text, "gothic-bold", 19, "#fff6dc", anchor="mm")
+        c.text(w / 2, (h - 6) / 2 + 0.6, text, "gothic-bold", 19, shine, anchor="mm")
+        c.text(w / 2, (h - 6) / 2 - 0.2, text, "gothic-bold", 19, ink, anchor="mm")
     return render
 
 
@@ -239,8 +239,8 @@ def holder(color, edge):
 
 
 def gameover_sheet():
-    items = [("title_youwin", 224, 46, ribbon_title("You Win!", GOLD)),
-             ("title_nomoremoves", 224, 46, ribbon_title("No More Moves", "#d9573b")),
+    items = [("title_youwin", 224, 46, ribbon_title("You Win!", GOLD, "#5a3512", (255, 246, 200, 220))),
+             ("title_nomoremoves", 224, 46, ribbon_title("No More Moves", "#d9573b", "#fff6dc", (60, 20, 8, 200))),
              ("holder_best", 54, 44, holder("#2c1a0b", "#6b4a22")),
              ("holder_newbest", 54, 44, holder("#5a3a0c", GOLD))]
     sheet = Sheet("assets/ScreenGameOver", "GameOver-sheet")
@@ -468,7 +468,7 @@ def rating_star(on):
             c.paste(s.blurred(0.8))
             c.polygon(pts, fill="#c98a0c")
             c.polygon(star_points(w / 2, w / 2 + 1.0, w * 0.40, w * 0.17), fill="#ffd23f")
-            c.polygon(star_points(w / 2 - 1.0, w / 2 - 0.5, w * 0.18, w * 0.08), fill=(255, 255, 255, 120))
+            c.polygon(star_points(w / 2, w / 2 + 1.0, w * 0.40, w * 0.17)[:6] + [(w / 2, w / 2 + 1.0)], fill=(255, 244, 170, 150))
         else:
             c.polygon(pts, fill="#8c8c8c")
             c.polygon(star_points(w / 2, w / 2 + 1.0, w * 0.40, w * 0.17), fill="#d8d8d8")

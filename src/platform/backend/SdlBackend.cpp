@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "platform/Engine.hpp"
@@ -41,6 +42,17 @@ SdlBackend::SdlBackend(const BackendContext& context) : Backend(context) {
         throw Error(std::string("cannot open a window: ") + SDL_GetError());
     }
     videoStarted_ = true;
+    // Without a display SDL falls back to drivers that draw nowhere; a window nobody can see is
+    // an error unless those drivers were asked for (tests ask for "dummy").
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") &&
+        !(asked && std::string(asked).find(driver) != std::string::npos)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        videoStarted_ = false;
+        throw Error("cannot open a window: no display found (set DISPLAY or WAYLAND_DISPLAY, or choose a video "
+                    "driver with SDL_VIDEODRIVER)");
+    }
 
     int w = std::max(1, options.windowWidth), h = std::max(1, options.windowHeight);
     // A window taller or wider than the desktop would open with its content cut off: it is made
@@ -111,7 +123,8 @@ double SdlBackend::realMs() const {
 int SdlBackend::run() {
     if (started_) return 0;
     sendStartEvents();
-    needsRedraw_ = true;
+    // The first picture goes up at once, not a frame later.
+    draw();
     Loop& loop = context_.loop;
     // The loop's clock follows real time: each pass waits for events until the next frame is due,
     // then steps the loop by the time that really passed (a late frame is simply a longer step).
@@ -148,6 +161,13 @@ void SdlBackend::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             exitApplication();
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            canvas_->dropTextures();
+            needsRedraw_ = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            needsRedraw_ = true;
             break;
         case SDL_WINDOWEVENT:
             if (event.window.windowID == SDL_GetWindowID(window_)) handleWindowEvent(event);

@@ -149,6 +149,7 @@ std::string Fonts::fontName(const Value& font) {
 
 void Fonts::registerFont(const std::string& name, const std::filesystem::path& file) {
     map_[name] = file.is_absolute() ? file : directory_ / file;
+    resolved_.clear();
     warned_.clear();
 }
 
@@ -166,6 +167,12 @@ bool isFile(const std::filesystem::path& p) {
 
 }  // namespace
 
+std::filesystem::path Fonts::systemFile(const char* file) const {
+    const std::filesystem::path own = directory_ / file;
+    if (isFile(own)) return own;
+    return std::filesystem::path(QK_RESOURCE_DIR) / "fonts" / file;
+}
+
 bool Fonts::isKnown(std::string_view name) const {
     if (name.empty() || name == kSystemFont || name == kSystemFontBold) return true;
     if (auto found = map_.find(name); found != map_.end()) return isFile(found->second);
@@ -179,9 +186,16 @@ void Fonts::warnOnce(const std::string& key, const std::string& message) {
 }
 
 std::filesystem::path Fonts::fileFor(std::string_view name) {
-    const std::filesystem::path system = directory_ / kSystemFontFile;
+    if (auto known = resolved_.find(name); known != resolved_.end()) return known->second;
+    std::filesystem::path file = resolve(name);
+    resolved_.emplace(std::string(name), file);
+    return file;
+}
+
+std::filesystem::path Fonts::resolve(std::string_view name) {
+    const std::filesystem::path system = systemFile(kSystemFontFile);
     if (name.empty() || name == kSystemFont) return system;
-    if (name == kSystemFontBold) return directory_ / kSystemFontBoldFile;
+    if (name == kSystemFontBold) return systemFile(kSystemFontBoldFile);
     const std::string n(name);
     if (auto found = map_.find(name); found != map_.end()) {
         if (isFile(found->second)) return found->second;
@@ -220,7 +234,7 @@ Fonts::Face* Fonts::faceFor(std::string_view name, double fontSize, double pixel
     const int px = static_cast<int>(std::clamp(std::lround(size), 1L, static_cast<long>(kMaxPixelSize)));
     std::filesystem::path chosen = fileFor(name);
     Face* f = face(chosen, px);
-    const std::filesystem::path system = directory_ / kSystemFontFile;
+    const std::filesystem::path system = systemFile(kSystemFontFile);
     if (!f && chosen != system) {
         warnOnce(std::string(name), "Fonts: the file \"" + chosen.string() + "\" of the font \"" + std::string(name) +
                                         "\" is no usable font (" + unusable_[chosen.string()] +

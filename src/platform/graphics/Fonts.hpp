@@ -3,7 +3,8 @@
 // Fonts by name over SDL_ttf, and the layout and rendering of texts.
 //
 // Names. A font is named by the program: the system font ("native.systemFont") and its bold face
-// ("native.systemFontBold") are DejaVu Sans and DejaVu Sans Bold shipped in the fonts folder; any
+// ("native.systemFontBold") are DejaVu Sans and DejaVu Sans Bold shipped in the fonts folder (the
+// build's resources supply them when a folder lacks them); any
 // other name goes through the font map "fonts.json" of that folder (an object from name to TTF file,
 // relative to the folder), else to a file of that name (as given, or with ".ttf" or ".otf" added) in
 // the folder. A name that finds no usable file (unknown, missing file, a file that is no font) is
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -125,6 +127,10 @@ public:
 
 private:
     struct Face;
+    // A system face: the folder's own copy, else the one shipped in the build's resources, so that
+    // texts have a face whatever folder the registry reads.
+    std::filesystem::path systemFile(const char* file) const;
+    std::filesystem::path resolve(std::string_view name);
     // The face of a file at a pixel size, opened once and kept; null when the file is no usable
     // font (then said once).
     Face* face(const std::filesystem::path& file, int pixelSize);
@@ -134,6 +140,7 @@ private:
 
     std::filesystem::path directory_;
     std::map<std::string, std::filesystem::path, std::less<>> map_;
+    std::map<std::string, std::filesystem::path, std::less<>> resolved_;  // names looked up so far
     std::map<std::pair<std::string, int>, std::unique_ptr<Face>> faces_;
     std::map<std::string, std::string> unusable_;  // file -> why it cannot be opened
     std::set<std::string> warned_;

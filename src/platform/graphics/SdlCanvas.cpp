@@ -288,6 +288,14 @@ void SdlCanvas::finishFrame() {
     ++frame_;
 }
 
+void SdlCanvas::dropTextures() {
+    textures_.clear();
+    white_.reset();
+    spareLayers_.clear();
+    maskResult_.reset();
+    maskResultWidth_ = maskResultHeight_ = 0;
+}
+
 SDL_Texture* SdlCanvas::whiteTexture() {
     if (!white_) {
         white_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1));

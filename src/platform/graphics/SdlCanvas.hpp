@@ -28,7 +28,13 @@ std::vector<int> triangulatePolygon(const std::vector<Point>& points);
 //
 // Blend modes: normal, add and multiply are exact everywhere. Screen needs a custom blend mode,
 // which SDL's software renderer does not have; there it is drawn as add, the closest it can do
-// (as bright or brighter than screen, never darker).
+// (as bright or brighter than screen, never darker). What is drawn under a mask blends with the
+// mask's own layer, which starts transparent, and the layer then joins the picture in the masked
+// object's blend mode.
+//
+// The software renderer copies bitmaps that stay upright exactly (the usual card at rest, a
+// repeating fill on a rectangle) and draws turned or sheared ones as textured triangles, which
+// sample up to one texel off and without filtering; it draws no antialiased edges.
 class SdlCanvas final : public Canvas {
 public:
     explicit SdlCanvas(SDL_Renderer* renderer);
@@ -50,6 +56,10 @@ public:
                     const DrawState& state) override;
     void pushMask(const BitmapPtr& mask, const Affine& maskToLocal, const DrawState& state) override;
     void popMask() override;
+
+    // Forgets every texture (the renderer lost them: a device reset); bitmaps are uploaded again
+    // when next drawn.
+    void dropTextures();
 
     // Whether the renderer draws `mode` exactly; otherwise the closest mode is drawn.
     bool blendsExactly(BlendMode mode) const;
@@ -92,7 +102,7 @@ private:
         BitmapPtr mask;
         Affine maskToPixels;
         BlendMode blend = BlendMode::Normal;
-        bool hidden = false;  // a singular mask transform hides everything
+        bool hidden = false;  // nothing of the layer shows (a mask scaled to nothing, no layer)
     };
 
     SDL_Texture* textureFor(const BitmapPtr& bitmap, bool premultiplied);

@@ -106,8 +106,16 @@ TEST_F(FontsTest, NamesNeverReachOutsideTheFolder) {
     ScopedLogCapture log;
     for (const char* name : {"../outside", "../outside.ttf", "/etc/passwd", "a/../../outside.ttf"}) {
         EXPECT_FALSE(fonts.isKnown(name)) << name;
-        EXPECT_EQ(fonts.fileFor(name), scratch.dir() / "inner" / Fonts::kSystemFontFile) << name;
+        EXPECT_EQ(fonts.fileFor(name), fonts.fileFor(Fonts::kSystemFont)) << name;
     }
+}
+
+TEST_F(FontsTest, AFolderWithoutTheSystemFacesStillDrawsInThem) {
+    std::filesystem::create_directories(scratch.dir() / "bare");
+    Fonts fonts(scratch.dir() / "bare");
+    EXPECT_EQ(fonts.fileFor(Fonts::kSystemFont), kShippedFonts / Fonts::kSystemFontFile);
+    EXPECT_EQ(fonts.fileFor(Fonts::kSystemFontBold), kShippedFonts / Fonts::kSystemFontBoldFile);
+    EXPECT_GT(fonts.measure(Fonts::kSystemFont, 12, "text"), 0);
 }
 
 TEST_F(FontsTest, ValuesNameFonts) {

@@ -215,13 +215,19 @@ TEST_F(SdlCanvasTest, TexturesAreCachedByBitmapAndVersion) {
     EXPECT_TRUE(near(frame()->pixel(4, 4), kRed));
 
     // A changed bitmap is uploaded again.
-    b->setPixel(0, 0, kBlue);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) b->setPixel(x, y, kBlue);
     canvas.clear(kBlack);
     canvas.drawBitmap(b, Bounds{}, Bounds::of(0, 0, 8, 8), kWhite, at());
     EXPECT_TRUE(near(frame()->pixel(4, 4), kBlue));
     EXPECT_EQ(canvas.cachedTextureCount(), 1u);
+
+    // Textures the renderer lost are made again from the bitmap.
+    canvas.dropTextures();
+    EXPECT_EQ(canvas.cachedTextureCount(), 0u);
+    canvas.clear(kBlack);
+    canvas.drawBitmap(b, Bounds{}, Bounds::of(0, 0, 8, 8), kWhite, at());
+    EXPECT_TRUE(near(frame()->pixel(4, 4), kBlue));
 
     // A bitmap that is gone takes its texture with it at the end of the frame.
     b.reset();

@@ -1,0 +1,211 @@
+#include "platform/native/Native.hpp"
+
+#include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <vector>
+
+#include "platform/Log.hpp"
+#include "platform/display/DisplayObject.hpp"
+#include "platform/display/Screen.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/system/Loop.hpp"
+#include "platform/system/Runtime.hpp"
+
+extern char** environ;
+
+namespace qk {
+
+namespace {
+
+Native* gCurrent = nullptr;
+
+bool isWebAddress(const std::string& url) {
+    std::string head = url.substr(0, 8);
+    for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;
+}
+
+bool hasControlCharacters(const std::string& s) {
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
+// Openers started and not yet reaped; they run on their own (a browser may stay up for long), so
+// they are collected without waiting.
+std::vector<pid_t>& openers() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+void reapOpeners() {
+    auto& pids = openers();
+    std::erase_if(pids, [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) != 0;
+    });
+}
+
+// Starts xdg-open with the address as its only argument; no shell sees it.
+bool desktopOpen(const std::string& url) {
+    reapOpeners();
+    pid_t pid = 0;
+    std::string program = "xdg-open";
+    std::string address = url;
+    char* argv[] = {program.data(), address.data(), nullptr};
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    openers().push_back(pid);
+    return true;
+}
+
+std::string field(const Value& options, const char* key) {
+    Value v = options[key];
+    if (v.isString()) return v.asString();
+    if (v.isNumber()) return v.toString();
+    return {};
+}
+
+}  // namespace
+
+struct Native::Impl {
+    Loop& loop;
+    Stage& stage;
+    Runtime& runtime;
+    NativeOptions options;
+    std::shared_ptr<Group> layer;
+    std::unique_ptr<ActivityIndicator> indicator;
+    std::unique_ptr<Alerts> alerts;
+    bool exitRequested = false;
+    bool idleTimer = true;
+    StatusBarMode statusBar = StatusBarMode::Default;
+    Loop::FrameHookId hook = 0;
+
+    Impl(Loop& l, Stage& s, Runtime& r, NativeOptions o) : loop(l), stage(s), runtime(r), options(std::move(o)) {}
+
+    void quit() {
+        if (options.quit) options.quit();
+        else logInfo("Native: the app asked to end");
+    }
+
+    void frame() {
+        keepOnTop();
+        if (!openers().empty()) reapOpeners();
+    }
+
+    void keepOnTop() {
+        Group* parent = layer->parent();
+        if (!parent) return;
+        if (layer->numChildren() == 0) return;  // nothing shows: leave the order alone
+        if (parent->child(parent->numChildren()) != layer) layer->toFront();
+    }
+};
+
+Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options)
+    : impl_(std::make_shared<Impl>(loop, stage, runtime, std::move(options))) {
+    Impl& s = *impl_;
+    s.layer = std::make_shared<Group>();
+    stage.insert(s.layer);
+    s.indicator = std::make_unique<ActivityIndicator>(loop, stage, s.layer.get());
+    s.alerts = std::make_unique<Alerts>(loop, stage, runtime, s.layer.get());
+    std::weak_ptr<Impl> weak = impl_;
+    s.hook = loop.addFrameHook([weak] {
+        if (auto impl = weak.lock()) impl->frame();
+    });
+}
+
+Native::~Native() {
+    impl_->loop.removeFrameHook(impl_->hook);
+    impl_->alerts.reset();
+    impl_->indicator.reset();
+    impl_->layer->removeSelf();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+Native* Native::current() { return gCurrent; }
+void Native::setCurrent(Native* native) { gCurrent = native; }
+
+Alerts& Native::alerts() { return *impl_->alerts; }
+ActivityIndicator& Native::activityIndicator() { return *impl_->indicator; }
+
+void Native::setActivityIndicator(bool visible) {
+    impl_->indicator->setVisible(visible);
+    impl_->keepOnTop();
+}
+
+void Native::requestExit() {
+    if (impl_->exitRequested) return;
+    impl_->exitRequested = true;
+    impl_->runtime.dispatchSystemEvent("applicationExit");
+    impl_->quit();
+}
+
+void Native::exitNow() {
+    impl_->exitRequested = true;
+    impl_->quit();
+}
+
+bool Native::exitRequested() const { return impl_->exitRequested; }
+
+void Native::setIdleTimer(bool enabled) {
+    impl_->idleTimer = enabled;
+    if (impl_->options.screenSaver) {
+        impl_->options.screenSaver(enabled);
+    } else if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (enabled) SDL_EnableScreenSaver();
+        else SDL_DisableScreenSaver();
+    }
+}
+
+bool Native::idleTimer() const { return impl_->idleTimer; }
+
+void Native::setStatusBar(StatusBarMode mode) {
+    impl_->statusBar = mode;
+    impl_->stage.screen().setStatusBarHidden(mode == StatusBarMode::Hidden);
+}
+
+StatusBarMode Native::statusBar() const { return impl_->statusBar; }
+
+bool Native::canShowPopup(const std::string& name) const { return name == "appStore" || name == "rateApp"; }
+
+bool Native::showPopup(const std::string& name, const Value& options) {
+    if (!canShowPopup(name)) {
+        logInfo("Native: the desktop has no '" + name + "' popup");
+        return false;
+    }
+    std::string app = field(options, "iOSAppId");
+    const std::string package = field(options, "androidAppPackageName");
+    const std::string ean = field(options, "nookAppEAN");
+    std::string which;
+    if (!app.empty()) which += "App Store id " + app;
+    if (!package.empty()) which += std::string(which.empty() ? "" : ", ") + "package " + package;
+    if (!ean.empty()) which += std::string(which.empty() ? "" : ", ") + "Nook EAN " + ean;
+    if (which.empty()) which = "this app";
+    const bool rating = name == "rateApp";
+    const std::string message = std::string("The ") + (rating ? "rating" : "store") + " page of " + which +
+                                " would open here; the desktop has no app store.";
+    impl_->alerts->show(rating ? "Rate this app" : "Store page", message, {"Close"}, nullptr);
+    impl_->keepOnTop();
+    return true;
+}
+
+bool Native::openURL(const std::string& url) {
+    if (url.empty() || hasControlCharacters(url)) {
+        logWarning("Native: openURL refused a malformed address");
+        return false;
+    }
+    if (!isWebAddress(url)) {
+        logInfo("Native: the desktop cannot open '" + url + "'");
+        return false;
+    }
+    const bool opened = impl_->options.openExternal ? impl_->options.openExternal(url) : desktopOpen(url);
+    if (!opened) logWarning("Native: could not open '" + url + "'");
+    return opened;
+}
+
+const std::shared_ptr<Group>& Native::layer() const { return impl_->layer; }
+
+}  // namespace qk

@@ -1,0 +1,86 @@
+#pragma once
+
+// The native user interface of the platform, as the desktop stands in for it: alerts and the
+// activity indicator drawn in the window, leaving the app, the idle timer, the status bar, and
+// honest stand-ins for what a desktop has no such thing for:
+// - the store page ("appStore") and the rating page ("rateApp") popups show an alert that says
+//   which page would open; `canShowPopup` answers true for those two and false for the others
+//   (mail, sms, social, ...), whose `showPopup` logs and answers false;
+// - `openURL` hands http and https addresses to the desktop's opener (xdg-open, started without a
+//   shell, the address as one argument) and logs any other address ("itms-apps://", "market://",
+//   a URL scheme of another app), answering false for those.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Value.hpp"
+#include "platform/native/ActivityIndicator.hpp"
+#include "platform/native/Alerts.hpp"
+
+namespace qk {
+
+class Loop;
+class Stage;
+class Runtime;
+class Group;
+
+enum class StatusBarMode { Hidden, Default, Translucent, Dark, Light };
+
+struct NativeOptions {
+    // Ends the program's run (the engine asks its backend to quit); none only logs.
+    std::function<void()> quit;
+    // Opens an http or https address outside the app and answers whether it could; none starts
+    // xdg-open.
+    std::function<bool(const std::string& url)> openExternal;
+    // Switches the desktop's screen saver; none uses SDL's when the video is up.
+    std::function<void(bool allowed)> screenSaver;
+};
+
+class Native {
+public:
+    // The loop, stage and runtime must outlive it. Make it right after the stage, before anything
+    // else listens to keys (see Alerts).
+    Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options = {});
+    ~Native();
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+
+    // The service the program's code reaches (set by whoever makes the engine).
+    static Native* current();
+    static void setCurrent(Native* native);
+
+    Alerts& alerts();
+    ActivityIndicator& activityIndicator();
+    void setActivityIndicator(bool visible);
+
+    // Sends the "applicationExit" system event, then ends the run. Only the first call does
+    // anything.
+    void requestExit();
+    // Ends the run at once, without the exit event.
+    void exitNow();
+    bool exitRequested() const;
+
+    // Off keeps the screen awake (the screen saver is held off while the app runs).
+    void setIdleTimer(bool enabled);
+    bool idleTimer() const;
+
+    void setStatusBar(StatusBarMode mode);
+    StatusBarMode statusBar() const;
+
+    bool canShowPopup(const std::string& name) const;
+    // Options of "appStore" and "rateApp": iOSAppId, androidAppPackageName, nookAppEAN,
+    // supportedAndroidStores; the alert names what it finds. Answers whether a popup showed.
+    bool showPopup(const std::string& name, const Value& options = Value());
+    bool openURL(const std::string& url);
+
+    // The layer the alerts and the indicator are drawn in, kept on top of the stage.
+    const std::shared_ptr<Group>& layer() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace qk

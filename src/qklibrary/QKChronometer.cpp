@@ -1,0 +1,124 @@
+#include "qklibrary/QKChronometer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/system/Runtime.hpp"
+#include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKTimer.hpp"
+
+namespace qk {
+
+namespace {
+constexpr const char* kTimerKey = "kChronometerTimer";
+
+double numberOption(const TablePtr& options, const char* name, double fallback) {
+    if (options->get(name).isNil()) options->set(name, fallback);
+    return options->get(name).numberOr(fallback);
+}
+}  // namespace
+
+double QKChronometer::clockSeconds() { return kernel::now() / 1000; }
+
+std::shared_ptr<QKChronometer> QKChronometer::new_(const TablePtr& givenOptions) {
+    auto chronometer = std::shared_ptr<QKChronometer>(new QKChronometer());
+    const TablePtr options = givenOptions ? givenOptions : Table::make();
+    chronometer->options_ = options;
+    chronometer->tick_ = numberOption(options, "tick", 1000);
+    if (options->get("countdown").isNil()) options->set("countdown", false);
+    chronometer->countdown_ = options->get("countdown").truthy();
+    chronometer->initialTime_ = numberOption(options, "initialTime", 0);
+    chronometer->minTime_ = numberOption(options, "minTime", 0);
+    chronometer->maxTime_ = numberOption(options, "maxTime", std::numeric_limits<double>::infinity());
+
+    QKTimer::addTimerControlsToTable(Value(chronometer));
+    std::weak_ptr<QKChronometer> weak = chronometer;
+    chronometer->tickEventClosure_ = Function([weak](const Values& args) {
+        if (auto self = weak.lock()) {
+            self->tickEvent(arg(args, 0));
+        } else if (auto timer = arg(args, 0)["source"].as<QKPausableTimer::Timer>()) {
+            // Nobody holds the chronometer any more: its endless timer goes with it.
+            timer->cancel();
+        }
+        return Values{};
+    });
+    chronometer->stop();
+    chronometer->reset();
+    return chronometer;
+}
+
+TimerControls& QKChronometer::timers() { return *QKTimer::timerControls(Value(shared_from_this())); }
+
+void QKChronometer::post(const char* phase) {
+    auto event = Table::make({{"name", kChronometerEvent},
+                              {"phase", phase},
+                              {"target", Value(shared_from_this())},
+                              {"tick", tick_},
+                              {"tickCount", tickCount_},
+                              {"time", time_}});
+    if (std::string_view(phase) == "timeChanged") event->set("elapsedTime", elapsedTime_);
+    kernel::runtime().dispatchEvent(event);
+}
+
+void QKChronometer::setTime(double t) {
+    time_ = std::clamp(t, minTime_, std::max(minTime_, maxTime_));
+    const bool timeUp = countdown_ ? t <= minTime_ : t >= maxTime_;
+    post(timeUp ? "timeUp" : "timeChanged");
+}
+
+void QKChronometer::incrementTime(double d) {
+    elapsedTime_ += std::abs(d);
+    setTime(time_ + d);
+}
+
+void QKChronometer::start() {
+    stop();
+    stoped_ = false;
+    timers().startTimer(kTimerKey, std::abs(tick_), Value(tickEventClosure_), 0);
+}
+
+void QKChronometer::stop() {
+    paused_ = false;
+    stoped_ = true;
+    timers().stopTimer(kTimerKey);
+}
+
+void QKChronometer::pause() {
+    if (paused_ || stoped_) return;
+    paused_ = true;
+    update();
+    timers().pauseTimer(kTimerKey);
+}
+
+void QKChronometer::resume() {
+    if (!paused_ || stoped_) return;
+    paused_ = false;
+    referenceTime_ = clockSeconds();
+    timers().resumeTimer(kTimerKey);
+}
+
+void QKChronometer::reset() {
+    tickCount_ = 0;
+    elapsedTime_ = 0;
+    referenceTime_ = clockSeconds();
+    setTime(initialTime_);
+}
+
+void QKChronometer::update() {
+    const double now = clockSeconds();
+    const double d = now - referenceTime_;
+    // Taken before the change is posted, so a listener that updates again counts nothing twice.
+    referenceTime_ = now;
+    if (countdown_) {
+        decreaseTime(d);
+    } else {
+        increaseTime(d);
+    }
+}
+
+void QKChronometer::tickEvent(const Value&) {
+    ++tickCount_;
+    update();
+}
+
+}  // namespace qk

@@ -1,0 +1,231 @@
+#include "qklibrary/QKIO.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/Engine.hpp"
+#include "platform/Log.hpp"
+#include "platform/StackTrace.hpp"
+#include "platform/text/Format.hpp"
+
+namespace fs = std::filesystem;
+
+namespace qk::QKIO {
+
+namespace {
+
+ErrorReporter& reporterSlot() {
+    static ErrorReporter reporter;
+    return reporter;
+}
+
+void report(const std::string& message) {
+    const std::string trace = currentStackTrace(1);
+    if (const ErrorReporter& reporter = reporterSlot()) {
+        reporter(message, trace);
+    } else {
+        logError(message + "\n" + trace);
+    }
+}
+
+std::string reason(int code) { return code > 0 ? std::string(std::strerror(code)) : std::string("Unk"); }
+
+void reportFailure(std::string_view format, std::string_view name, int code) {
+    report(formatArgs(format, name, code > 0 ? code : -1, reason(code)));
+}
+
+const Files& engineFiles() { return Engine::current().files(); }
+
+// Opens a file for reading; -1 and errno when it cannot be opened or is a folder.
+int openForReading(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+// Reads a whole descriptor; 0 or the errno of the failure.
+int readAll(int fd, std::string& out) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+struct WriteOutcome {
+    enum class Stage { None, Open, Write, Close } stage = Stage::None;
+    int code = 0;
+    explicit operator bool() const { return stage == Stage::None; }
+};
+
+// Puts `bytes` in place of the file at `path` through a temporary file beside it.
+WriteOutcome writeAtomically(const fs::path& path, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    fs::path temp = path;
+    temp += ".qkio-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return {WriteOutcome::Stage::Open, errno};
+    WriteOutcome outcome;
+    if (const int error = writeAll(fd, bytes)) outcome = {WriteOutcome::Stage::Write, error};
+    if (::close(fd) != 0 && outcome) outcome = {WriteOutcome::Stage::Close, errno};
+    if (outcome && ::rename(temp.c_str(), path.c_str()) != 0) outcome = {WriteOutcome::Stage::Write, errno};
+    if (!outcome) ::unlink(temp.c_str());
+    return outcome;
+}
+
+// The path of a name, or nothing (Files logs why) when the name would leave its base directory.
+std::optional<fs::path> pathOf(const Files& files, std::string_view name, BaseDirectory base) {
+    auto path = files.path(name, base);
+    if (!path) return std::nullopt;
+    return *path;
+}
+
+}  // namespace
+
+ErrorReporter setErrorReporter(ErrorReporter reporter) {
+    ErrorReporter previous = std::move(reporterSlot());
+    reporterSlot() = std::move(reporter);
+    return previous;
+}
+
+Value toValue(CopyResult result) {
+    switch (result) {
+        case CopyResult::SourceMissing: return {};
+        case CopyResult::TargetExists: return 1;
+        case CopyResult::Failed: return false;
+        case CopyResult::Copied: return 2;
+    }
+    return {};
+}
+
+std::optional<std::string> readContentsOfFile(std::string_view name, BaseDirectory base) {
+    return readContentsOfFile(engineFiles(), name, base);
+}
+
+std::optional<std::string> readContentsOfFile(const Files& files, std::string_view name, BaseDirectory base) {
+    const auto path = pathOf(files, name, base);
+    if (!path) return std::nullopt;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string content;
+    const int readError = readAll(fd, content);
+    if (readError) reportFailure("QKIO: Failed to read '%s'. Code %d, Reason: %s", name, readError);
+    if (::close(fd) != 0) reportFailure("QKIO: Failed to close file '%s' after read. Code %d, Reason: %s", name, errno);
+    if (readError) return std::nullopt;
+    return content;
+}
+
+bool writeContentsToFile(std::string_view name, BaseDirectory base, std::string_view bytes) {
+    return writeContentsToFile(engineFiles(), name, base, bytes);
+}
+
+bool writeContentsToFile(const Files& files, std::string_view name, BaseDirectory base, std::string_view bytes) {
+    constexpr std::string_view openFailed = "QKIO: Failed to open '%s' as 'w'. Code %d, Reason: %s";
+    if (base == BaseDirectory::Resource) {
+        reportFailure(openFailed, name, EROFS);
+        return false;
+    }
+    const auto path = pathOf(files, name, base);
+    if (!path) {
+        reportFailure(openFailed, name, -1);
+        return false;
+    }
+    const WriteOutcome outcome = writeAtomically(*path, bytes);
+    switch (outcome.stage) {
+        case WriteOutcome::Stage::None: return true;
+        case WriteOutcome::Stage::Open: reportFailure(openFailed, name, outcome.code); break;
+        case WriteOutcome::Stage::Write:
+            reportFailure("QKIO: Failed to write to file '%s'. Code %d, Reason: %s", name, outcome.code);
+            break;
+        case WriteOutcome::Stage::Close:
+            reportFailure("QKIO: Failed to close file '%s' after write. Code %d, Reason: %s", name, outcome.code);
+            break;
+    }
+    return false;
+}
+
+bool doesFileExist(std::string_view name, BaseDirectory base) { return doesFileExist(engineFiles(), name, base); }
+
+bool doesFileExist(const Files& files, std::string_view name, BaseDirectory base) {
+    const auto path = pathOf(files, name, base);
+    if (!path) return false;
+    const int fd = openForReading(*path);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+CopyResult copyFile(std::string_view sourceName, BaseDirectory sourceBase, std::string_view targetName,
+                    BaseDirectory targetBase, bool overwrite) {
+    return copyFile(engineFiles(), sourceName, sourceBase, targetName, targetBase, overwrite);
+}
+
+CopyResult copyFile(const Files& files, std::string_view sourceName, BaseDirectory sourceBase,
+                    std::string_view targetName, BaseDirectory targetBase, bool overwrite) {
+    if (!doesFileExist(files, sourceName, sourceBase)) return CopyResult::SourceMissing;
+    if (!overwrite && doesFileExist(files, targetName, targetBase)) return CopyResult::TargetExists;
+    const auto source = pathOf(files, sourceName, sourceBase);
+    const auto target = targetBase == BaseDirectory::Resource ? std::nullopt : pathOf(files, targetName, targetBase);
+    if (!source) {
+        logWarning("read error!");
+        return CopyResult::Failed;
+    }
+    if (!target) {
+        logWarning("writeFileName open error!");
+        return CopyResult::Failed;
+    }
+    // A file copied onto itself already is its copy; truncating the target first would empty both.
+    std::error_code ec;
+    if (fs::equivalent(*source, *target, ec)) return CopyResult::Copied;
+
+    // The whole source is read before the target is touched, so a failed read leaves it as it was.
+    const int fd = openForReading(*source);
+    std::string content;
+    int readError = fd < 0 ? errno : readAll(fd, content);
+    if (fd >= 0 && ::close(fd) != 0 && !readError) readError = errno;
+    if (readError) {
+        logWarning("read error!");
+        return CopyResult::Failed;
+    }
+    const WriteOutcome outcome = writeAtomically(*target, content);
+    if (outcome.stage == WriteOutcome::Stage::Open) {
+        logWarning("writeFileName open error!");
+        return CopyResult::Failed;
+    }
+    if (!outcome) {
+        logWarning("write error!");
+        return CopyResult::Failed;
+    }
+    return CopyResult::Copied;
+}
+
+}  // namespace qk::QKIO

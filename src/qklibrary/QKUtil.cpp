@@ -1,0 +1,438 @@
+#include "qklibrary/QKUtil.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/Engine.hpp"
+#include "platform/Log.hpp"
+#include "platform/display/DisplayObject.hpp"
+#include "platform/display/Screen.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/system/Random.hpp"
+#include "platform/system/WallClock.hpp"
+#include "platform/text/Format.hpp"
+#include "platform/text/Pattern.hpp"
+#include "qklibrary/QKFeatures.hpp"
+#include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKTable.hpp"
+
+namespace qk::QKUtil {
+
+namespace {
+
+std::function<bool()>& nativeDebugFlagQuery() {
+    static std::function<bool()> query;
+    return query;
+}
+
+std::function<void()>& deterministicRandomInstaller() {
+    static std::function<void()> installer;
+    return installer;
+}
+
+DisplayObjectPtr displayObjectOf(const Value& value) { return value.as<DisplayObject>(); }
+
+// Sets a field of a table, or a property (else a dynamic field) of a display object.
+void setField(const Value& object, const std::string& name, const Value& value) {
+    if (object.isTable()) {
+        object.asTable()->set(name, value);
+    } else if (auto d = displayObjectOf(object)) {
+        d->setProperty(name, value);
+    } else {
+        throw Error("QKUtil : cannot set '" + name + "' on " + injectiveToString(object));
+    }
+}
+
+bool dispatchTo(const Value& target, const TablePtr& event) {
+    if (!target.isObject()) return false;
+    if (auto dispatcher = std::dynamic_pointer_cast<EventDispatcher>(target.asObject())) {
+        return dispatcher->dispatchEvent(event);
+    }
+    return false;
+}
+
+// --- printTable ---
+
+constexpr std::size_t kPiecesPerChunk = 7000;
+
+class TablePrinter {
+public:
+    explicit TablePrinter(const PrintTableOptions& options) : options_(options) {
+        unit_ = options.customIndent ? *options.customIndent
+                                     : std::string(static_cast<std::size_t>(std::max(0, options.indentSize)), ' ');
+    }
+
+    std::vector<std::string> print(const Value& value) {
+        if (walkable(value)) {
+            add(unit_, value.toString(), " {", "\n");
+            walk(value, 1, unit_ + unit_);
+            add(unit_, "}");
+        } else {
+            walk(value, 1, unit_);
+        }
+        std::vector<std::string> chunks;
+        for (std::size_t i = 0; i < pieces_.size(); i += kPiecesPerChunk) {
+            std::string chunk = i == 0 ? "printTable call :\n" : "printTable call (cont.) :\n";
+            const std::size_t end = std::min(pieces_.size(), i + kPiecesPerChunk);
+            for (std::size_t k = i; k < end; ++k) chunk += pieces_[k];
+            chunks.push_back(std::move(chunk));
+        }
+        return chunks;
+    }
+
+private:
+    template <class... Texts>
+    void add(Texts&&... texts) {
+        (pieces_.emplace_back(std::forward<Texts>(texts)), ...);
+    }
+
+    static bool walkable(const Value& v) { return v.isTable() || displayObjectOf(v) != nullptr; }
+
+    static bool inSet(const TablePtr& set, const Value& key) { return set && !key.isNil() && set->get(key).truthy(); }
+
+    void walk(const Value& value, int depth, const std::string& indent) {
+        if (options_.maxDepth && depth > *options_.maxDepth) {
+            add(indent, "(max depth limit reached)", "\n");
+            return;
+        }
+        if (!walkable(value)) {
+            add(indent, value.toString());
+            return;
+        }
+        if (!walked_.insert(value.identity()).second) {
+            add(indent, "*", value.toString(), "\n");
+            return;
+        }
+        const TablePtr own = value.isTable() ? value.asTable() : displayObjectOf(value)->userData();
+        if (!options_.dontPrintNonChildren && own) {
+            for (const auto& [k, v] : own->entries()) entry(k, v, depth, indent);
+        }
+        if (!options_.printChildren) return;
+        if (auto group = std::dynamic_pointer_cast<Group>(displayObjectOf(value))) {
+            for (int i = 1; i <= group->numChildren(); ++i) entry(i, Value(group->child(i)), depth, indent);
+        } else if (own && own->get("numChildren").isNumber()) {
+            const double n = own->get("numChildren").asNumber();
+            for (int i = 1; i <= n; ++i) entry(i, own->get(i), depth, indent);
+        }
+    }
+
+    void entry(const Value& key, const Value& value, int depth, const std::string& indent) {
+        const std::string k = injectiveToString(key);
+        if (inSet(options_.skipKeys, key)) {
+            add(indent, "[", k, "] = (skipped),", "\n");
+        } else if (walkable(value) && inSet(options_.skipValues, value)) {
+            add(indent, "[", k, "] = ", injectiveToString(value), " { (skipped) },", "\n");
+        } else if (walkable(value)) {
+            add(indent, "[", k, "] = ", injectiveToString(value), " {", "\n");
+            walk(value, depth + 1, indent + unit_);
+            add(indent, "},", "\n");
+        } else {
+            add(indent, "[", k, "] = ", injectiveToString(value), ",", "\n");
+        }
+    }
+
+    const PrintTableOptions& options_;
+    std::string unit_;
+    std::vector<std::string> pieces_;
+    std::unordered_set<const void*> walked_;
+};
+
+// --- keys ---
+
+struct KeyCounters {
+    double groups = 0;
+    std::unordered_map<Value, double, ValueHash> perGroup;
+};
+
+KeyCounters& keyCounters() {
+    static KeyCounters counters;
+    return counters;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+long long daysFromCivil(long long y, long long m, long long d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+// --- loading and seeding ---
+
+void setNativeDebugFlagQuery(std::function<bool()> query) { nativeDebugFlagQuery() = std::move(query); }
+void setDeterministicRandomInstaller(std::function<void()> installer) {
+    deterministicRandomInstaller() = std::move(installer);
+}
+
+void load() {
+    if (const auto& query = nativeDebugFlagQuery(); query && query()) {
+        logInfo("QK - Debug mode enabled");
+        if (const auto& installer = deterministicRandomInstaller()) installer();
+        return;
+    }
+    setRandomSeed();
+}
+
+double clockSeed(double wallClockSeconds) {
+    const auto ms = static_cast<long long>(std::floor(std::fabs(wallClockSeconds) * 1000));
+    std::string digits = std::to_string(ms);
+    std::reverse(digits.begin(), digits.end());
+    return std::stod(digits.substr(0, 10));
+}
+
+void setRandomSeed(std::optional<double> seed) {
+    Engine& engine = Engine::current();
+    Random& random = engine.random();
+    random.seed(seed ? *seed : clockSeed(engine.wallClock().now()));
+    for (int i = 0; i < 5; ++i) random.real();
+}
+
+// --- text forms ---
+
+std::string injectiveToString(const Value& value) {
+    if (value.isString()) return "\"" + value.asString() + "\"";
+    return value.toString();
+}
+
+PrintTableOptions PrintTableOptions::fromTable(const TablePtr& options) {
+    PrintTableOptions o;
+    if (!options) return o;
+    if (const Value v = options->get("maxDepth"); v.isNumber()) o.maxDepth = static_cast<int>(v.asNumber());
+    if (const Value v = options->get("skipKeys"); v.isTable()) o.skipKeys = v.asTable();
+    if (const Value v = options->get("skipValues"); v.isTable()) o.skipValues = v.asTable();
+    if (const Value v = options->get("indentSize"); v.isNumber()) o.indentSize = static_cast<int>(v.asNumber());
+    if (const Value v = options->get("customIndent"); v.isString()) o.customIndent = v.asString();
+    o.printChildren = options->get("printChildren").truthy();
+    o.dontPrintNonChildren = options->get("dontPrintNonChildren").truthy();
+    return o;
+}
+
+std::vector<std::string> printTableChunks(const Value& value, const PrintTableOptions& options) {
+    return TablePrinter(options).print(value);
+}
+
+void printTable(const Value& value, const PrintTableOptions& options) {
+    for (const std::string& chunk : printTableChunks(value, options)) logInfo(chunk);
+}
+
+void printTable(const Value& value, const TablePtr& options) { printTable(value, PrintTableOptions::fromTable(options)); }
+
+// --- small helpers ---
+
+std::optional<double> minElement(const TablePtr& list) {
+    if (!list) return std::nullopt;
+    std::optional<double> smallest;
+    const std::size_t n = list->length();
+    for (std::size_t i = 1; i <= n; ++i) {
+        const Value v = list->get(i);
+        if (!v.isNumber()) {
+            throw Error(formatArgs("QKUtil : minElement - element %d is %s, not a number", i, injectiveToString(v)));
+        }
+        if (!smallest || v.asNumber() < *smallest) smallest = v.asNumber();
+    }
+    return smallest;
+}
+
+bool isDisplayObject(const Value& value) {
+    if (displayObjectOf(value)) return true;
+    return value.isTable() && value.asTable()->get("x").isNumber();
+}
+
+double makeTimeStamp(std::string_view text) {
+    static const Pattern iso("(%d+)-(%d+)-(%d+)%a(%d+):(%d+):([%d%.]+)([Z%p])(%d%d):?(%d%d)");
+    const auto m = iso.find(text);
+    if (!m) throw Error("QKUtil : makeTimeStamp - '" + std::string(text) + "' is no ISO 8601 date and time with a zone offset");
+    auto field = [&](std::size_t i) { return std::stod(m->captures[i].text); };
+    const auto seconds = numberFromText(m->captures[5].text);
+    if (!seconds) throw Error("QKUtil : makeTimeStamp - '" + std::string(text) + "' has unreadable seconds");
+    const double days = static_cast<double>(daysFromCivil(static_cast<long long>(field(0)),
+                                                          static_cast<long long>(field(1)),
+                                                          static_cast<long long>(field(2))));
+    const double utcFields = days * 86400 + field(3) * 3600 + field(4) * 60 + *seconds;
+    const double offsetMinutes = field(7) * 60 + field(8);
+    const double sign = m->captures[6].text == "-" ? -1 : 1;
+    // "+01:00" is one hour ahead of UTC: the same instant in UTC is an hour earlier.
+    return utcFields - sign * offsetMinutes * 60;
+}
+
+TablePtr setCollisionFilterForShapes(const Value& filter, const Values& shapes) {
+    const TablePtr out = Table::make();
+    for (const Value& shape : shapes) {
+        if (!shape.isTable()) {
+            throw Error("QKUtil : setCollisionFilterForShapes - a shape definition table is expected, got " +
+                        injectiveToString(shape));
+        }
+        TablePtr copy = shape.asTable()->shallowcopy();
+        copy->set("filter", filter);
+        out->append(copy);
+    }
+    return out;
+}
+
+Value newKeyGroup() {
+    if (kernel::isDebug()) return {};
+    return ++keyCounters().groups;
+}
+
+Value newKey(const Value& name, const Value& group) {
+    if (kernel::isDebug()) return name;
+    // nil cannot be a table key: the default group gets a key of its own.
+    static const Value defaultGroup = Value(Table::make());
+    return ++keyCounters().perGroup[group.isNil() ? defaultGroup : group];
+}
+
+void depressButton(const Value& button, const std::string& phase) {
+    logWarning("WARNING : QKUtil : depressButton - depressButton is deprecated, use button:loseFocus() instead");
+    Values targets;
+    if (const Value buttons = fieldOf(button, "buttons"); buttons.isTable()) {
+        for (const auto& [key, value] : buttons.asTable()->entries()) targets.push_back(value);
+    } else {
+        targets.push_back(button);
+    }
+    for (const Value& target : targets) {
+        const DisplayObjectPtr object = displayObjectOf(target);
+        if (!object) continue;
+        Stage* stage = object->stage() ? object->stage() : Stage::current();
+        const double screenHeight = stage ? stage->screen().actualContentHeight() : Screen::kContentHeight;
+        const TablePtr event = Table::make({{"name", "touch"},
+                                            {"phase", phase.empty() ? std::string("moved") : phase},
+                                            {"x", 0},
+                                            {"y", object->contentBounds().yMax + screenHeight},
+                                            {"target", target}});
+        object->dispatchEvent(event);
+        if (stage && stage->focus() == object) stage->setFocus(nullptr);
+    }
+}
+
+// --- reference points ---
+
+const TablePtr& anchorForReferencePoint() {
+    static const TablePtr table = [] {
+        auto pair = [](double x, double y) { return Value(Table::list({x, y})); };
+        return Table::make({{"CenterReferencePoint", pair(0.5, 0.5)},
+                            {"TopCenterReferencePoint", pair(0.5, 0)},
+                            {"BottomCenterReferencePoint", pair(0.5, 1)},
+                            {"CenterLeftReferencePoint", pair(0, 0.5)},
+                            {"CenterRightReferencePoint", pair(1, 0.5)},
+                            {"TopLeftReferencePoint", pair(0, 0)},
+                            {"TopRightReferencePoint", pair(1, 0)},
+                            {"BottomLeftReferencePoint", pair(0, 1)},
+                            {"BottomRightReferencePoint", pair(1, 1)}});
+    }();
+    return table;
+}
+
+std::pair<double, double> convertReferencePointConstantsToAnchor(const Value& referencePoint) {
+    const Value anchor = anchorForReferencePoint()->get(referencePoint);
+    if (!anchor.isTable()) {
+        throw Error("QKUtil : convertReferencePointConstantsToAnchor - unknown reference point " +
+                    injectiveToString(referencePoint));
+    }
+    return {anchor[1].asNumber(), anchor[2].asNumber()};
+}
+
+// --- module paths ---
+
+std::string relativePath(std::string_view path, std::string_view modulePath) {
+    // The folder keeps the dot before the module's last component ("a.b.c." for "a.b.c.d").
+    const std::size_t lastDot = modulePath.rfind('.');
+    std::string folder = lastDot == std::string_view::npos ? std::string() : std::string(modulePath.substr(0, lastDot + 1));
+    auto up = [&folder] {
+        if (folder.empty()) return;
+        const std::string_view withoutDot = std::string_view(folder).substr(0, folder.size() - 1);
+        const std::size_t dot = withoutDot.rfind('.');
+        folder = dot == std::string_view::npos ? std::string() : std::string(withoutDot.substr(0, dot + 1));
+    };
+    std::string rest;
+    for (std::size_t i = 0; i < path.size();) {
+        if (path.compare(i, 3, "../") == 0) {
+            up();
+            i += 3;
+        } else {
+            rest += path[i++];
+        }
+    }
+    return folder + rest;
+}
+
+// --- scroll-touch hand-over ---
+
+bool isOutOfBoundsForScroll(const TablePtr& event) {
+    if (!event || event->get("phase") != Value("moved")) return false;
+    const double dx = event->get("xStart").numberOr(0) - event->get("x").numberOr(0);
+    const double dy = event->get("yStart").numberOr(0) - event->get("y").numberOr(0);
+    return dx <= -8 || dx >= 8 || dy <= -8 || dy >= 8;
+}
+
+bool delegateTouchToNewTarget(const TablePtr& event, const Value& newTarget) {
+    const TablePtr cancelled = event->shallowcopy();
+    cancelled->set("phase", "cancelled");
+    const bool answer = dispatchTo(event->get("target"), cancelled);
+    const TablePtr handedOver = event->shallowcopy();
+    handedOver->set("target", newTarget);
+    dispatchTo(newTarget, handedOver);
+    return answer;
+}
+
+Function newTouchEventListenerForScrollListObjects(const Value& scrollObject, const Function& listener) {
+    const WeakRef scroll(scrollObject);
+    return Function([scroll, listener](const Values& args) -> Values {
+        const Value& event = arg(args, 1);
+        const Value target = scroll.lock();
+        if (!target.isNil() && event.isTable() && !fieldOf(target, "isScrollDisabled").truthy() &&
+            isOutOfBoundsForScroll(event.asTable())) {
+            return {delegateTouchToNewTarget(event.asTable(), target)};
+        }
+        return listener ? listener(args) : Values{};
+    });
+}
+
+void distributeAlongAxis(const TablePtr& parameters) {
+    if (!parameters) throw Error("QKUtil : distributeAlongAxis - a parameters table is expected");
+    const Value coordinate = parameters->get("coordinate");
+    if (coordinate != Value("x") && coordinate != Value("y")) {
+        throw Error("QKUtil : distributeAlongAxis - coordinate must be \"x\" or \"y\", got " + injectiveToString(coordinate));
+    }
+    QKTable::insertDefaultKeys(parameters, Table::make({{"measure", coordinate == Value("x") ? "width" : "height"},
+                                                        {"leftSpaceSizeFactor", 1},
+                                                        {"rightSpaceSizeFactor", 1}}));
+    const Value objects = parameters->get("objects");
+    const Value segment = parameters->get("segmentSize");
+    if (!objects.isTable()) throw Error("QKUtil : distributeAlongAxis - objects must be a list");
+    if (!segment.isNumber()) throw Error("QKUtil : distributeAlongAxis - segmentSize must be a number");
+    const std::string measure = parameters->get("measure").stringOr("width");
+    const double left = parameters->get("leftSpaceSizeFactor").numberOr(1);
+    const double right = parameters->get("rightSpaceSizeFactor").numberOr(1);
+
+    const Values list = objects.asTable()->listValues();
+    if (list.empty()) return;
+    std::vector<double> sizes;
+    double total = 0;
+    for (const Value& object : list) {
+        sizes.push_back(fieldOf(object, measure).numberOr(0));
+        total += sizes.back();
+    }
+    const double gap = (segment.asNumber() - total) / (static_cast<double>(list.size()) - 1 + left + right);
+    // The sequence is: left space, object, gap, object, ..., object, right space; each element's
+    // centre is (measures before it - measures after it) / 2.
+    const double length = gap * left + total + gap * static_cast<double>(list.size() - 1) + gap * right;
+    double before = gap * left;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const double after = length - before - sizes[i];
+        setField(list[i], coordinate.asString(), (before - after) / 2);
+        before += sizes[i] + gap;
+    }
+}
+
+// --- functions of other modules ---
+
+Values safeCall(const Function& function, const Values& args) { return kernel::protectedCall(function, args); }
+Values safeCall(const std::function<Values()>& body) { return kernel::protectedCall(body); }
+
+}  // namespace qk::QKUtil

@@ -1,0 +1,154 @@
+#include "platform/native/Native.hpp"
+
+#include <gtest/gtest.h>
+
+#include "platform/Log.hpp"
+#include "platform/display/Screen.hpp"
+#include "platform/display/Shapes.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/system/Loop.hpp"
+#include "platform/system/Runtime.hpp"
+
+namespace qk {
+namespace {
+
+class NativeTest : public ::testing::Test {
+protected:
+    NativeOptions options() {
+        NativeOptions o;
+        o.quit = [this] { ++quits; };
+        o.openExternal = [this](const std::string& url) {
+            opened.push_back(url);
+            return openerWorks;
+        };
+        o.screenSaver = [this](bool allowed) { screenSaver.push_back(allowed); };
+        return o;
+    }
+
+    Loop loop;
+    Runtime runtime;
+    Screen screen{320, 480};
+    std::shared_ptr<Stage> stage = std::make_shared<Stage>(screen, runtime);
+    int quits = 0;
+    bool openerWorks = true;
+    std::vector<std::string> opened;
+    std::vector<bool> screenSaver;
+    Native native{loop, *stage, runtime, options()};
+};
+
+TEST_F(NativeTest, RequestExitSendsTheExitEventOnceThenEnds) {
+    std::vector<std::string> events;
+    runtime.addEventListener("system", Function::fromVoid([&](const Values& a) {
+                                 events.push_back(arg(a, 0)["type"].asString());
+                             }));
+    native.requestExit();
+    native.requestExit();
+    EXPECT_EQ(events, std::vector<std::string>{"applicationExit"});
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(native.exitRequested());
+    native.exitNow();
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(NativeTest, IdleTimerAndStatusBar) {
+    EXPECT_TRUE(native.idleTimer());
+    native.setIdleTimer(false);
+    EXPECT_FALSE(native.idleTimer());
+    native.setIdleTimer(true);
+    EXPECT_EQ(screenSaver, (std::vector<bool>{false, true}));
+
+    native.setStatusBar(StatusBarMode::Hidden);
+    EXPECT_TRUE(screen.isStatusBarHidden());
+    EXPECT_EQ(native.statusBar(), StatusBarMode::Hidden);
+    native.setStatusBar(StatusBarMode::Default);
+    EXPECT_FALSE(screen.isStatusBarHidden());
+}
+
+TEST_F(NativeTest, PopupsTheDesktopStandsInFor) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"appStore", true}, {"rateApp", true}, {"mail", false}, {"sms", false}, {"social", false}, {"", false}};
+    for (const auto& [name, can] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(native.canShowPopup(name), can);
+    }
+    auto store = Table::make({{"iOSAppId", "123456"}, {"androidAppPackageName", "com.vantor.freecell"}});
+    EXPECT_TRUE(native.showPopup("appStore", store));
+    AlertPtr a = native.alerts().top();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->title(), "Store page");
+    EXPECT_NE(a->message().find("App Store id 123456"), std::string::npos);
+    EXPECT_NE(a->message().find("package com.vantor.freecell"), std::string::npos);
+    EXPECT_EQ(a->buttons(), std::vector<std::string>{"Close"});
+    native.alerts().answer(a, 1);
+
+    ScopedLogCapture log;
+    EXPECT_FALSE(native.showPopup("mail"));
+    EXPECT_TRUE(log.contains("no 'mail' popup"));
+    EXPECT_TRUE(native.alerts().openAlerts().empty());
+}
+
+TEST_F(NativeTest, OpenUrlHandsWebAddressesOverAndLogsTheOthers) {
+    ScopedLogCapture log;
+    struct Case {
+        std::string url;
+        bool handed;
+    };
+    const std::vector<Case> cases = {
+        {"https://example.com/privacy?app=x&locale=en", true},
+        {"HTTP://example.com", true},
+        {"itms-apps://itunes.apple.com/app/id1", false},
+        {"market://details?id=com.example", false},
+        {"otherapp://vantor/data;x", false},
+        {"https://example.com/\nrm -rf", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::size_t before = opened.size();
+        EXPECT_EQ(native.openURL(c.url), c.handed);
+        EXPECT_EQ(opened.size(), before + (c.handed ? 1 : 0));
+    }
+    EXPECT_TRUE(log.contains("cannot open 'itms-apps://itunes.apple.com/app/id1'"));
+    EXPECT_TRUE(log.contains("refused a malformed address"));
+    openerWorks = false;
+    EXPECT_FALSE(native.openURL("https://example.com"));
+    EXPECT_TRUE(log.contains("could not open 'https://example.com'"));
+}
+
+TEST_F(NativeTest, TheActivityIndicatorTakesTouchesAndStaysOnTop) {
+    int touches = 0;
+    auto rect = std::make_shared<Rect>(320, 480);
+    rect->setPosition(160, 240);
+    rect->addEventListener("touch", Function::fromValue([&](const Values&) {
+                               ++touches;
+                               return Value(true);
+                           }));
+    native.setActivityIndicator(true);
+    native.setActivityIndicator(true);
+    EXPECT_TRUE(native.activityIndicator().isVisible());
+    stage->insert(rect);  // put on the stage after the indicator
+    loop.step();
+    EXPECT_EQ(stage->child(stage->numChildren()), native.layer());
+    stage->touch({1, "began", 100, 100, loop.now()});
+    stage->touch({1, "ended", 100, 100, loop.now()});
+    EXPECT_EQ(touches, 0);
+    const double before = native.activityIndicator().view()->child(3)->rotation();
+    loop.runFor(500);
+    EXPECT_NE(native.activityIndicator().view()->child(3)->rotation(), before);  // it spins
+    native.setActivityIndicator(false);
+    EXPECT_FALSE(native.activityIndicator().isVisible());
+    stage->touch({2, "began", 100, 100, loop.now()});
+    EXPECT_EQ(touches, 1);
+}
+
+TEST_F(NativeTest, AlertsLieAboveTheActivityIndicator) {
+    native.setActivityIndicator(true);
+    AlertPtr a = native.alerts().show("T", "M", {"OK"}, nullptr);
+    const auto& layer = native.layer();
+    EXPECT_EQ(layer->child(layer->numChildren()), native.alerts().layer());
+    native.alerts().answer(a, 1);
+}
+
+}  // namespace
+}  // namespace qk

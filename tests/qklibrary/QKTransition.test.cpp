@@ -1,0 +1,112 @@
+#include "qklibrary/QKTransition.hpp"
+
+#include <gtest/gtest.h>
+
+#include "FakePlatformTweens.hpp"
+#include "KernelTestSupport.hpp"
+
+namespace qk {
+namespace {
+
+using testing_support::FakePlatformTweens;
+using testing_support::Recorder;
+using testing_support::ScopedFakePlatformTweens;
+using Names = std::vector<std::string>;
+using FakeTween = FakePlatformTweens::Tween;
+
+class PlatformSlotsTest : public ::testing::Test {
+protected:
+    ScopedFakePlatformTweens platform;
+    FakePlatformTweens& fake = *platform.fake;
+    TablePtr object = Table::make();
+    std::shared_ptr<PlatformTransitionSlots> slots = QKTransition::addControlsToTable(Value(object));
+    TablePtr target = Table::make({{"alpha", 0}});
+    Recorder rec;
+};
+
+TEST_F(PlatformSlotsTest, UnkeyedTweensTakeTheNextIndexAndKeyedOnesReplace) {
+    EXPECT_EQ(slots->transitionTo(Value(target), Table::make({{"alpha", 1}})), Value(1));
+    EXPECT_EQ(slots->transitionFrom(Value(target), Table::make({{"alpha", 1}})), Value(2));
+    EXPECT_TRUE(fake.started[1]->from);
+
+    EXPECT_EQ(slots->transitionTo(Value(target), Table::make({{"alpha", 1}}), "fade"), Value("fade"));
+    slots->transitionTo(Value(target), Table::make({{"alpha", 0}}), "fade");
+    EXPECT_TRUE(fake.started[2]->cancelled);
+    EXPECT_FALSE(fake.started[3]->cancelled);
+
+    auto handle = std::make_shared<FakeTween>();
+    fake.running.push_back(handle);
+    slots->addTransitionHandle(Value(handle), "fade");
+    EXPECT_TRUE(fake.started[3]->cancelled);
+    EXPECT_EQ(slots->transitions()->get("fade"), Value(handle));
+}
+
+TEST_F(PlatformSlotsTest, ACompletedTweenNeverReportsACancel) {
+    auto params = Table::make({{"alpha", 1}, {"onComplete", rec.make("complete")}, {"onCancel", rec.make("cancel")}});
+    const Value callerComplete = params->get("onComplete");
+    slots->transitionTo(Value(target), params, "k");
+    // The platform got a copy; the caller's table is untouched.
+    ASSERT_EQ(fake.started.size(), 1u);
+    EXPECT_NE(fake.started[0]->params, params);
+    EXPECT_EQ(params->get("onComplete"), callerComplete);
+    fake.complete(fake.started[0]);
+    // The platform reports the cancel of the completed tween; the wrapper drops it.
+    slots->cancelTransition("k");
+    EXPECT_TRUE(fake.started[0]->cancelled);
+    EXPECT_EQ(rec.calls, (Names{"complete"}));
+
+    // With only one of the two callbacks the params pass unchanged.
+    auto single = Table::make({{"alpha", 1}, {"onCancel", rec.make("only cancel")}});
+    slots->transitionTo(Value(target), single, "s");
+    EXPECT_EQ(fake.started[1]->params, single);
+    slots->cancelTransition("s");
+    EXPECT_EQ(rec.calls, (Names{"complete", "only cancel"}));
+    EXPECT_TRUE(slots->transitions()->get("s").isNil());
+}
+
+TEST_F(PlatformSlotsTest, PauseResumeAndCancelAllGoToThePlatform) {
+    slots->transitionTo(Value(target), Table::make({{"alpha", 1}}), "a");
+    slots->transitionTo(Value(target), Table::make({{"alpha", 1}}));
+    slots->pauseTransition("a");
+    EXPECT_TRUE(fake.started[0]->paused);
+    EXPECT_FALSE(fake.started[1]->paused);
+    slots->pauseAllTransitions();
+    EXPECT_TRUE(fake.started[1]->paused);
+    slots->resumeTransition("a");
+    EXPECT_FALSE(fake.started[0]->paused);
+    slots->resumeAllTransitions();
+    EXPECT_FALSE(fake.started[1]->paused);
+    slots->pauseTransition("no such key");
+
+    slots->cancelAllTransitions();
+    EXPECT_TRUE(fake.started[0]->cancelled && fake.started[1]->cancelled);
+    // The entries stay until the platform lets the tweens go.
+    EXPECT_EQ(fake.running.size(), 0u);
+    fake.started.clear();
+    EXPECT_TRUE(slots->transitions()->empty());
+}
+
+TEST_F(PlatformSlotsTest, TheModuleStandsInForThePlatformService) {
+    Value handle = QKTransition::to(Value(target), Table::make({{"alpha", 1}}));
+    QKTransition::pause(handle);
+    EXPECT_TRUE(fake.started[0]->paused);
+    QKTransition::resume(handle);
+    QKTransition::cancel(handle);
+    EXPECT_TRUE(fake.started[0]->cancelled);
+    EXPECT_EQ(QKTransition::addTransitionControlsToTable(Value(object)), slots);
+    EXPECT_EQ(QKTransition::addImprovedTransitionControlsToTable(Value(object)), slots);
+    EXPECT_EQ(TransitionControls::of(Value(object)), slots);
+}
+
+TEST(PlatformSlotsWithoutPlatform, AnEmptySetNeedsNoPlatformButStartingATweenDoes) {
+    auto previous = QKTransition::setPlatformTweens(nullptr);
+    auto object = Table::make();
+    auto slots = QKTransition::addControlsToTable(Value(object));
+    EXPECT_NO_THROW(slots->pauseAllTransitions());
+    EXPECT_NO_THROW(slots->cancelAllTransitions());
+    EXPECT_THROW(slots->transitionTo(Value(object), Table::make()), Error);
+    QKTransition::setPlatformTweens(previous);
+}
+
+}  // namespace
+}  // namespace qk
