@@ -210,6 +210,9 @@ TweenPtr QKTransitionImproved::to(const Value& object, const TablePtr& givenPara
     const TablePtr params = givenParams ? givenParams : Table::make();
     auto tween = TweenPtr(new Tween());
     tween->object_ = WeakRef(object);
+    // The kind of object is fixed for the tween's life: found once here, not on every frame.
+    tween->display_ = static_cast<bool>(object.as<DisplayObject>());
+    tween->joint_ = isJoint(object);
 
     const bool delta = params->get("delta").truthy();
     std::optional<std::pair<double, double>> jointTarget;
@@ -384,8 +387,8 @@ std::vector<TweenPtr> QKTransitionImproved::registry() { return currentRegistry(
 
 bool QKTransitionImproved::Tween::objectIsGone(const Value& object) const {
     if (object.isNil()) return true;
-    if (isJoint(object)) return false;
-    if (auto display = object.as<DisplayObject>()) return display->isFinalized();
+    if (joint_) return false;
+    if (display_) return static_cast<const DisplayObject&>(*object.asObject()).isFinalized();
     return false;
 }
 
@@ -427,9 +430,14 @@ void QKTransitionImproved::Tween::call(const Value& callback) { callGuarded(call
 void QKTransitionImproved::Tween::writeValues(const std::array<double, kTweenPropertyCount>& values,
                                               const Value& object) {
     if (object.isNil()) return;
+    auto* display = display_ ? static_cast<DisplayObject*>(object.asObject().get()) : nullptr;
     for (TweenProperty p : kOrder) {
         if (!tracks_[index(p)].active || isTarget(p)) continue;
-        writeProperty(object, p, values[index(p)]);
+        if (display && !isVelocity(p)) {
+            writeDisplay(*display, p, values[index(p)]);
+        } else {
+            writeProperty(object, p, values[index(p)]);
+        }
     }
     const Track& tx = tracks_[index(TweenProperty::targetX)];
     const Track& ty = tracks_[index(TweenProperty::targetY)];

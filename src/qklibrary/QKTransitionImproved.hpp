@@ -159,6 +159,8 @@ private:
     bool objectIsGone(const Value& object) const;
 
     WeakRef object_;
+    bool display_ = false;
+    bool joint_ = false;
     std::array<Track, kTweenPropertyCount> tracks_{};
     Function curve_;
     double startT_ = 0;

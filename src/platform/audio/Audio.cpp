@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -104,6 +105,7 @@ struct Audio::Impl {
 
     // Shared with SDL_mixer's thread.
     std::mutex endedMutex;
+    std::condition_variable endedSignal;
     std::vector<std::pair<int, std::uint64_t>> ended;
     std::array<std::atomic<std::uint64_t>, kChannels + 1> playingGeneration{};
     std::atomic<int> musicChannelShared{0};
@@ -137,8 +139,11 @@ struct Audio::Impl {
         Impl* self = live.load();
         const int ch = mixChannel + 1;
         if (!self || !valid(ch)) return;
-        std::lock_guard<std::mutex> lock(self->endedMutex);
-        self->ended.emplace_back(ch, self->playingGeneration[ch].load());
+        {
+            std::lock_guard<std::mutex> lock(self->endedMutex);
+            self->ended.emplace_back(ch, self->playingGeneration[ch].load());
+        }
+        self->endedSignal.notify_all();
     }
 
     static void musicFinished() {
@@ -146,8 +151,11 @@ struct Audio::Impl {
         if (!self) return;
         const int ch = self->musicChannelShared.load();
         if (!valid(ch)) return;
-        std::lock_guard<std::mutex> lock(self->endedMutex);
-        self->ended.emplace_back(ch, self->musicGeneration.load());
+        {
+            std::lock_guard<std::mutex> lock(self->endedMutex);
+            self->ended.emplace_back(ch, self->musicGeneration.load());
+        }
+        self->endedSignal.notify_all();
     }
 
     // Ends the play on a channel and queues its callback.
@@ -267,10 +275,18 @@ std::atomic<Audio::Impl*> Audio::Impl::live{nullptr};
 
 Audio::Audio(Loop& loop, const Files& files, AudioOptions options) : impl_(std::make_shared<Impl>(loop, files)) {
     Impl& s = *impl_;
-    if (options.silent) SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    // The dummy driver (asked for, or when no device opens) still lets SDL_mixer decode files. The
+    // hint overrides SDL_AUDIODRIVER only for this start and is taken back after it.
+    bool hinted = false;
+    auto useDriver = [&hinted](const char* name) {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name, SDL_HINT_OVERRIDE);
+        hinted = true;
+    };
+    auto useDummy = [&] { useDriver("dummy"); };
+    if (options.silent) useDummy();
+    else if (!options.driver.empty()) useDriver(options.driver.c_str());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        // No usable device: the dummy driver still lets SDL_mixer decode files.
-        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+        useDummy();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) s.subsystem = true;
     } else {
         s.subsystem = true;
@@ -286,8 +302,8 @@ Audio::Audio(Loop& loop, const Files& files, AudioOptions options) : impl_(std::
     } else {
         logWarning(std::string("Audio: no audio (") + SDL_GetError() + "); sounds cannot be loaded");
     }
-    if (options.silent) SDL_SetHint(SDL_HINT_AUDIODRIVER, nullptr);
-    s.silent = options.silent || !s.mixerOpen || s.driver == "dummy" || s.driver == "disk";
+    if (hinted) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    s.silent = options.silent || !s.mixerOpen || s.driver == "dummy";
     if (s.mixerOpen) {
         Mix_AllocateChannels(kChannels);
         if (!s.silent) {
@@ -702,6 +718,13 @@ double Audio::sourcePitch(int source) const {
 
 void Audio::setMixMode(AudioMixMode mode) { impl_->mode = mode; }
 AudioMixMode Audio::mixMode() const { return impl_->mode; }
+
+bool Audio::waitForDeviceEnd(std::chrono::milliseconds timeout) const {
+    Impl& s = *impl_;
+    if (s.silent) return false;
+    std::unique_lock<std::mutex> lock(s.endedMutex);
+    return s.endedSignal.wait_for(lock, timeout, [&] { return !s.ended.empty(); });
+}
 
 const std::vector<AudioPlayRecord>& Audio::history() const { return impl_->history; }
 void Audio::clearHistory() { impl_->history.clear(); }

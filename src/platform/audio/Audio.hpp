@@ -19,6 +19,7 @@
 // pitch (a pitch other than 1 is reported once in the log). SDL_mixer has one music stream; a second
 // stream that starts while another plays is decoded whole and played as a sound.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -109,6 +110,9 @@ enum class AudioMixMode { Ambient, SoloAmbient, Playback };
 struct AudioOptions {
     // Never open a device, even when one is there.
     bool silent = false;
+    // The SDL audio driver to start with ("disk" writes what plays to a file); empty lets SDL
+    // choose (SDL_AUDIODRIVER).
+    std::string driver;
 };
 
 class Audio {
@@ -188,6 +192,10 @@ public:
 
     const std::vector<AudioPlayRecord>& history() const;
     void clearHistory();
+
+    // With a device: waits (without stepping the loop) until the device has reported the end of a
+    // sound that the next frame will handle, or `timeout` has passed. Silent: answers false at once.
+    bool waitForDeviceEnd(std::chrono::milliseconds timeout) const;
 
 private:
     struct Impl;

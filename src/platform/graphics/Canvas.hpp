@@ -38,8 +38,16 @@ struct Paint {
     Gradient gradient;
     ImageFill image;
 
-    static Paint none() { return Paint{Kind::None}; }
-    static Paint solid(Color c) { return Paint{Kind::Solid, c}; }
+    static Paint none() {
+        Paint p;
+        p.kind = Kind::None;
+        return p;
+    }
+    static Paint solid(Color c) {
+        Paint p;
+        p.color = c;
+        return p;
+    }
 };
 
 // What every draw call is drawn under: the map from the object's local units to target pixels, the

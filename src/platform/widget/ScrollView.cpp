@@ -7,6 +7,7 @@
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
 #include "platform/UnhandledError.hpp"
+#include "platform/display/Screen.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"

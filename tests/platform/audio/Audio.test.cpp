@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <thread>
 
 #include "platform/Log.hpp"
 #include "platform/UnhandledError.hpp"
@@ -382,6 +383,63 @@ TEST_F(AudioTest, HandlesOutliveTheServiceSafely) {
     }
     EXPECT_TRUE(kept->isDisposed());
     EXPECT_EQ(audio.play(kept).channel, 0);
+}
+
+// SDL's "disk" driver is a real device whose output goes to a file: sounds are mixed and played in
+// real time there, and their ends come from SDL_mixer's own thread.
+TEST(AudioDevice, ASoundReallyPlaysAndItsEndComesBackOnTheLoopThread) {
+    const auto dir = std::filesystem::temp_directory_path() / ("qk-audio-device-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    writeWav(dir / "beep.wav", 60);
+    const auto output = dir / "output.raw";
+    ::setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
+    {
+        Files files{FilesOptions{dir.string(), (dir / "data").string()}};
+        Loop loop;
+        AudioOptions disk;
+        disk.driver = "disk";
+        Audio audio(loop, files, disk);
+        if (audio.driverName() != "disk") GTEST_SKIP() << "no disk audio driver in this SDL";
+        EXPECT_FALSE(audio.isSilent());
+        auto beep = audio.loadSound("beep.wav");
+        ASSERT_TRUE(beep);
+        std::vector<AudioCompletion> ends;
+        AudioPlayOptions o;
+        o.onComplete = [&](const AudioCompletion& c) { ends.push_back(c); };
+        const auto testThread = std::this_thread::get_id();
+        std::thread::id callbackThread;
+        o.onComplete = [&](const AudioCompletion& c) {
+            ends.push_back(c);
+            callbackThread = std::this_thread::get_id();
+        };
+        AudioPlayResult r = audio.play(beep, o);
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(audio.isChannelPlaying(r.channel));
+        for (int i = 0; i < 50 && ends.empty(); ++i) {
+            audio.waitForDeviceEnd(std::chrono::seconds(5));
+            loop.step();
+        }
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_TRUE(ends[0].completed);
+        EXPECT_EQ(callbackThread, testThread);
+        EXPECT_FALSE(audio.isChannelActive(r.channel));
+
+        // A stop ends it at once, as a stop.
+        ends.clear();
+        AudioPlayOptions forever = o;
+        forever.loops = -1;
+        r = audio.play(beep, forever);
+        EXPECT_EQ(audio.stop(r.channel), 1);
+        loop.step();
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_FALSE(ends[0].completed);
+    }
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    ::unsetenv("SDL_DISKAUDIODELAY");
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::file_size(output, ec), 0u);  // the mixer wrote out what it played
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

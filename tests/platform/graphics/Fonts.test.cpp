@@ -47,7 +47,14 @@ TEST_F(FontsTest, ShippedFolderHasTheSystemFacesAndAMap) {
     EXPECT_TRUE(fonts.isKnown(Fonts::kSystemFontBold));
     EXPECT_TRUE(std::filesystem::is_regular_file(fonts.fileFor(Fonts::kSystemFont)));
     EXPECT_TRUE(std::filesystem::is_regular_file(fonts.fileFor(Fonts::kSystemFontBold)));
-    EXPECT_TRUE(fonts.isKnown("helvetica"));
+    // The game's and the library's font names draw in faces of their own, without a warning.
+    ScopedLogCapture log;
+    for (const char* name : {"gothcd", "helvetica", "HelveticaNeue-Light"}) {
+        EXPECT_TRUE(fonts.isKnown(name)) << name;
+        EXPECT_NE(fonts.fileFor(name), fonts.fileFor(Fonts::kSystemFont)) << name;
+        EXPECT_GT(fonts.measure(name, 20, "FreeCell"), 0) << name;
+    }
+    EXPECT_EQ(log.lines().size(), 0u);
     // The bold face is a face of its own: the same text is wider in it.
     EXPECT_GT(fonts.measure(Fonts::kSystemFontBold, 20, "Bold words"), fonts.measure(Fonts::kSystemFont, 20, "Bold words"));
 }

@@ -138,10 +138,13 @@ TEST(WallClock, FixedAndOffsetTime) {
     const double before = system();
     const double shifted = clock.now();
     const double after = system();
-    EXPECT_GE(shifted, before + 86400);
-    EXPECT_LE(shifted, after + 86400);
+    // Seconds as doubles keep about a quarter of a microsecond at today's dates, so two readings
+    // taken back to back may come out in either order by that much.
+    constexpr double kRounding = 1e-5;
+    EXPECT_GE(shifted, before + 86400 - kRounding);
+    EXPECT_LE(shifted, after + 86400 + kRounding);
     clock.useSystemTime();
-    EXPECT_LE(clock.now(), system());
+    EXPECT_LE(clock.now(), system() + kRounding);
 }
 
 TEST(WallClock, FormatsLocalAndUtcAndRefusesUnknownSpecifiers) {
