@@ -1,5 +1,13 @@
 #include "platform/Coroutine.hpp"
 
+// Under AddressSanitizer the fibers switch stacks through ucontext, whose Boost implementation tells
+// the sanitizer about every switch (the assembly one does not, and the sanitizer would then take a
+// switch for a stack overflow).
+#if defined(__SANITIZE_ADDRESS__)
+#define BOOST_USE_UCONTEXT
+#define BOOST_USE_ASAN
+#endif
+
 #include <boost/context/fiber.hpp>
 #include <boost/context/protected_fixedsize_stack.hpp>
 #include <utility>

@@ -1,10 +1,12 @@
 #include "platform/Engine.hpp"
 
 #include "platform/Error.hpp"
+#include "platform/graphics/Fonts.hpp"
 #include "platform/backend/Backend.hpp"
 #include "platform/backend/HeadlessBackend.hpp"
 #include "platform/backend/SdlBackend.hpp"
 #include "platform/display/Screen.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Files.hpp"
 #include "platform/system/Loop.hpp"
@@ -30,6 +32,7 @@ struct Engine::Parts {
     WallClock wallClock;
     std::shared_ptr<Stage> stage;
     std::shared_ptr<Backend> backend;
+    Loop::FrameHookId spriteHook = 0;
     Loop::FrameHookId renderHook = 0;
 
     explicit Parts(const EngineOptions& options)
@@ -62,6 +65,13 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
         currentEngine = nullptr;
         throw;
     }
+    // Texts of an engine with its own resources use that folder's fonts.
+    if (!options_.resourceDir.empty()) {
+        Fonts::setShared(std::make_shared<Fonts>(p.files.resourceDirectory() / "fonts"));
+    }
+    // Sprites move on before the frame is drawn.
+    Loop* loop = &p.loop;
+    p.spriteHook = p.loop.addFrameHook([loop] { Sprite::advanceAll(loop->now()); });
     std::weak_ptr<Backend> backend = p.backend;
     p.renderHook = p.loop.addFrameHook([backend] {
         if (auto b = backend.lock()) b->frameEnded();
@@ -71,6 +81,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 Engine::~Engine() {
     Parts& p = *parts_;
     p.loop.removeFrameHook(p.renderHook);
+    p.loop.removeFrameHook(p.spriteHook);
+    if (!options_.resourceDir.empty()) Fonts::setShared(nullptr);
     p.backend.reset();
     if (Stage::current() == p.stage.get()) Stage::setCurrent(nullptr);
     p.stage.reset();

@@ -635,27 +635,41 @@ TablePtr Table::list(const Values& elements) {
 
 TablePtr Table::makeWeak(Weakness weakness) { return std::make_shared<Table>(weakness); }
 
-Value Table::get(const Value& key) const {
+TablePtr Table::withBehaviour(std::shared_ptr<TableBehaviour> behaviour) {
+    if (!behaviour) throw Error("Table::withBehaviour: behaviour expected");
+    auto t = make();
+    t->behaviour_ = std::move(behaviour);
+    return t;
+}
+
+void TableBehaviour::forEach(const Table& self, const std::function<bool(const Value&, const Value&)>& visitor) {
+    Value key;
+    while (auto entry = next(self, key)) {
+        if (!visitor(entry->first, entry->second)) return;
+        key = std::move(entry->first);
+    }
+}
+
+const void* TableBehaviour::identity(const Table& self) const { return &self; }
+
+const void* tableIdentity(const Table& table) {
+    return table.behaviour() ? table.behaviour()->identity(table) : &table;
+}
+
+Value Table::rawGet(const Value& key) const {
     Impl& m = impl();
     if (!m.anyWeak()) return m.get(key);
     Impl::Operation op(m);
     return m.get(key);
 }
 
-void Table::set(const Value& key, Value value) {
+void Table::rawSet(const Value& key, Value value) {
     Impl& m = impl();
     Impl::Operation op(m);
     m.set(key, std::move(value));
 }
 
-std::size_t Table::size() const {
-    Impl& m = impl();
-    Impl::Operation op(m);
-    m.purgeExpired();
-    return m.live;
-}
-
-std::size_t Table::length() const {
+std::size_t Table::rawLength() const {
     Impl& m = impl();
     if (m.anyWeak()) {
         Impl::Operation op(m);
@@ -664,15 +678,89 @@ std::size_t Table::length() const {
     return m.border;
 }
 
-std::size_t Table::firstGap() const {
+// A behaviour is held by a local reference while it runs: what it calls may replace nothing of the
+// table's, but it may drop the caller's last reference to a table that served as a temporary.
+Value Table::get(const Value& key) const {
+    if (behaviour_) [[unlikely]] {
+        auto b = behaviour_;
+        return b->get(*this, key);
+    }
+    return rawGet(key);
+}
+
+void Table::set(const Value& key, Value value) {
+    if (behaviour_) [[unlikely]] {
+        auto b = behaviour_;
+        b->set(*this, key, std::move(value));
+        return;
+    }
+    rawSet(key, std::move(value));
+}
+
+std::size_t Table::size() const {
+    if (behaviour_) [[unlikely]] {
+        std::size_t n = 0;
+        forEach([&](const Value&, const Value&) {
+            ++n;
+            return true;
+        });
+        return n;
+    }
     Impl& m = impl();
     Impl::Operation op(m);
+    m.purgeExpired();
+    return m.live;
+}
+
+std::size_t Table::length() const {
+    if (behaviour_) [[unlikely]] {
+        auto b = behaviour_;
+        return b->length(*this);
+    }
+    return rawLength();
+}
+
+std::size_t Table::firstGap() const {
     std::size_t n = 1;
+    if (behaviour_) [[unlikely]] {
+        while (!get(Value(static_cast<double>(n))).isNil()) ++n;
+        return n;
+    }
+    Impl& m = impl();
+    Impl::Operation op(m);
     while (m.present(n)) ++n;
     return n;
 }
 
+// The list operations of a table of a kind, built on its reads and writes.
+namespace {
+
+void insertThrough(Table& t, std::size_t position, Value value) {
+    std::size_t n = t.length();
+    if (position < 1 || position > n + 1) throw Error("bad argument #2 to 'insert' (position out of bounds)");
+    for (std::size_t i = n; i >= position; --i)
+        t.set(Value(static_cast<double>(i + 1)), t.get(Value(static_cast<double>(i))));
+    t.set(Value(static_cast<double>(position)), std::move(value));
+}
+
+Value removeThrough(Table& t, std::size_t position) {
+    std::size_t n = t.length();
+    if (position != n && (position < 1 || position > n + 1))
+        throw Error("bad argument #2 to 'remove' (position out of bounds)");
+    Value removed = t.get(Value(static_cast<double>(position)));
+    std::size_t pos = position;
+    for (; pos < n; ++pos) t.set(Value(static_cast<double>(pos)), t.get(Value(static_cast<double>(pos + 1))));
+    t.set(Value(static_cast<double>(pos)), Value());
+    return removed;
+}
+
+}  // namespace
+
 void Table::append(Value value) {
+    if (behaviour_) [[unlikely]] {
+        set(Value(static_cast<double>(length() + 1)), std::move(value));
+        return;
+    }
     Impl& m = impl();
     Impl::Operation op(m);
     if (m.anyWeak()) m.shrinkBorder();
@@ -680,6 +768,7 @@ void Table::append(Value value) {
 }
 
 void Table::insert(std::size_t position, Value value) {
+    if (behaviour_) [[unlikely]] return insertThrough(*this, position, std::move(value));
     Impl& m = impl();
     Impl::Operation op(m);
     if (m.anyWeak()) m.shrinkBorder();
@@ -691,6 +780,7 @@ void Table::insert(std::size_t position, Value value) {
 }
 
 Value Table::remove(std::size_t position) {
+    if (behaviour_) [[unlikely]] return removeThrough(*this, position);
     Impl& m = impl();
     Impl::Operation op(m);
     if (m.anyWeak()) m.shrinkBorder();
@@ -710,6 +800,13 @@ Value Table::removeLast() {
 }
 
 Values Table::listValues() const {
+    if (behaviour_) [[unlikely]] {
+        Values out;
+        const std::size_t n = length();
+        out.reserve(n);
+        for (std::size_t i = 1; i <= n; ++i) out.push_back(get(Value(static_cast<double>(i))));
+        return out;
+    }
     Impl& m = impl();
     Impl::Operation op(m);
     if (m.anyWeak()) m.shrinkBorder();
@@ -737,6 +834,11 @@ void Table::clear() {
 void Table::forEach(const std::function<bool(const Value& key, const Value& value)>& visitor) const {
     // The visitor may drop the last outside reference to this table: keep it alive for the walk.
     TablePtr keep = std::const_pointer_cast<Table>(weak_from_this().lock());
+    if (behaviour_) [[unlikely]] {
+        auto b = behaviour_;
+        b->forEach(*this, visitor);
+        return;
+    }
     Impl& m = impl();
     Impl::Operation op(m);
     struct Walk {
@@ -757,6 +859,14 @@ void Table::forEach(const std::function<bool(const Value& key, const Value& valu
 }
 
 std::vector<std::pair<Value, Value>> Table::entries() const {
+    if (behaviour_) [[unlikely]] {
+        std::vector<std::pair<Value, Value>> out;
+        forEach([&](const Value& k, const Value& v) {
+            out.emplace_back(k, v);
+            return true;
+        });
+        return out;
+    }
     Impl& m = impl();
     Impl::Operation op(m);
     m.purgeExpired();
@@ -768,6 +878,14 @@ std::vector<std::pair<Value, Value>> Table::entries() const {
 }
 
 std::optional<std::pair<Value, Value>> Table::next(const Value& key) const {
+    if (behaviour_) [[unlikely]] {
+        auto b = behaviour_;
+        return b->next(*this, key);
+    }
+    return rawNext(key);
+}
+
+std::optional<std::pair<Value, Value>> Table::rawNext(const Value& key) const {
     Impl& m = impl();
     Impl::Operation op(m);
     std::size_t start = 0;
@@ -803,14 +921,30 @@ std::optional<std::pair<Value, Value>> Table::next(const Value& key) const {
 
 namespace {
 
-TablePtr copyDeep(const Table& source, std::unordered_map<const Table*, TablePtr>& copies) {
+// Copies by the identity a table stands for, so that the views over a table that contains itself
+// give a copy that contains itself rather than a walk without end.
+// A view read during the walk may be a temporary: the entry keeps its source alive until the copy
+// is done.
+struct CopyEntry {
+    const Table* source;
+    TablePtr keep;
+    TablePtr copy;
+};
+using CopyMap = std::unordered_map<const void*, CopyEntry>;
+
+TablePtr copyDeep(const Table& source, CopyMap& copies) {
     TablePtr out = Table::makeWeak(source.weakness());
-    copies.emplace(&source, out);
+    copies.emplace(tableIdentity(source),
+                   CopyEntry{&source, std::const_pointer_cast<Table>(source.weak_from_this().lock()), out});
     source.forEach([&](const Value& k, const Value& v) {
         if (v.isTable()) {
             const Table* inner = v.asTable().get();
-            auto it = copies.find(inner);
-            out->set(k, it != copies.end() ? it->second : copyDeep(*inner, copies));
+            auto it = copies.find(tableIdentity(*inner));
+            if (it != copies.end()) {
+                out->set(k, it->second.copy);
+                return true;
+            }
+            out->set(k, copyDeep(*inner, copies));
         } else {
             out->set(k, v);
         }
@@ -822,12 +956,14 @@ TablePtr copyDeep(const Table& source, std::unordered_map<const Table*, TablePtr
 }  // namespace
 
 TablePtr Table::deepcopy() const {
-    std::unordered_map<const Table*, TablePtr> copies;
+    CopyMap copies;
     TablePtr out = copyDeep(*this, copies);
-    // Same keys, so the source's border is a border of the copy too.
-    for (auto& [source, copy] : copies) {
-        copy->impl().border = source->impl().border;
-        copy->impl().shrinkBorder();
+    // Same keys, so the source's border is a border of the copy too. A table of a kind keeps no
+    // border of its own: its copy keeps the border its writes made.
+    for (auto& [identity, entry] : copies) {
+        if (entry.source->behaviour_) continue;
+        entry.copy->impl().border = entry.source->impl().border;
+        entry.copy->impl().shrinkBorder();
     }
     return out;
 }
@@ -838,8 +974,10 @@ TablePtr Table::shallowcopy() const {
         out->set(k, v);
         return true;
     });
-    out->impl().border = impl().border;
-    out->impl().shrinkBorder();
+    if (!behaviour_) {
+        out->impl().border = impl().border;
+        out->impl().shrinkBorder();
+    }
     return out;
 }
 
@@ -849,19 +987,19 @@ TablePtr Table::shallowcopy() const {
 namespace {
 
 struct PairHash {
-    std::size_t operator()(const std::pair<const Table*, const Table*>& p) const {
+    std::size_t operator()(const std::pair<const void*, const void*>& p) const {
         return mix(reinterpret_cast<std::uintptr_t>(p.first)) ^ reinterpret_cast<std::uintptr_t>(p.second);
     }
 };
 
-using PairSet = std::unordered_set<std::pair<const Table*, const Table*>, PairHash>;
+using PairSet = std::unordered_set<std::pair<const void*, const void*>, PairHash>;
 
 bool equalRec(const Value& a, const Value& b, PairSet& assumed) {
     if (!a.isTable() || !b.isTable()) return a == b;
     const Table* ta = a.asTable().get();
     const Table* tb = b.asTable().get();
     if (ta == tb) return true;
-    if (!assumed.emplace(ta, tb).second) return true;
+    if (!assumed.emplace(tableIdentity(*ta), tableIdentity(*tb)).second) return true;
     if (ta->size() != tb->size()) return false;
     bool equal = true;
     ta->forEach([&](const Value& k, const Value& v) {

@@ -160,6 +160,34 @@ struct ValueHash {
     std::size_t operator()(const Value& v) const { return v.hash(); }
 };
 
+// A kind of table: an object that serves a table's reads, writes and walks in place of the table's
+// own entries, the way the system's tables with `__index`, `__newindex`, `__pairs` and `__len` are
+// served by their metatable. Read-only views and lazy tables are tables of such kinds, so they go
+// wherever a table goes (options, payloads, JSON, copies, comparisons).
+//
+// Every operation of a table that has a behaviour goes to it: `get`, `has` and `operator[]` to `get`;
+// `set` to `set`; `next` to `next`; `length` to `length`; `forEach`, `entries` and `size` to
+// `forEach`; the list operations and the copies are built on those. `clear` and the raw operations
+// reach the table's own entries only, which is where a behaviour keeps whatever it keeps in the table.
+// A plain table has no behaviour and pays one pointer test per operation.
+//
+// A behaviour is given the table it serves (it must not hold it strongly: the table owns it).
+class TableBehaviour {
+public:
+    virtual ~TableBehaviour() = default;
+
+    virtual Value get(const Table& self, const Value& key) = 0;
+    virtual void set(Table& self, const Value& key, Value value) = 0;
+    // The entry after `key` (nil starts), nullopt at the end.
+    virtual std::optional<std::pair<Value, Value>> next(const Table& self, const Value& key) = 0;
+    virtual std::size_t length(const Table& self) = 0;
+    // The walk of `forEach`; by default successive `next` calls.
+    virtual void forEach(const Table& self, const std::function<bool(const Value& key, const Value& value)>& visitor);
+    // The table this one stands for, where walks recognise tables met before (deep copies and
+    // comparisons of views over a table that contains itself); by default the table itself.
+    virtual const void* identity(const Table& self) const;
+};
+
 // A table: a map from non-nil keys to non-nil values (assigning nil removes the key), iterated in the
 // order its keys were first inserted (a key removed and set again goes to the end).
 //
@@ -183,6 +211,8 @@ public:
     static TablePtr list(std::initializer_list<Value> elements);
     static TablePtr list(const Values& elements);
     static TablePtr makeWeak(Weakness weakness);
+    // A table of a kind (see TableBehaviour). Raises qk::Error for a null behaviour.
+    static TablePtr withBehaviour(std::shared_ptr<TableBehaviour> behaviour);
 
     Table();
     explicit Table(Weakness weakness);
@@ -224,17 +254,31 @@ public:
     std::optional<std::pair<Value, Value>> next(const Value& key) const;
 
     // Deep copy: every nested table is copied, shared sub-tables stay shared in the copy and cycles
-    // are reproduced; keys, functions and objects are not copied. Weakness is kept.
+    // are reproduced; keys, functions and objects are not copied. Weakness is kept. The copy of a
+    // table of a kind is a plain table of what its walk yields.
     TablePtr deepcopy() const;
-    // New table with the same keys and values.
+    // New table with the same keys and values (plain, for a table of a kind).
     TablePtr shallowcopy() const;
+
+    // The behaviour serving this table; null for a plain table.
+    const std::shared_ptr<TableBehaviour>& behaviour() const { return behaviour_; }
+    // The table's own entries, whatever its behaviour: what a behaviour keeps in its table.
+    Value rawGet(const Value& key) const;
+    void rawSet(const Value& key, Value value);
+    std::optional<std::pair<Value, Value>> rawNext(const Value& key) const;
+    std::size_t rawLength() const;
 
 private:
     struct Impl;
     Weakness weakness_ = Weakness::None;
     std::unique_ptr<Impl> impl_;
+    std::shared_ptr<TableBehaviour> behaviour_;
     Impl& impl() const;
 };
+
+// The table a table stands for in walks that recognise tables met before: its behaviour's
+// `identity`, or the table itself.
+const void* tableIdentity(const Table& table);
 
 // Structural equality: tables are equal when they have the same keys (keys compared raw, so table
 // keys by identity) and deep-equal values; other values compare raw (==). Cycles are followed once:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Engine.hpp"
+#include "platform/native/Native.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKKernel.hpp"
@@ -59,13 +60,27 @@ void stopHandling(const QKBackKeyListeners* instance) {
 }  // namespace
 
 QKBackKeyListeners::Services& QKBackKeyListeners::services() {
+    // By default the platform's native alerts and exit request, when the platform offers them.
     static Services services{
         [](const std::string& key) { return key; },
-        [](const std::string&, const std::string&, const std::vector<std::string>&, std::function<void(int)> onAnswer) {
+        [](const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+           std::function<void(int)> onAnswer) {
+            if (Native* native = Native::current()) {
+                native->alerts().show(title, message, buttons, [onAnswer](const AlertAnswer& answer) {
+                    onAnswer(answer.action == AlertAnswer::Action::Clicked ? answer.index : 0);
+                });
+                return;
+            }
             kernel::warn("QKBackKeyListeners : no native alert is available to ask about leaving the app");
             onAnswer(0);
         },
-        [] { kernel::warn("QKBackKeyListeners : the platform cannot end the app"); },
+        [] {
+            if (Native* native = Native::current()) {
+                native->requestExit();
+                return;
+            }
+            kernel::warn("QKBackKeyListeners : the platform cannot end the app");
+        },
     };
     return services;
 }

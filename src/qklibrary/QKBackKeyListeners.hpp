@@ -26,8 +26,9 @@ class QKBackKeyListeners : public Object, public FeatureHost {
 public:
     static constexpr const char* kBlockerToken = "QKBackKeyListenersBlockerToken";
 
-    // What the exit confirmation needs of the platform and of localisation. The start-up installs
-    // the real ones; tests script them.
+    // What the exit confirmation needs of the platform and of localisation. By default: the key
+    // itself as its text, and the platform's native alerts and exit request (`Native::current()`),
+    // or a warning where there are none. The start-up installs localisation; tests may script all.
     struct Services {
         // The text of a localisation key ("QKBackKeyListenerExitTitle", ...); the key by default.
         std::function<std::string(const std::string& key)> translate;

@@ -6,8 +6,11 @@
 #include <unordered_set>
 
 #include "platform/Engine.hpp"
+#include "platform/Json.hpp"
 #include "platform/Log.hpp"
+#include "platform/display/Display.hpp"
 #include "platform/display/DisplayObject.hpp"
+#include "platform/display/Images.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Random.hpp"
@@ -16,6 +19,7 @@
 #include "platform/text/Pattern.hpp"
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKMath.hpp"
 #include "qklibrary/QKTable.hpp"
 
 namespace qk::QKUtil {
@@ -428,6 +432,265 @@ void distributeAlongAxis(const TablePtr& parameters) {
         setField(list[i], coordinate.asString(), (before - after) / 2);
         before += sizes[i] + gap;
     }
+}
+
+// --- image sheets, frames and sprites ---
+
+namespace {
+
+ModuleLoader& moduleLoader() {
+    static ModuleLoader loader;
+    return loader;
+}
+
+std::function<ScreenMetrics()>& screenMetricsProvider() {
+    static std::function<ScreenMetrics()> provider;
+    return provider;
+}
+
+// A data module read as JSON from the resources at its dotted path.
+Value loadDataModule(const std::string& modulePath) {
+    std::string file = modulePath;
+    std::replace(file.begin(), file.end(), '.', '/');
+    file += ".json";
+    const auto bytes = Engine::current().files().read(file, BaseDirectory::Resource);
+    if (!bytes) return {};
+    std::string error;
+    auto value = json::decode(*bytes, &error);
+    if (!value) {
+        logWarning("QKUtil : data module '" + modulePath + "' is not readable JSON: " + error);
+        return {};
+    }
+    return *value;
+}
+
+// Sheets by image path, held weakly, one cache per engine loop.
+struct SheetCache {
+    explicit SheetCache(Loop&) {}
+    std::unordered_map<std::string, std::weak_ptr<ImageSheet>> sheets;
+};
+
+TablePtr descriptorOf(const Value& sheetInfo, const std::string& wrongKind) {
+    if (sheetInfo.isTable()) return sheetInfo.asTable();
+    if (sheetInfo.isString()) {
+        const Value loaded = scaledImageSheet(sheetInfo.asString());
+        if (loaded.isTable()) return loaded.asTable();
+    }
+    throw Error(wrongKind);
+}
+
+Value frameOf(const TablePtr& descriptor, int index) {
+    return descriptor->get("sheet")["frames"][index];
+}
+
+// The frame index a name or index stands for; nothing for a name the descriptor lacks.
+std::optional<int> frameIndexOf(const TablePtr& descriptor, const Value& frame) {
+    if (frame.isNumber()) return static_cast<int>(frame.asNumber());
+    if (frame.isString()) {
+        const Value index = descriptor->get("frameIndex")[frame];
+        if (index.isNumber()) return static_cast<int>(index.asNumber());
+        return std::nullopt;
+    }
+    throw Error("QKUtil : getSheetInfoAndIndex - Incorrect imageNameOrIndex!");
+}
+
+}  // namespace
+
+void setModuleLoader(ModuleLoader loader) { moduleLoader() = std::move(loader); }
+
+Value scaledImageSheet(const std::string& modulePath) {
+    if (const ModuleLoader& loader = moduleLoader()) return loader(modulePath);
+    return loadDataModule(modulePath);
+}
+
+void setScreenMetricsProvider(std::function<ScreenMetrics()> provider) { screenMetricsProvider() = std::move(provider); }
+
+ScreenMetrics screenMetrics() {
+    if (const auto& provider = screenMetricsProvider()) return provider();
+    ScreenMetrics m;
+    if (!Engine::exists()) return m;
+    const Screen& screen = Engine::current().screen();
+    m.screenWidth = screen.actualContentWidth();
+    m.screenHeight = screen.actualContentHeight();
+    m.centerX = screen.screenOriginX() + m.screenWidth / 2;
+    m.centerY = screen.screenOriginY() + m.screenHeight / 2;
+    return m;
+}
+
+TrimmedImage::TrimmedImage(ImageSheetPtr sheet, int frameIndex) : ImageObject(std::move(sheet), frameIndex) {}
+
+double TrimmedImage::untrimmedWidth() const { return ImageObject::getProperty("sourceWidth").numberOr(width()); }
+double TrimmedImage::untrimmedHeight() const { return ImageObject::getProperty("sourceHeight").numberOr(height()); }
+
+Bounds TrimmedImage::untrimmedContentBounds() const {
+    // The untrimmed picture as a rectangle on the image's anchor, under its own scale and rotation;
+    // the parents count only through where the local origin lies.
+    const Point centre = localToContent({0, 0});
+    const double w = untrimmedWidth();
+    const double h = untrimmedHeight();
+    const double ox = (anchorX() - 0.5) * w;
+    const double oy = (anchorY() - 0.5) * h;
+    Bounds bounds;
+    for (const double sx : {-1.0, 1.0}) {
+        for (const double sy : {-1.0, 1.0}) {
+            Point corner{xScale() * (sx * w / 2 - ox), yScale() * (sy * h / 2 - oy)};
+            QKMath::rotateVector(corner, rotation() * QKMath::kDegreesToRadians);
+            bounds.add(Point{centre.x + corner.x, centre.y + corner.y});
+        }
+    }
+    return bounds;
+}
+
+Value TrimmedImage::getProperty(std::string_view name) const {
+    if (name == "width") return untrimmedWidth();
+    if (name == "height") return untrimmedHeight();
+    if (name == "trimWidth") return width();
+    if (name == "trimHeight") return height();
+    if (name == "contentBounds") {
+        const Bounds b = untrimmedContentBounds();
+        return Table::make({{"xMin", b.xMin}, {"xMax", b.xMax}, {"yMin", b.yMin}, {"yMax", b.yMax}});
+    }
+    if (name == "contentWidth") return untrimmedContentBounds().width();
+    if (name == "contentHeight") return untrimmedContentBounds().height();
+    return ImageObject::getProperty(name);
+}
+
+bool TrimmedImage::setProperty(std::string_view name, const Value& value) {
+    if ((name == "width" && ImageObject::getProperty("sourceWidth").isNumber()) ||
+        (name == "height" && ImageObject::getProperty("sourceHeight").isNumber())) {
+        logWarning("WARNING: Setting " + std::string(name) + " on a trimmed image.");
+    }
+    return ImageObject::setProperty(name, value);
+}
+
+std::pair<ImageSheetPtr, TablePtr> newImageSheet(const Value& image, const Value& sheetInfo) {
+    if (auto sheet = image.as<ImageSheet>()) {
+        TablePtr descriptor = sheetInfo.isTable() ? sheetInfo.asTable() : nullptr;
+        if (sheetInfo.isString()) {
+            const Value loaded = scaledImageSheet(sheetInfo.asString());
+            if (loaded.isTable()) descriptor = loaded.asTable();
+        }
+        return {sheet, descriptor};
+    }
+    const TablePtr descriptor = descriptorOf(
+        sheetInfo, "ERROR : QKUtil : newImageSheet - sheetInfo in path " + sheetInfo.toString() + " could not be created");
+    if (!image.isString()) {
+        throw Error("ERROR : QKUtil : newImageSheet - imageSheet in path " + image.toString() + " could not be created");
+    }
+    const std::string& path = image.asString();
+    auto& cached = kernel::perLoop<SheetCache>(kernel::loop())->sheets[path];
+    if (auto sheet = cached.lock()) return {sheet, descriptor};
+    const Value sheetTable = descriptor->get("sheet");
+    ImageSheetPtr sheet = sheetTable.isTable() ? display::newImageSheet(path, sheetTable.asTable()) : nullptr;
+    if (!sheet) throw Error("ERROR : QKUtil : newImageSheet - imageSheet in path " + path + " could not be created");
+    cached = sheet;
+    return {sheet, descriptor};
+}
+
+ImageObjectPtr imageFromImageSheet(const Value& sheet, const Value& sheetInfo, const Value& frame, bool useVantorMetatable) {
+    if (sheet.isNil() || sheetInfo.isNil() || frame.isNil()) {
+        throw Error("ERROR : QKUtil : imageFromImageSheet - missing input ");
+    }
+    const auto imageSheet = sheet.as<ImageSheet>();
+    if (!imageSheet) {
+        throw Error("ERROR : QKUtil : imageFromImageSheet - an image sheet is expected, got " + injectiveToString(sheet));
+    }
+    const TablePtr descriptor = descriptorOf(sheetInfo, "QKUtil : getSheetInfoAndIndex - Incorrect sheetNameOrSheetInfo!");
+    const auto index = frameIndexOf(descriptor, frame);
+    if (!index) return nullptr;
+    const Value frameTable = frameOf(descriptor, *index);
+    if (!frameTable.isTable()) return nullptr;
+
+    const bool trimmed = !frameTable["sourceWidth"].isNil() || !frameTable["sourceHeight"].isNil();
+    ImageObjectPtr image = trimmed && !useVantorMetatable ? std::make_shared<TrimmedImage>(imageSheet, *index)
+                                                         : std::make_shared<ImageObject>(imageSheet, *index);
+    for (const char* field : {"sourceWidth", "sourceHeight", "sourceX", "sourceY"}) {
+        if (const Value v = frameTable[field]; !v.isNil()) image->setProperty(field, v);
+    }
+    display::place(nullptr, image);
+    return image;
+}
+
+std::pair<double, double> imageFromImageSheetSize(const Value& sheet, const Value& sheetInfo, const Value& frameName) {
+    const TablePtr descriptor =
+        descriptorOf(sheetInfo, "QKUtil : imageFromImageSheetSize - Incorrect sheetNameOrSheetInfo!");
+    const auto index = frameName.isNil() ? std::nullopt : frameIndexOf(descriptor, frameName);
+    const Value frame = index ? frameOf(descriptor, *index) : Value();
+    if (!frame.isTable()) {
+        throw Error("QKUtil : imageFromImageSheetSize - no frame " + injectiveToString(frameName) + " in the sheet");
+    }
+    const double w = frame["sourceWidth"].isNumber() ? frame["sourceWidth"].asNumber() : frame["width"].numberOr(0);
+    const double h = frame["sourceHeight"].isNumber() ? frame["sourceHeight"].asNumber() : frame["height"].numberOr(0);
+    return {w, h};
+}
+
+double fitProportion(double w1, double h1, double w2, double h2) { return w2 / w1 >= h2 / h1 ? w1 / w2 : h1 / h2; }
+double fillProportion(double w1, double h1, double w2, double h2) { return w2 / w1 >= h2 / h1 ? h1 / h2 : w1 / w2; }
+
+ImageObjectPtr bgImageFromImageSheet(const Value& sheet, const Value& sheetInfo, const Value& frame) {
+    ImageObjectPtr image = imageFromImageSheet(sheet, sheetInfo, frame);
+    if (!image) return nullptr;
+    const ScreenMetrics m = screenMetrics();
+    const double scale = fillProportion(m.screenWidth, m.screenHeight, image->getProperty("width").asNumber(),
+                                        image->getProperty("height").asNumber());
+    image->setXScale(scale);
+    image->setYScale(scale);
+    return image;
+}
+
+ImageObjectPtr bgImageFromImageName(const std::string& filename, double bgWidth, double bgHeight) {
+    const ScreenMetrics m = screenMetrics();
+    const double scale = fillProportion(m.screenWidth, m.screenHeight, bgWidth, bgHeight);
+    ImageObjectPtr image = display::newImageRect(nullptr, filename, bgWidth * scale, bgHeight * scale);
+    if (image) image->setPosition(m.centerX, m.centerY);
+    return image;
+}
+
+std::vector<int> frameIndexesFromImageSheetByName(const TablePtr& descriptor, const Value& names) {
+    std::vector<int> indexes;
+    if (!descriptor) return indexes;
+    const Values list = names.isTable() ? names.asTable()->listValues() : Values{names};
+    const Value frameIndex = descriptor->get("frameIndex");
+    for (const Value& name : list) {
+        if (const Value index = frameIndex[name]; index.isNumber()) indexes.push_back(static_cast<int>(index.asNumber()));
+    }
+    return indexes;
+}
+
+std::vector<std::string> numberedImageNames(std::string_view format, double first, double last, double step) {
+    if (step == 0) throw Error("QKUtil : numberedImageNames - 'for' step is zero");
+    std::vector<std::string> names;
+    for (double i = first; step > 0 ? i <= last : i >= last; i += step) names.push_back(formatArgs(format, i));
+    return names;
+}
+
+std::vector<int> frameIndexesFromImageSheetByFormat(const TablePtr& descriptor, std::string_view format, double first,
+                                                    double last, double step) {
+    const TablePtr names = Table::make();
+    for (auto& name : numberedImageNames(format, first, last, step)) names->append(std::move(name));
+    return frameIndexesFromImageSheetByName(descriptor, names);
+}
+
+SpritePtr newSprite(const ImageSheetPtr& sheet, const Value& sequenceData) {
+    return display::newSprite(nullptr, sheet, sequenceData);
+}
+
+void addSelfRemoveToSprite(const SpritePtr& sprite, const std::string& phase, const Function& callback) {
+    if (!sprite) throw Error("QKUtil : addSelfRemoveToSprite - a sprite is expected");
+    // The listener lives in the sprite, so it holds the sprite weakly.
+    const std::weak_ptr<Sprite> weak = sprite;
+    sprite->addEventListener("sprite", Function([weak, phase, callback](const Values& args) {
+        const Value& event = arg(args, 0);
+        if (callback) callback(Values{event});
+        if (event["phase"] == Value(phase)) {
+            if (auto s = weak.lock()) s->removeSelf();
+        }
+        return Values{};
+    }));
+}
+
+void addSelfRemoveToSprite(const SpritePtr& sprite, const Function& callback) {
+    addSelfRemoveToSprite(sprite, "loop", callback);
 }
 
 // --- functions of other modules ---

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "platform/Value.hpp"
+#include "platform/display/ImageObject.hpp"
+#include "platform/display/ImageSheet.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/system/Files.hpp"
 #include "qklibrary/QKFunctional.hpp"
 #include "qklibrary/QKIO.hpp"
@@ -129,6 +132,93 @@ Function newTouchEventListenerForScrollListObjects(const Value& scrollObject, co
 // (default 1). `measure` is the size field (default "width" for "x", "height" for "y"). The
 // parameters are completed in place.
 void distributeAlongAxis(const TablePtr& parameters);
+
+// --- Image sheets, frames and sprites ---
+//
+// A sprite-sheet descriptor is a table {sheet = {frames, sheetContentWidth, sheetContentHeight},
+// frameIndex = {frame name -> index}}, the base descriptor beside its "-sheet.png" image. "Sheet info"
+// is a descriptor or the module path of one.
+
+// How descriptor modules are loaded (the module loader, which installs itself here). Until one is
+// installed, a module path is read as a JSON data file under the resources at its dotted path
+// ("assets.ScreenGame.Cards-sheet" is "assets/ScreenGame/Cards-sheet.json"); nil when there is none.
+using ModuleLoader = std::function<Value(const std::string& modulePath)>;
+void setModuleLoader(ModuleLoader loader);
+// `scaledImageSheet`: the descriptor module of a path, through the module loader.
+Value scaledImageSheet(const std::string& modulePath);
+
+// The screen metrics the background helpers fill (the screen-metric globals once they are set up,
+// which install themselves here; by default the engine screen's visible area).
+struct ScreenMetrics {
+    double screenWidth = 320;
+    double screenHeight = 480;
+    double centerX = 160;
+    double centerY = 240;
+};
+void setScreenMetricsProvider(std::function<ScreenMetrics()> provider);
+ScreenMetrics screenMetrics();
+
+// An image of a trimmed sheet frame that keeps reporting its untrimmed picture: reading `width` and
+// `height` gives the copied `sourceWidth` and `sourceHeight`, `trimWidth` and `trimHeight` the size of
+// the trimmed pixels, and `contentBounds`, `contentWidth` and `contentHeight` those of the untrimmed
+// picture placed on the image's anchor, turned by its own rotation and scaled by its own scale.
+// Writing `width` or `height` warns "WARNING: Setting width on a trimmed image." and then sets the
+// image's own size. Typed code asks `untrimmedWidth` and the like.
+class TrimmedImage : public ImageObject {
+public:
+    TrimmedImage(ImageSheetPtr sheet, int frameIndex);
+
+    double untrimmedWidth() const;
+    double untrimmedHeight() const;
+    Bounds untrimmedContentBounds() const;
+
+    Value getProperty(std::string_view name) const override;
+    bool setProperty(std::string_view name, const Value& value) override;
+};
+
+// `newImageSheet`: the sheet of an image path, cached by that path while anything uses it (a second
+// call with the same path answers the cached sheet whatever descriptor it is given), with the
+// descriptor. An image that already is a sheet comes back unchanged. Raises qk::Error "ERROR : QKUtil
+// : newImageSheet - sheetInfo in path <path> could not be created" for a module path that gives no
+// table, and "... - imageSheet in path <path> could not be created" when no sheet can be made.
+std::pair<ImageSheetPtr, TablePtr> newImageSheet(const Value& image, const Value& sheetInfo);
+
+// `imageFromImageSheet`: an image of one frame (by name or index) at the frame's size, on the current
+// stage, carrying the frame's `sourceWidth`, `sourceHeight`, `sourceX` and `sourceY`; a trimmed frame
+// gives a TrimmedImage unless `useVantorMetatable` is set. Null when the descriptor has no such frame.
+// Raises "ERROR : QKUtil : imageFromImageSheet - missing input " when an argument is missing,
+// "QKUtil : getSheetInfoAndIndex - Incorrect sheetNameOrSheetInfo!" or "... Incorrect
+// imageNameOrIndex!" for arguments of the wrong kind.
+ImageObjectPtr imageFromImageSheet(const Value& sheet, const Value& sheetInfo, const Value& frame,
+                                   bool useVantorMetatable = false);
+// `imageFromImageSheetSize`: the frame's untrimmed size (source size, else its size). Raises
+// "QKUtil : imageFromImageSheetSize - Incorrect sheetNameOrSheetInfo!" for bad sheet info and an error
+// naming the frame for a name the descriptor lacks.
+std::pair<double, double> imageFromImageSheetSize(const Value& sheet, const Value& sheetInfo, const Value& frameName);
+
+// The scale that fits a w2 x h2 box inside w1 x h1, and the one that makes it cover w1 x h1.
+double fitProportion(double w1, double h1, double w2, double h2);
+double fillProportion(double w1, double h1, double w2, double h2);
+
+// A frame's image scaled uniformly to cover the visible screen (its position is the caller's).
+ImageObjectPtr bgImageFromImageSheet(const Value& sheet, const Value& sheetInfo, const Value& frame);
+// An image of a file of background size bgWidth x bgHeight, scaled to cover the visible screen and
+// placed at its centre. Null when the file cannot be loaded.
+ImageObjectPtr bgImageFromImageName(const std::string& filename, double bgWidth = 512, double bgHeight = 384);
+
+// The frame indexes of one name or a list of names, in order; names the descriptor lacks add nothing.
+std::vector<int> frameIndexesFromImageSheetByName(const TablePtr& descriptor, const Value& names);
+// The texts `format` gives for first, first + step, ... up to last ("card%02d"). A step of 0 raises.
+std::vector<std::string> numberedImageNames(std::string_view format, double first, double last, double step = 1);
+std::vector<int> frameIndexesFromImageSheetByFormat(const TablePtr& descriptor, std::string_view format, double first,
+                                                    double last, double step = 1);
+
+// A sprite of the sheet with named sequences, on the current stage.
+SpritePtr newSprite(const ImageSheetPtr& sheet, const Value& sequenceData);
+// Removes the sprite on its first sprite event of `phase` ("loop" by default); `callback`, when
+// given, runs with every sprite event before the test.
+void addSelfRemoveToSprite(const SpritePtr& sprite, const std::string& phase = "loop", const Function& callback = {});
+void addSelfRemoveToSprite(const SpritePtr& sprite, const Function& callback);
 
 // --- Functions of other modules made global ---
 

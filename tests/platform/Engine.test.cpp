@@ -7,6 +7,8 @@
 #include "platform/Error.hpp"
 #include "platform/backend/Backend.hpp"
 #include "platform/display/Display.hpp"
+#include "platform/display/Images.hpp"
+#include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
@@ -66,6 +68,18 @@ TEST(Engine, ObjectsMadeWithoutAParentGoToItsStage) {
     auto rect = display::newRect(10, 10, 5, 5);
     EXPECT_EQ(rect->stage(), &engine.stage());
     EXPECT_EQ(engine.stage().numChildren(), 1);
+}
+
+TEST(Engine, PlayingSpritesMoveOnWithTheLoop) {
+    Engine engine(testOptions());
+    ImageSheetOptions o;
+    for (int i = 0; i < 4; ++i) o.frames.push_back(SheetFrame::rect(i * 10, 0, 10, 10));
+    auto sheet = std::make_shared<ImageSheet>(std::make_shared<Bitmap>(40, 10), o, "strip.png");
+    auto sequence = Table::make({{"name", "walk"}, {"start", 1}, {"count", 4}, {"time", 400}});
+    auto sprite = display::newSprite(nullptr, sheet, Value(sequence));
+    sprite->play();
+    engine.loop().runFor(250);
+    EXPECT_EQ(sprite->frame(), 3);
 }
 
 TEST(Engine, NoWindowMeansAClearError) {

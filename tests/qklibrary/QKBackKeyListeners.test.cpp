@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.hpp"
+#include "platform/native/Native.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKKernel.hpp"
 
@@ -155,6 +156,37 @@ TEST_F(BackKeyTest, AFailingListenerReachesTheUnhandledErrorEvent) {
     back();
     ASSERT_EQ(errors.messages.size(), 1u);
     EXPECT_EQ(errors.messages[0], "close failed");
+}
+
+TEST(BackKeyNativeAlert, TheExitQuestionAnsweredByAScriptedAlertEndsTheApp) {
+    Engine engine(testing_support::kernelEngineOptions());
+    int quits = 0;
+    NativeOptions options;
+    options.quit = [&] { ++quits; };
+    Native native(engine.loop(), engine.stage(), engine.runtime(), options);
+    Native::setCurrent(&native);
+    std::vector<std::string> asked;
+    int answer = 2;
+    native.alerts().setScript([&](const Alert& alert) -> std::optional<AlertAnswer> {
+        asked.push_back(alert.title());
+        EXPECT_EQ(alert.buttons(),
+                  (std::vector<std::string>{"QKBackKeyListenerConfirmExit", "QKBackKeyListenerCancelExit"}));
+        return AlertAnswer::clicked(answer);
+    });
+    QKBackKeyListeners::getSharedInstance()->addHomeBackKeyListener();
+
+    engine.runtime().dispatchKey("back", "up");
+    engine.loop().step();
+    EXPECT_EQ(asked, (std::vector<std::string>{"QKBackKeyListenerExitTitle"}));
+    EXPECT_FALSE(native.exitRequested());
+
+    answer = 1;
+    engine.runtime().dispatchKey("back", "up");
+    engine.loop().step();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(native.exitRequested());
+    EXPECT_EQ(quits, 1);
+    Native::setCurrent(nullptr);
 }
 
 TEST(BackKeySimulator, TheLetterBIsTheBackKeyInTheSimulator) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -9,6 +11,9 @@
 #include "KernelTestSupport.hpp"
 #include "platform/Log.hpp"
 #include "platform/display/Display.hpp"
+#include "platform/display/Screen.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/graphics/Bitmap.hpp"
 #include "platform/system/Files.hpp"
 #include "platform/system/Random.hpp"
 #include "platform/system/WallClock.hpp"
@@ -57,8 +62,8 @@ TEST(QKUtil, PrintTableListsEverythingReachable) {
                                                 "        },",
                                                 "    }"}));
 
-    // A plain value: indent and its text.
-    EXPECT_EQ(printedLines(QKUtil::printTableChunks("hi")[0]), (Strings{"printTable call :", "    \"hi\""}));
+    // A plain value: indent and its text form.
+    EXPECT_EQ(printedLines(QKUtil::printTableChunks("hi")[0]), (Strings{"printTable call :", "    hi"}));
 
     // Printing goes through the log sink.
     ScopedLogCapture log;
@@ -291,6 +296,7 @@ TEST(QKUtil, ScrollListItemsHandADragOverToTheList) {
 
     // The listener holds the list weakly: once it is gone, items keep their touches.
     list->setProperty("isScrollDisabled", false);
+    listEvents.clear();  // the events handed over name the list as their target
     list.reset();
     listener(Values{Value(item), touch(30)});
     EXPECT_EQ(rec.calls.size(), 3u);
@@ -406,6 +412,203 @@ TEST_F(QKUtilEngineTest, DepressButtonSendsATouchBelowTheScreenAndReleasesTheFoc
     QKUtil::depressButton(composite);
     ASSERT_EQ(touches.size(), 2u);
     EXPECT_EQ(touches[1]->get("phase"), Value("moved"));
+}
+
+// An engine over a resources folder holding a small sheet: frame 1 "card" is trimmed (44 x 60 drawn
+// of a 43 x 60 picture, like the game's cards), frame 2 "plain" is not; and a 512 x 384 background.
+class QKUtilImageTest : public ::testing::Test {
+protected:
+    static inline const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("qkutil-images-" + std::to_string(::getpid()));
+    std::unique_ptr<Engine> engine;
+    const Value cardSheet = Value("assets.Test-sheet");
+
+    void SetUp() override {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "res" / "assets");
+        Bitmap(100, 60).savePng((root / "res" / "assets" / "Test-sheet.png").string());
+        Bitmap(512, 384).savePng((root / "res" / "bg.png").string());
+        std::ofstream(root / "res" / "assets" / "Test-sheet.json") << R"({
+            "sheet": {"frames": [
+                {"x": 0, "y": 0, "width": 44, "height": 60, "sourceX": 0, "sourceY": 0, "sourceWidth": 43, "sourceHeight": 60},
+                {"x": 50, "y": 0, "width": 40, "height": 30}],
+              "sheetContentWidth": 100, "sheetContentHeight": 60},
+            "frameIndex": {"card": 1, "plain": 2, "f1": 1, "f2": 2}})";
+        EngineOptions options;
+        options.resourceDir = (root / "res").string();
+        options.dataDir = (root / "data").string();
+        engine = std::make_unique<Engine>(options);
+    }
+    void TearDown() override {
+        engine.reset();
+        std::filesystem::remove_all(root);
+    }
+
+    ImageSheetPtr sheet() { return QKUtil::newImageSheet("assets/Test-sheet.png", cardSheet).first; }
+};
+
+TEST_F(QKUtilImageTest, NewImageSheetIsCachedByPathWhileInUse) {
+    auto [first, descriptor] = QKUtil::newImageSheet("assets/Test-sheet.png", cardSheet);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(descriptor);
+    EXPECT_EQ(first->frameCount(), 2);
+    // Whatever descriptor the second call brings, the cached sheet comes back.
+    EXPECT_EQ(QKUtil::newImageSheet("assets/Test-sheet.png", Table::make()).first, first);
+    EXPECT_EQ(QKUtil::newImageSheet(Value(first), cardSheet).first, first);  // a sheet comes back unchanged
+
+    // The cache holds sheets weakly: once released, the next call makes a new one.
+    const std::weak_ptr<ImageSheet> released = first;
+    first.reset();
+    EXPECT_TRUE(released.expired());
+    const auto again = QKUtil::newImageSheet("assets/Test-sheet.png", descriptor).first;
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->frameCount(), 2);
+
+    const std::vector<std::pair<std::pair<Value, Value>, std::string>> failures = {
+        {{"assets/Test-sheet.png", "assets.Missing-sheet"},
+         "ERROR : QKUtil : newImageSheet - sheetInfo in path assets.Missing-sheet could not be created"},
+        {{"assets/Missing-sheet.png", cardSheet},
+         "ERROR : QKUtil : newImageSheet - imageSheet in path assets/Missing-sheet.png could not be created"},
+    };
+    ScopedLogCapture log;  // the platform warns about the missing image
+    for (const auto& [args, message] : failures) {
+        try {
+            QKUtil::newImageSheet(args.first, args.second);
+            ADD_FAILURE() << message;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+    }
+}
+
+TEST_F(QKUtilImageTest, ImagesOfTrimmedFramesReportTheirUntrimmedSize) {
+    const auto image = QKUtil::imageFromImageSheet(Value(sheet()), cardSheet, "card");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->parent(), &engine->stage());
+    EXPECT_EQ(image->getProperty("width"), Value(43));
+    EXPECT_EQ(image->getProperty("trimWidth"), Value(44));
+    EXPECT_EQ(image->getProperty("height"), Value(60));
+    EXPECT_EQ(image->getProperty("sourceWidth"), Value(43));
+    EXPECT_EQ(image->getProperty("sourceX"), Value(0));
+
+    // With the flag the platform's own size shows.
+    const auto plainAccess = QKUtil::imageFromImageSheet(Value(sheet()), cardSheet, 1, true);
+    EXPECT_EQ(plainAccess->getProperty("width"), Value(44));
+    EXPECT_EQ(plainAccess->getProperty("sourceWidth"), Value(43));
+
+    // An untrimmed frame carries no source fields.
+    const auto plain = QKUtil::imageFromImageSheet(Value(sheet()), cardSheet, "plain");
+    EXPECT_EQ(plain->getProperty("width"), Value(40));
+    EXPECT_TRUE(plain->getProperty("sourceWidth").isNil());
+
+    // Turned a quarter, the untrimmed picture's height (times yScale) is the content width.
+    image->setRotation(90);
+    image->setYScale(2);
+    EXPECT_NEAR(image->getProperty("contentWidth").asNumber(), 120, 1e-9);
+    EXPECT_NEAR(image->getProperty("contentHeight").asNumber(), 43, 1e-9);
+    const Value bounds = image->getProperty("contentBounds");
+    EXPECT_NEAR(bounds["xMax"].asNumber() - bounds["xMin"].asNumber(), 120, 1e-9);
+
+    ScopedLogCapture log;
+    image->setProperty("width", 50);
+    EXPECT_TRUE(log.contains("WARNING: Setting width on a trimmed image."));
+    EXPECT_NEAR(image->getProperty("trimWidth").asNumber(), 50, 1e-9);
+}
+
+TEST_F(QKUtilImageTest, ImageFromImageSheetArguments) {
+    const Value s = Value(sheet());
+    EXPECT_EQ(QKUtil::imageFromImageSheet(s, cardSheet, "no such frame"), nullptr);
+    EXPECT_EQ(QKUtil::imageFromImageSheet(s, cardSheet, 7), nullptr);
+
+    const std::vector<std::pair<std::tuple<Value, Value, Value>, std::string>> cases = {
+        {{Value(), cardSheet, "card"}, "ERROR : QKUtil : imageFromImageSheet - missing input "},
+        {{s, Value(), "card"}, "ERROR : QKUtil : imageFromImageSheet - missing input "},
+        {{s, cardSheet, Value()}, "ERROR : QKUtil : imageFromImageSheet - missing input "},
+        {{s, 12, "card"}, "QKUtil : getSheetInfoAndIndex - Incorrect sheetNameOrSheetInfo!"},
+        {{s, cardSheet, Table::make()}, "QKUtil : getSheetInfoAndIndex - Incorrect imageNameOrIndex!"},
+    };
+    for (const auto& [args, message] : cases) {
+        try {
+            QKUtil::imageFromImageSheet(std::get<0>(args), std::get<1>(args), std::get<2>(args));
+            ADD_FAILURE() << message;
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), message);
+        }
+    }
+
+    EXPECT_EQ(QKUtil::imageFromImageSheetSize(Value(), cardSheet, "card"), std::make_pair(43.0, 60.0));
+    EXPECT_EQ(QKUtil::imageFromImageSheetSize(Value(), cardSheet, "plain"), std::make_pair(40.0, 30.0));
+    EXPECT_THROW(QKUtil::imageFromImageSheetSize(Value(), cardSheet, "nope"), Error);
+    try {
+        QKUtil::imageFromImageSheetSize(Value(), true, "card");
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "QKUtil : imageFromImageSheetSize - Incorrect sheetNameOrSheetInfo!");
+    }
+}
+
+TEST_F(QKUtilImageTest, FrameIndexesByNameAndFormat) {
+    const TablePtr descriptor = QKUtil::scaledImageSheet("assets.Test-sheet").asTable();
+    EXPECT_EQ(QKUtil::frameIndexesFromImageSheetByName(descriptor, Table::list({"plain", "missing", "card"})),
+              (std::vector<int>{2, 1}));
+    EXPECT_EQ(QKUtil::frameIndexesFromImageSheetByName(descriptor, "card"), (std::vector<int>{1}));
+    EXPECT_EQ(QKUtil::frameIndexesFromImageSheetByFormat(descriptor, "f%d", 1, 3), (std::vector<int>{1, 2}));
+
+    EXPECT_EQ(QKUtil::numberedImageNames("card%02d", 1, 3), (Strings{"card01", "card02", "card03"}));
+    EXPECT_EQ(QKUtil::numberedImageNames("n%d", 1, 6, 2), (Strings{"n1", "n3", "n5"}));
+    EXPECT_EQ(QKUtil::numberedImageNames("n%d", 3, 1, -1), (Strings{"n3", "n2", "n1"}));
+    EXPECT_TRUE(QKUtil::numberedImageNames("n%d", 3, 1).empty());
+    EXPECT_THROW(QKUtil::numberedImageNames("n%d", 1, 3, 0), Error);
+    EXPECT_THROW(QKUtil::numberedImageNames("n%q%", 1, 3), Error);  // a bad format from data raises
+}
+
+TEST_F(QKUtilImageTest, BackgroundsCoverTheVisibleScreen) {
+    EXPECT_DOUBLE_EQ(QKUtil::fitProportion(320, 480, 640, 480), 0.5);
+    EXPECT_DOUBLE_EQ(QKUtil::fillProportion(320, 480, 640, 480), 1);
+
+    QKUtil::setScreenMetricsProvider([] { return QKUtil::ScreenMetrics{320, 570, 160, 285}; });
+    const auto bg = QKUtil::bgImageFromImageName("bg.png");
+    ASSERT_TRUE(bg);
+    EXPECT_DOUBLE_EQ(bg->width(), 512 * 570.0 / 384);
+    EXPECT_DOUBLE_EQ(bg->height(), 570);
+    EXPECT_DOUBLE_EQ(bg->x(), 160);
+    EXPECT_DOUBLE_EQ(bg->y(), 285);
+
+    // A frame scaled by its untrimmed size: 43 x 60 covering 320 x 570 takes 570 / 60.
+    const auto frame = QKUtil::bgImageFromImageSheet(Value(sheet()), cardSheet, "card");
+    EXPECT_DOUBLE_EQ(frame->xScale(), 9.5);
+    EXPECT_DOUBLE_EQ(frame->yScale(), 9.5);
+    QKUtil::setScreenMetricsProvider(nullptr);
+
+    ScopedLogCapture log;
+    EXPECT_EQ(QKUtil::bgImageFromImageName("missing.png"), nullptr);
+}
+
+TEST_F(QKUtilImageTest, SpritesRemoveThemselvesOnTheirPhase) {
+    const auto sprite = QKUtil::newSprite(sheet(), Table::make({{"name", "run"}, {"start", 1}, {"count", 2}, {"time", 100}}));
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->parent(), &engine->stage());
+    std::vector<std::string> phases;
+    QKUtil::addSelfRemoveToSprite(sprite, Function([&](const Values& a) {
+                                      phases.push_back(a.at(0)["phase"].asString());
+                                      return Values{};
+                                  }));
+    sprite->play();
+    sprite->advance(0);
+    sprite->advance(50);
+    EXPECT_EQ(sprite->parent(), &engine->stage());
+    sprite->advance(110);
+    EXPECT_EQ(phases, (Strings{"began", "next", "loop"}));
+    EXPECT_EQ(sprite->parent(), nullptr);
+
+    const auto other = QKUtil::newSprite(sheet(), Table::make({{"name", "once"}, {"start", 1}, {"count", 2}, {"time", 100}, {"loopCount", 1}}));
+    QKUtil::addSelfRemoveToSprite(other, "ended");
+    other->play();
+    other->advance(0);
+    other->advance(50);
+    EXPECT_EQ(other->parent(), &engine->stage());
+    other->advance(120);
+    EXPECT_EQ(other->parent(), nullptr);
 }
 
 }  // namespace
