@@ -1,5 +1,7 @@
 #include "qklibrary/QKEasing.hpp"
 
+#include "platform/tween/Easing.hpp"
+
 #include <cmath>
 #include <utility>
 
@@ -146,6 +148,11 @@ QKEasing::Easing QKEasing::fromFunction(const Function& f) {
 void QKEasing::installNamedEasings(const std::function<void(std::string_view, const Function&)>& add) {
     add("outInQuad", toFunction(outInQuad));
     add("continuousLoop", toFunction(continuousLoop));
+}
+
+void QKEasing::load() {
+    qk::easing::registerEasing("outInQuad", outInQuad);
+    qk::easing::registerEasing("continuousLoop", continuousLoop);
 }
 
 }  // namespace qk

@@ -52,8 +52,10 @@ public:
     static Easing fromFunction(const Function& f);
 
     // What loading the module adds to the platform's named easings: "outInQuad" and
-    // "continuousLoop". `add` is the platform's registration of a named easing.
+    // "continuousLoop". `add` is the registration of a named easing.
     static void installNamedEasings(const std::function<void(std::string_view name, const Function&)>& add);
+    // Loading the module: installs them into the platform's own named set.
+    static void load();
 };
 
 }  // namespace qk

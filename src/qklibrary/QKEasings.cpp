@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace qk::easing {
+namespace qk::improvedEasing {
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -229,4 +229,4 @@ std::string_view bouncePartner(std::string_view name) {
     return found->name;
 }
 
-}  // namespace qk::easing
+}  // namespace qk::improvedEasing

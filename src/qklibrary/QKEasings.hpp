@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace qk::easing {
+namespace qk::improvedEasing {
 
 using Easing = double (*)(double t, double b, double c, double d);
 
@@ -58,4 +58,4 @@ Easing byName(std::string_view name);
 // in-out forms themselves. Any other name answers "linear".
 std::string_view bouncePartner(std::string_view name);
 
-}  // namespace qk::easing
+}  // namespace qk::improvedEasing

@@ -1,5 +1,7 @@
 #include "qklibrary/QKTransition.hpp"
 
+#include "platform/tween/Easing.hpp"
+#include "platform/tween/Transitions.hpp"
 #include "qklibrary/QKFeatures.hpp"
 
 namespace qk {
@@ -8,6 +10,40 @@ namespace {
 std::shared_ptr<PlatformTweens>& installedPlatform() {
     static std::shared_ptr<PlatformTweens> service;
     return service;
+}
+
+// The platform's own property tweens of the running engine (`Transitions::current()`), used when no
+// other service has been installed.
+class EngineTransitions : public PlatformTweens {
+public:
+    Value to(const Value& target, const TablePtr& params) override { return service().to(target, Value(params)); }
+    Value from(const Value& target, const TablePtr& params) override { return service().from(target, Value(params)); }
+    void pause(const Value& handle) override {
+        if (!handle.isNil()) service().pause(handle);
+    }
+    void resume(const Value& handle) override {
+        if (!handle.isNil()) service().resume(handle);
+    }
+    void cancel(const Value& handle) override {
+        if (!handle.isNil()) service().cancel(handle);
+    }
+    Value easing(std::string_view name) override {
+        const Easing* found = qk::easing::find(std::string(name));
+        return found ? Value(qk::easing::toFunction(*found)) : Value();
+    }
+
+private:
+    static Transitions& service() {
+        Transitions* transitions = Transitions::current();
+        if (!transitions) throw Error("QKTransition : the platform's property tweens are not available");
+        return *transitions;
+    }
+};
+
+PlatformTweens* activePlatform() {
+    if (installedPlatform()) return installedPlatform().get();
+    static EngineTransitions engine;
+    return Transitions::current() ? &engine : nullptr;
 }
 
 // The answering set is kept apart from the sets themselves, which stay found by their own types.
@@ -56,11 +92,12 @@ std::shared_ptr<PlatformTweens> QKTransition::setPlatformTweens(std::shared_ptr<
     return previous;
 }
 
-bool QKTransition::hasPlatform() { return static_cast<bool>(installedPlatform()); }
+bool QKTransition::hasPlatform() { return activePlatform() != nullptr; }
 
 PlatformTweens& QKTransition::platform() {
-    if (!installedPlatform()) throw Error("QKTransition : the platform's property tweens are not available");
-    return *installedPlatform();
+    PlatformTweens* platform = activePlatform();
+    if (!platform) throw Error("QKTransition : the platform's property tweens are not available");
+    return *platform;
 }
 
 Value QKTransition::to(const Value& target, const TablePtr& params) { return platform().to(target, params); }

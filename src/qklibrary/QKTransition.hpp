@@ -35,8 +35,8 @@ public:
 };
 
 // The platform's property tweens as the library reaches them (to, from, pause, resume, cancel and
-// the named easings of the platform's convention). The platform installs its service; tests install
-// fakes.
+// the named easings of the platform's convention). Without a service installed here, the running
+// engine's own property tweens (`Transitions::current()`) are used; tests install fakes.
 class PlatformTweens {
 public:
     virtual ~PlatformTweens() = default;
@@ -54,9 +54,10 @@ class PlatformTransitionSlots;
 // The module: stands in for the platform's tween service and gives objects platform tween slots.
 class QKTransition {
 public:
-    // Installs the platform's service (null removes it) and answers the one it replaced.
+    // Installs a service in place of the engine's property tweens (null goes back to them) and
+    // answers the one it replaced.
     static std::shared_ptr<PlatformTweens> setPlatformTweens(std::shared_ptr<PlatformTweens> service);
-    // The installed service; raises qk::Error when none is installed.
+    // The service in use; raises qk::Error when there is none.
     static PlatformTweens& platform();
     static bool hasPlatform();
 

@@ -182,7 +182,7 @@ void callGuarded(const Value& callback, const Values& args) {
 // One registry of live tweens per engine, in creation order; it owns them.
 struct TweenRegistry {
     explicit TweenRegistry(Loop&) {}
-    std::vector<TweenPtr> tweens;
+    std::vector<QKTransitionImproved::TweenPtr> tweens;
 };
 
 std::shared_ptr<TweenRegistry> currentRegistry() { return kernel::perLoop<TweenRegistry>(kernel::loop()); }
@@ -203,12 +203,12 @@ const char* tweenPropertyName(TweenProperty property) { return kPropertyNames[in
 
 // --- Creating ---
 
-TweenPtr QKTransitionImproved::to(const Value& object, const TablePtr& givenParams) {
+QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, const TablePtr& givenParams) {
     if (!object.isTable() && !object.isObject()) {
         throw Error("QKTransitionImproved : to - expected an object to tween, got " + std::string(object.typeName()));
     }
     const TablePtr params = givenParams ? givenParams : Table::make();
-    auto tween = TweenPtr(new Tween());
+    auto tween = QKTransitionImproved::TweenPtr(new Tween());
     tween->object_ = WeakRef(object);
     // The kind of object is fixed for the tween's life: found once here, not on every frame.
     tween->display_ = static_cast<bool>(object.as<DisplayObject>());
@@ -262,8 +262,8 @@ TweenPtr QKTransitionImproved::to(const Value& object, const TablePtr& givenPara
     Value transition = params->get("transition");
     tween->easingName_ = transition.isString() ? transition.asString() : "linear";
     Value bounce = params->get("transitionBounce");
-    tween->bounceName_ = bounce.isString() ? bounce.asString() : std::string(easing::bouncePartner(tween->easingName_));
-    tween->easing_ = easing::byName(tween->easingName_);
+    tween->bounceName_ = bounce.isString() ? bounce.asString() : std::string(improvedEasing::bouncePartner(tween->easingName_));
+    tween->easing_ = improvedEasing::byName(tween->easingName_);
 
     tween->time_ = numberParam(params, "time", 500);
     tween->delay_ = numberParam(params, "delay", 0);
@@ -308,7 +308,7 @@ TweenPtr QKTransitionImproved::to(const Value& object, const TablePtr& givenPara
     return tween;
 }
 
-TweenPtr QKTransitionImproved::from(const Value& object, const TablePtr& givenParams) {
+QKTransitionImproved::TweenPtr QKTransitionImproved::from(const Value& object, const TablePtr& givenParams) {
     const TablePtr params = givenParams ? givenParams : Table::make();
     const bool delta = params->get("delta").truthy();
     for (TweenProperty p : kOrder) {
@@ -351,37 +351,37 @@ TweenPtr QKTransitionImproved::from(const Value& object, const TablePtr& givenPa
 
 // --- Module operations ---
 
-void QKTransitionImproved::cancel(const TweenPtr& tween) {
+void QKTransitionImproved::cancel(const QKTransitionImproved::TweenPtr& tween) {
     if (tween) tween->cancel();
 }
-void QKTransitionImproved::pause(const TweenPtr& tween) {
+void QKTransitionImproved::pause(const QKTransitionImproved::TweenPtr& tween) {
     if (tween) tween->pause();
 }
-void QKTransitionImproved::resume(const TweenPtr& tween) {
+void QKTransitionImproved::resume(const QKTransitionImproved::TweenPtr& tween) {
     if (tween) tween->resume();
 }
 
 void QKTransitionImproved::cancelAll() {
     auto registry = currentRegistry();
-    const std::vector<TweenPtr> snapshot = registry->tweens;
+    const std::vector<QKTransitionImproved::TweenPtr> snapshot = registry->tweens;
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) (*it)->cancel();
     // Whatever is left of the snapshot goes; tweens started by the callbacks stay.
-    std::erase_if(registry->tweens, [&](const TweenPtr& t) {
+    std::erase_if(registry->tweens, [&](const QKTransitionImproved::TweenPtr& t) {
         return std::find(snapshot.begin(), snapshot.end(), t) != snapshot.end();
     });
 }
 
 void QKTransitionImproved::pauseAll() {
-    const std::vector<TweenPtr> snapshot = currentRegistry()->tweens;
+    const std::vector<QKTransitionImproved::TweenPtr> snapshot = currentRegistry()->tweens;
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) (*it)->pause();
 }
 
 void QKTransitionImproved::resumeAll() {
-    const std::vector<TweenPtr> snapshot = currentRegistry()->tweens;
+    const std::vector<QKTransitionImproved::TweenPtr> snapshot = currentRegistry()->tweens;
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) (*it)->resume();
 }
 
-std::vector<TweenPtr> QKTransitionImproved::registry() { return currentRegistry()->tweens; }
+std::vector<QKTransitionImproved::TweenPtr> QKTransitionImproved::registry() { return currentRegistry()->tweens; }
 
 // --- A tween's life ---
 
@@ -525,7 +525,7 @@ void QKTransitionImproved::Tween::revert() {
         t.delta = t.end - t.start;
     }
     std::swap(easingName_, bounceName_);
-    easing_ = easing::byName(easingName_);
+    easing_ = improvedEasing::byName(easingName_);
     for (Fraction& f : fractions_) f.fraction = 1 - f.fraction;
 }
 
@@ -574,7 +574,7 @@ std::shared_ptr<ImprovedTransitionSlots> QKTransitionImproved::slots(const Value
 
 ImprovedTransitionSlots::ImprovedTransitionSlots() : qktransitions_(Table::makeWeak(Table::Weakness::Values)) {}
 
-Value ImprovedTransitionSlots::startTransition(const Value& key, const TweenPtr& tween) {
+Value ImprovedTransitionSlots::startTransition(const Value& key, const QKTransitionImproved::TweenPtr& tween) {
     if (!tween) throw Error("QKTransitionImproved : startTransition - a tween is expected");
     if (key.isString()) {
         if (auto held = transition(key); held && held != tween) held->cancel();
@@ -586,7 +586,7 @@ Value ImprovedTransitionSlots::startTransition(const Value& key, const TweenPtr&
     return slot;
 }
 
-TweenPtr ImprovedTransitionSlots::transition(const Value& key) const {
+QKTransitionImproved::TweenPtr ImprovedTransitionSlots::transition(const Value& key) const {
     return qktransitions_->get(key).as<QKTransitionImproved::Tween>();
 }
 

@@ -72,9 +72,9 @@ public:
     // params table is changed in place.
     static TweenPtr from(const Value& object, const TablePtr& params);
 
-    static void cancel(const TweenPtr& tween);
-    static void pause(const TweenPtr& tween);
-    static void resume(const TweenPtr& tween);
+    static void cancel(const QKTransitionImproved::TweenPtr& tween);
+    static void pause(const QKTransitionImproved::TweenPtr& tween);
+    static void resume(const QKTransitionImproved::TweenPtr& tween);
     // Over the registry, newest first; `cancelAll` leaves an empty registry.
     static void cancelAll();
     static void pauseAll();
@@ -94,8 +94,6 @@ public:
     // The tween slots of an object, or null.
     static std::shared_ptr<ImprovedTransitionSlots> slots(const Value& object);
 };
-
-using TweenPtr = QKTransitionImproved::TweenPtr;
 
 class QKTransitionImproved::Tween : public Object {
 public:
@@ -168,7 +166,7 @@ private:
     double startTTarget_ = 0;
     std::string easingName_ = "linear";
     std::string bounceName_ = "linear";
-    easing::Easing easing_ = easing::linear;
+    improvedEasing::Easing easing_ = improvedEasing::linear;
     double time_ = 500;
     double delay_ = 0;
     Value onStart_, onComplete_, onStop_, onCancel_, onLoop_;
@@ -193,10 +191,10 @@ public:
 
     // With a string key the tween held under it is cancelled and the new one takes the slot; with
     // any other key (nil included) the tween goes to the next integer index. Answers the key.
-    Value startTransition(const Value& key, const TweenPtr& tween);
-    Value startTransition(const TweenPtr& tween) { return startTransition(Value(), tween); }
+    Value startTransition(const Value& key, const QKTransitionImproved::TweenPtr& tween);
+    Value startTransition(const QKTransitionImproved::TweenPtr& tween) { return startTransition(Value(), tween); }
     // The tween under a key, or null (an ended tween nothing else holds reads as empty).
-    TweenPtr transition(const Value& key) const;
+    QKTransitionImproved::TweenPtr transition(const Value& key) const;
 
     void pauseTransition(const Value& key) override;
     void resumeTransition(const Value& key) override;

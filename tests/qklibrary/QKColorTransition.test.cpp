@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FakePlatformTweens.hpp"
+#include "KernelTestSupport.hpp"
+#include "platform/tween/Transitions.hpp"
 #include "platform/display/Shapes.hpp"
 
 namespace qk {
@@ -80,6 +82,24 @@ TEST_F(ColorTransitionTest, TheStarterCanBeReplacedAndOnCompleteIsPassedOn) {
     EXPECT_EQ(QKColorTransition::colorTransition(Value(rect)), Value("handle"));
     EXPECT_TRUE(seenTarget.as<DisplayObject>());
     QKColorTransition::callback() = saved;
+}
+
+// On the engine's own property tweens: from white to black in a second, linearly.
+TEST(ColorTransitionOnTheEngine, FadesTheFillWithThePlatformsTweens) {
+    Engine engine(testing_support::kernelEngineOptions());
+    Transitions transitions(engine.loop());
+    Transitions::setCurrent(&transitions);
+    auto rect = std::make_shared<Rect>(10, 10);
+    int completed = 0;
+    QKColorTransition::Options options;
+    options.onComplete = Function::fromVoid([&](const Values&) { ++completed; });
+    QKColorTransition::colorTransition(Value(rect), options);
+    engine.loop().runFor(500);
+    expectColor(*rect, {0.5, 0.5, 0.5, 1});
+    engine.loop().runFor(600);
+    expectColor(*rect, {0, 0, 0, 1});
+    EXPECT_EQ(completed, 1);
+    Transitions::setCurrent(nullptr);
 }
 
 TEST(ColorFeature, ComponentsWriteTheWholeColourThrough) {

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "platform/tween/Easing.hpp"
+
 namespace qk {
 namespace {
 
@@ -103,6 +105,12 @@ TEST(Easing, FunctionValuesAndTheNamedEasingsTheModuleInstalls) {
     ASSERT_EQ(installed.size(), 2u);
     EXPECT_EQ(installed["outInQuad"](values(50, 100, 2, 10)), (Values{7}));
     EXPECT_EQ(installed["continuousLoop"](values(500, 1000, 0, 10)), (Values{10}));
+
+    E::load();
+    const Easing* outIn = qk::easing::find("outInQuad");
+    ASSERT_NE(outIn, nullptr);
+    EXPECT_DOUBLE_EQ((*outIn)(50, 100, 2, 10), 7);
+    ASSERT_NE(qk::easing::find("continuousLoop"), nullptr);
 }
 
 }  // namespace

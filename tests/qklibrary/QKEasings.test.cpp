@@ -9,8 +9,8 @@ namespace qk {
 namespace {
 
 TEST(Easings, ThereAreThirtyOneAndEachRunsFromStartToEnd) {
-    ASSERT_EQ(easing::end() - easing::begin(), 31);
-    for (const auto* e = easing::begin(); e != easing::end(); ++e) {
+    ASSERT_EQ(improvedEasing::end() - improvedEasing::begin(), 31);
+    for (const auto* e = improvedEasing::begin(); e != improvedEasing::end(); ++e) {
         for (double c : {100.0, -40.0, 0.0}) {
             EXPECT_NEAR(e->function(0, 10, c, 500), 10, 1e-9) << e->name << " c=" << c;
             EXPECT_NEAR(e->function(500, 10, c, 500), 10 + c, 1e-9) << e->name << " c=" << c;
@@ -39,18 +39,18 @@ TEST(Easings, KnownValuesInBetween) {
         {"outBack", 0.5, 1 + 0.25 * (-2.70158 * 0.5 + 1.70158)},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(easing::byName(c.name)(c.t, 0, 1, 1), c.expected, 1e-9) << c.name << " at " << c.t;
+        EXPECT_NEAR(improvedEasing::byName(c.name)(c.t, 0, 1, 1), c.expected, 1e-9) << c.name << " at " << c.t;
     }
 }
 
 TEST(Easings, BackOvershootsAndElasticOscillatesAroundTheEnd) {
-    EXPECT_LT(easing::inBack(0.2, 0, 1, 1), 0);
-    EXPECT_GT(easing::outBack(0.8, 0, 1, 1), 1);
-    EXPECT_GT(easing::outElastic(0.1, 0, 1, 1), 1);
+    EXPECT_LT(improvedEasing::inBack(0.2, 0, 1, 1), 0);
+    EXPECT_GT(improvedEasing::outBack(0.8, 0, 1, 1), 1);
+    EXPECT_GT(improvedEasing::outElastic(0.1, 0, 1, 1), 1);
     // A negative change swings the other way.
-    EXPECT_LT(easing::outElastic(0.1, 0, -1, 1), -1);
+    EXPECT_LT(improvedEasing::outElastic(0.1, 0, -1, 1), -1);
     // With no change every elastic easing stays at its start.
-    for (auto e : {easing::inElastic, easing::outElastic, easing::inOutElastic}) {
+    for (auto e : {improvedEasing::inElastic, improvedEasing::outElastic, improvedEasing::inOutElastic}) {
         for (double t : {0.1, 0.33, 0.5, 0.77}) EXPECT_EQ(e(t, 7, 0, 1), 7);
     }
 }
@@ -63,11 +63,11 @@ TEST(Easings, NamesBouncePartnersAndTheLinearFallback) {
     const Case cases[] = {{"linear", "linear"},       {"inQuad", "outQuad"},     {"outQuad", "inQuad"},
                           {"inOutQuad", "inOutQuad"}, {"inBounce", "outBounce"}, {"outElastic", "inElastic"},
                           {"inOutBack", "inOutBack"}, {"unknown", "linear"}};
-    for (const Case& c : cases) EXPECT_EQ(easing::bouncePartner(c.name), c.partner) << c.name;
-    EXPECT_EQ(easing::byName("easeSomething"), &easing::linear);
-    EXPECT_EQ(easing::byName(""), &easing::linear);
-    EXPECT_TRUE(easing::isEasingName("inOutElastic"));
-    EXPECT_FALSE(easing::isEasingName("InQuad"));
+    for (const Case& c : cases) EXPECT_EQ(improvedEasing::bouncePartner(c.name), c.partner) << c.name;
+    EXPECT_EQ(improvedEasing::byName("easeSomething"), &improvedEasing::linear);
+    EXPECT_EQ(improvedEasing::byName(""), &improvedEasing::linear);
+    EXPECT_TRUE(improvedEasing::isEasingName("inOutElastic"));
+    EXPECT_FALSE(improvedEasing::isEasingName("InQuad"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "FakePlatformTweens.hpp"
 #include "KernelTestSupport.hpp"
+#include "platform/tween/Transitions.hpp"
 
 namespace qk {
 namespace {
@@ -96,6 +97,32 @@ TEST_F(PlatformSlotsTest, TheModuleStandsInForThePlatformService) {
     EXPECT_EQ(QKTransition::addTransitionControlsToTable(Value(object)), slots);
     EXPECT_EQ(QKTransition::addImprovedTransitionControlsToTable(Value(object)), slots);
     EXPECT_EQ(TransitionControls::of(Value(object)), slots);
+}
+
+// The engine's own property tweens stand behind the slots when no other service is installed.
+TEST(PlatformSlotsOnTheEngine, ACompletedTweenCancelledThroughItsSlotReportsNothing) {
+    testing_support::Recorder rec;
+    Engine engine(testing_support::kernelEngineOptions());
+    Transitions transitions(engine.loop());
+    Transitions::setCurrent(&transitions);
+    auto object = Table::make();
+    auto slots = QKTransition::addControlsToTable(Value(object));
+    auto target = Table::make({{"alpha", 0}});
+    slots->transitionTo(Value(target), Table::make({{"alpha", 1}, {"time", 100}, {"onComplete", rec.make("complete")},
+                                                    {"onCancel", rec.make("cancel")}}),
+                        "fade");
+    engine.loop().runFor(50);
+    slots->pauseTransition("fade");
+    engine.loop().runFor(500);
+    EXPECT_LT(target->get("alpha").asNumber(), 1);
+    slots->resumeTransition("fade");
+    engine.loop().runFor(100);
+    EXPECT_EQ(target->get("alpha"), Value(1));
+    slots->cancelTransition("fade");
+    EXPECT_EQ(rec.calls, (Names{"complete"}));
+    EXPECT_TRUE(QKTransition::platform().easing("outBack").isFunction());
+    EXPECT_TRUE(QKTransition::platform().easing("noSuchEasing").isNil());
+    Transitions::setCurrent(nullptr);
 }
 
 TEST(PlatformSlotsWithoutPlatform, AnEmptySetNeedsNoPlatformButStartingATweenDoes) {

@@ -44,7 +44,7 @@ TEST_F(TweenTest, LinearToItsTargetEndingExactlyWithStopBeforeComplete) {
 }
 
 TEST_F(TweenTest, EveryEasingEndsExactlyOnTheEndValue) {
-    for (const auto* e = easing::begin(); e != easing::end(); ++e) {
+    for (const auto* e = improvedEasing::begin(); e != improvedEasing::end(); ++e) {
         auto object = Table::make({{"x", 3.0}, {"alpha", 1.0}});
         T::to(Value(object), Table::make({{"x", 17.3}, {"alpha", 0.1}, {"time", 300}, {"transition", e->name}}));
         run(320);
@@ -273,11 +273,13 @@ TEST_F(TweenTest, VelocitiesAndJointTargets) {
     // A table with the body's methods.
     auto table = Table::make();
     table->set("v", Table::list({3, 4}));
-    table->set("getLinearVelocity", Function([table](const Values&) {
-                   return Values{table->get("v")[1], table->get("v")[2]};
+    // Methods get their table first, as the system's methods do.
+    table->set("getLinearVelocity", Function([](const Values& a) {
+                   const Value v = arg(a, 0)["v"];
+                   return Values{v[1], v[2]};
                }));
-    table->set("setLinearVelocity", Function::fromVoid([table](const Values& a) {
-                   table->set("v", Table::list({arg(a, 1), arg(a, 2)}));
+    table->set("setLinearVelocity", Function::fromVoid([](const Values& a) {
+                   arg(a, 0).asTable()->set("v", Table::list({arg(a, 1), arg(a, 2)}));
                }));
     T::to(Value(table), Table::make({{"vy", 0}}));
     run(600);

@@ -77,6 +77,7 @@ struct Native::Impl {
     Runtime& runtime;
     NativeOptions options;
     std::shared_ptr<Group> layer;
+    std::shared_ptr<Group> indicatorLayer;
     std::unique_ptr<ActivityIndicator> indicator;
     std::unique_ptr<Alerts> alerts;
     bool exitRequested = false;
@@ -99,7 +100,8 @@ struct Native::Impl {
     void keepOnTop() {
         Group* parent = layer->parent();
         if (!parent) return;
-        if (layer->numChildren() == 0) return;  // nothing shows: leave the order alone
+        // Nothing shows: leave the order alone.
+        if (indicatorLayer->numChildren() == 0 && alerts->layer()->numChildren() == 0) return;
         if (parent->child(parent->numChildren()) != layer) layer->toFront();
     }
 };
@@ -109,7 +111,10 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
     Impl& s = *impl_;
     s.layer = std::make_shared<Group>();
     stage.insert(s.layer);
-    s.indicator = std::make_unique<ActivityIndicator>(loop, stage, s.layer.get());
+    // The indicator has a layer of its own under the alerts', so an alert is never covered by it.
+    s.indicatorLayer = std::make_shared<Group>();
+    s.layer->insert(s.indicatorLayer);
+    s.indicator = std::make_unique<ActivityIndicator>(loop, stage, s.indicatorLayer.get());
     s.alerts = std::make_unique<Alerts>(loop, stage, runtime, s.layer.get());
     std::weak_ptr<Impl> weak = impl_;
     s.hook = loop.addFrameHook([weak] {

@@ -409,7 +409,7 @@ Value Http::request(const Value& url, const Value& method, const Value& listener
     req.url = url.asString();
     req.method = method.isString() ? method.asString() : "GET";
 
-    Value responseSpec;
+    Value responseTarget;
     std::optional<std::string> fileProblem;
     if (params.isTable()) {
         const TablePtr& p = params.asTable();
@@ -424,7 +424,7 @@ Value Http::request(const Value& url, const Value& method, const Value& listener
         if (Value b = p->get("body"); b.isString()) req.body = b.asString();
         if (Value tmo = p->get("timeout"); tmo.isNumber()) req.timeoutSeconds = tmo.asNumber();
         if (Value resp = p->get("response"); resp.isTable()) {
-            responseSpec = resp;
+            responseTarget = resp;
             Value name = resp["filename"];
             auto base = baseDirectoryFromValue(resp["baseDirectory"]);
             if (!name.isString() || name.asString().empty()) {
@@ -444,7 +444,7 @@ Value Http::request(const Value& url, const Value& method, const Value& listener
     }
 
     Function fn = listener.isFunction() ? listener.asFunction() : Function();
-    auto toEvent = [fn, responseSpec](const HttpResponse& r) {
+    auto toEvent = [fn, responseTarget](const HttpResponse& r) {
         if (!fn) return;
         auto event = Table::make();
         event->set("name", "networkRequest");
@@ -453,10 +453,10 @@ Value Http::request(const Value& url, const Value& method, const Value& listener
         event->set("url", r.url);
         event->set("isError", r.isError);
         event->set("status", r.status);
-        if (r.savedToFile && responseSpec.isTable()) {
+        if (r.savedToFile && responseTarget.isTable()) {
             auto file = Table::make();
-            file->set("filename", responseSpec["filename"]);
-            file->set("baseDirectory", responseSpec["baseDirectory"]);
+            file->set("filename", responseTarget["filename"]);
+            file->set("baseDirectory", responseTarget["baseDirectory"]);
             event->set("response", file);
         } else {
             event->set("response", r.response);

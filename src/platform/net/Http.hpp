@@ -29,6 +29,10 @@ class Files;
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
+    HttpRequest() = default;
+    explicit HttpRequest(std::string address, std::string verb = "GET")
+        : url(std::move(address)), method(std::move(verb)) {}
+
     std::string url;
     // GET, POST, PUT, DELETE, HEAD or PATCH (upper case; lower case is accepted).
     std::string method = "GET";

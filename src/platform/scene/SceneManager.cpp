@@ -22,6 +22,12 @@ SceneManager* gCurrent = nullptr;
 const char* const kEffects[] = {"fade",      "crossFade", "fromRight", "fromLeft",  "fromTop",
                                 "fromBottom", "slideLeft", "slideRight", "slideUp", "slideDown"};
 
+SceneOptions atOnce() {
+    SceneOptions o;
+    o.time = 0;
+    return o;
+}
+
 bool knownEffect(const std::string& effect) {
     return std::find(std::begin(kEffects), std::end(kEffects), effect) != std::end(kEffects);
 }
@@ -287,7 +293,7 @@ struct SceneManager::Impl : std::enable_shared_from_this<SceneManager::Impl> {
             logWarning("SceneManager: '" + name + "' is the current scene and cannot be its own overlay");
             return false;
         }
-        if (overlay) hideOverlayNow(SceneOptions{"", 0});
+        if (overlay) hideOverlayNow(atOnce());
         purge(ov);
         if (options.isModal) {
             modalLayer = touchLayer(stage.screen());
@@ -317,7 +323,7 @@ struct SceneManager::Impl : std::enable_shared_from_this<SceneManager::Impl> {
             logWarning("SceneManager: '" + name + "' is the current scene already");
             return false;
         }
-        if (overlay) hideOverlayNow(SceneOptions{"", 0});
+        if (overlay) hideOverlayNow(atOnce());
         ScenePtr old = current;
         if (old) old->deliver(makeEvent("exitScene"));
         if (next == overlay) {

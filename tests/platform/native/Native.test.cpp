@@ -136,18 +136,24 @@ TEST_F(NativeTest, TheActivityIndicatorTakesTouchesAndStaysOnTop) {
     const double before = native.activityIndicator().view()->child(3)->rotation();
     loop.runFor(500);
     EXPECT_NE(native.activityIndicator().view()->child(3)->rotation(), before);  // it spins
+    EXPECT_EQ(native.activityIndicator().view()->parent()->parent(), native.layer().get());
     native.setActivityIndicator(false);
     EXPECT_FALSE(native.activityIndicator().isVisible());
     stage->touch({2, "began", 100, 100, loop.now()});
     EXPECT_EQ(touches, 1);
 }
 
-TEST_F(NativeTest, AlertsLieAboveTheActivityIndicator) {
+TEST_F(NativeTest, AlertsLieAboveTheActivityIndicatorWhicheverCameFirst) {
+    const auto& layer = native.layer();
     native.setActivityIndicator(true);
     AlertPtr a = native.alerts().show("T", "M", {"OK"}, nullptr);
-    const auto& layer = native.layer();
     EXPECT_EQ(layer->child(layer->numChildren()), native.alerts().layer());
+    native.setActivityIndicator(false);
+    native.setActivityIndicator(true);  // shown again while the alert is up
+    EXPECT_EQ(layer->child(layer->numChildren()), native.alerts().layer());
+    // A touch on the alert's button still reaches it.
     native.alerts().answer(a, 1);
+    EXPECT_FALSE(a->isOpen());
 }
 
 }  // namespace

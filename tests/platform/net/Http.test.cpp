@@ -219,7 +219,7 @@ protected:
 };
 
 TEST_F(HttpTest, GetAnswersTextStatusAndHeaders) {
-    HttpResponse r = fetch({server.url("/text")});
+    HttpResponse r = fetch(HttpRequest(server.url("/text")));
     EXPECT_FALSE(r.isError) << r.errorMessage;
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.response, "hello, world");
@@ -236,7 +236,7 @@ TEST_F(HttpTest, SendsMethodHeadersAndBody) {
     };
     for (const Case& c : {Case{"POST", "a=1&b=2"}, Case{"PUT", "{\"token\":\"x\"}"}, Case{"post", ""}}) {
         SCOPED_TRACE(c.method);
-        HttpRequest req{server.url("/echo"), c.method};
+        HttpRequest req(server.url("/echo"), c.method);
         req.headers = {{"X-Test", "yes"}};
         req.body = c.body;
         HttpResponse r = fetch(req);
@@ -248,13 +248,13 @@ TEST_F(HttpTest, SendsMethodHeadersAndBody) {
 }
 
 TEST_F(HttpTest, FollowsRedirects) {
-    HttpResponse r = fetch({server.url("/redirect")});
+    HttpResponse r = fetch(HttpRequest(server.url("/redirect")));
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.response, "hello, world");
 }
 
 TEST_F(HttpTest, ANotFoundIsAnAnswerNotAnError) {
-    HttpResponse r = fetch({server.url("/missing")});
+    HttpResponse r = fetch(HttpRequest(server.url("/missing")));
     EXPECT_FALSE(r.isError);
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.response, "not here");
@@ -265,7 +265,7 @@ TEST_F(HttpTest, DownloadsToAFileAndKeepsTheOldFileOnFailure) {
     std::filesystem::remove_all(dir);
     const auto target = dir / "sub" / "icon.bin";
 
-    HttpRequest req{server.url("/file")};
+    HttpRequest req(server.url("/file"));
     req.responseFile = target;
     HttpResponse r = fetch(req);
     ASSERT_FALSE(r.isError) << r.errorMessage;
@@ -277,7 +277,7 @@ TEST_F(HttpTest, DownloadsToAFileAndKeepsTheOldFileOnFailure) {
     EXPECT_EQ(static_cast<unsigned char>(bytes[255]), 255);
 
     // A 404 is not written over the file; its body comes back as text.
-    HttpRequest missing{server.url("/missing")};
+    HttpRequest missing(server.url("/missing"));
     missing.responseFile = target;
     HttpResponse m = fetch(missing);
     EXPECT_EQ(m.status, 404);
@@ -292,7 +292,7 @@ TEST_F(HttpTest, DownloadsToAFileAndKeepsTheOldFileOnFailure) {
 }
 
 TEST_F(HttpTest, ARefusedConnectionIsAnError) {
-    HttpResponse r = fetch({"http://127.0.0.1:" + std::to_string(refusedPort()) + "/text"});
+    HttpResponse r = fetch(HttpRequest("http://127.0.0.1:" + std::to_string(refusedPort()) + "/text"));
     EXPECT_TRUE(r.isError);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, -1);
@@ -300,7 +300,7 @@ TEST_F(HttpTest, ARefusedConnectionIsAnError) {
 }
 
 TEST_F(HttpTest, ARequestThatTakesTooLongTimesOut) {
-    HttpRequest req{server.url("/slow")};
+    HttpRequest req(server.url("/slow"));
     req.timeoutSeconds = 0.3;
     HttpResponse r = fetch(req);
     EXPECT_TRUE(r.isError);
@@ -312,7 +312,7 @@ TEST_F(HttpTest, AnswersArriveOnTheLoopThreadAfterAFrame) {
     const auto testThread = std::this_thread::get_id();
     std::thread::id listenerThread;
     bool done = false;
-    http.request({server.url("/text")}, [&](const HttpResponse&) {
+    http.request(HttpRequest(server.url("/text")), [&](const HttpResponse&) {
         listenerThread = std::this_thread::get_id();
         done = true;
     });
@@ -326,12 +326,12 @@ TEST_F(HttpTest, AnswersArriveOnTheLoopThreadAfterAFrame) {
 
 TEST_F(HttpTest, ACancelledRequestIsNeverAnswered) {
     bool called = false;
-    auto id = http.request({server.url("/slow")}, [&](const HttpResponse&) { called = true; });
+    auto id = http.request(HttpRequest(server.url("/slow")), [&](const HttpResponse&) { called = true; });
     EXPECT_TRUE(http.cancel(id));
     EXPECT_FALSE(http.cancel(id));
     EXPECT_EQ(http.pendingCount(), 0u);
     // A later request still works and the cancelled one stays silent.
-    HttpResponse r = fetch({server.url("/text")});
+    HttpResponse r = fetch(HttpRequest(server.url("/text")));
     EXPECT_EQ(r.status, 200);
     EXPECT_FALSE(called);
 }
@@ -343,11 +343,16 @@ TEST_F(HttpTest, RequestsThatCannotBeSentFailThroughTheListener) {
         const char* fragment;
     };
     const std::vector<Case> cases = {
-        {{""}, "empty address"},
-        {{"file:///etc/passwd"}, "not an http or https address"},
-        {{"ftp://127.0.0.1/x"}, "not an http or https address"},
-        {{server.url("/text"), "BREW"}, "unknown method"},
-        {{server.url("/text"), "GET", {{"X-Bad", "a\r\nInjected: 1"}}}, "malformed header"},
+        {HttpRequest(""), "empty address"},
+        {HttpRequest("file:///etc/passwd"), "not an http or https address"},
+        {HttpRequest("ftp://127.0.0.1/x"), "not an http or https address"},
+        {HttpRequest(server.url("/text"), "BREW"), "unknown method"},
+        {[&] {
+             HttpRequest r(server.url("/text"));
+             r.headers = {{"X-Bad", "a\r\nInjected: 1"}};
+             return r;
+         }(),
+         "malformed header"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fragment);
@@ -363,8 +368,8 @@ TEST_F(HttpTest, AListenerThatThrowsIsReportedAndTheOthersStillRun) {
     std::vector<std::string> reported;
     auto previous = setUnhandledErrorHandler([&](const std::string& m, const std::string&) { reported.push_back(m); });
     bool second = false;
-    http.request({server.url("/text")}, [](const HttpResponse&) { throw Error("listener failed"); });
-    http.request({server.url("/missing")}, [&](const HttpResponse&) { second = true; });
+    http.request(HttpRequest(server.url("/text")), [](const HttpResponse&) { throw Error("listener failed"); });
+    http.request(HttpRequest(server.url("/missing")), [&](const HttpResponse&) { second = true; });
     for (int i = 0; i < 200 && !(second && reported.size() == 1); ++i) {
         http.waitForAnswer(std::chrono::seconds(5));
         loop.step();
