@@ -84,6 +84,7 @@ public:
 
 private:
     struct Impl;
+    void switchIn();
     std::unique_ptr<Impl> impl_;
 };
 

@@ -66,8 +66,10 @@ std::optional<BuildSettings> parse(std::string_view bytes, std::string* error) {
     }
     // An empty object decodes as an empty table, which is still an object here; an array is not.
     if (!value->isTable() || (value->asTable()->length() > 0)) {
-        if (error) *error = "it holds " + std::string(value->isTable() ? "a list" : value->typeName()) +
-                            ", not an object";
+        const std::string held = value->isTable() ? "a list"
+                                 : value->isNil() ? "null"
+                                                  : "a " + std::string(value->typeName());
+        if (error) *error = "it holds " + held + ", not an object";
         return std::nullopt;
     }
     BuildSettings s;

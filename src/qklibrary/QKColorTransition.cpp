@@ -24,8 +24,11 @@ void paintTarget(const Value& target, double r, double g, double b, std::optiona
     if (target.isTable()) {
         Value set = target.asTable()->get("setFillColor");
         if (!set.isFunction()) return;
-        Values args{target, r, g, b};
-        if (a) args.push_back(*a);
+        Values args;
+        args.reserve(5);
+        args.push_back(target);
+        for (double component : {r, g, b}) args.emplace_back(component);
+        if (a) args.emplace_back(*a);
         set.asFunction()(args);
     }
 }

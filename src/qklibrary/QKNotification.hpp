@@ -59,7 +59,9 @@ public:
     //   (signal, observer, method)      an observer pair (method: function or method name);
     //   (signal, nil, function)         the plain form again;
     //   (definition table, observer)    every listener of a listener definition table.
-    // `register` is a C++ keyword, hence the trailing underscore.
+    // A pair holds its method function weakly: whoever registers one keeps the function alive (a
+    // member, a static), or the pair is dead at once. `register` is a C++ keyword, hence the
+    // trailing underscore.
     void register_(const Value& first, const Value& second = {}, const Value& third = {});
     // The same forms remove matching entries; (signal) alone is the deprecated form of
     // `deregisterAll`.

@@ -10,10 +10,14 @@ namespace qk::QKTable {
 
 namespace {
 
-using Pair = std::pair<const Table*, const Table*>;
+// Tables met before are recognised by what they stand for, so that views over a table that
+// contains itself (which make a new view on every read) still end.
+using Pair = std::pair<const void*, const void*>;
+Pair pairOf(const TablePtr& a, const TablePtr& b) { return {tableIdentity(*a), tableIdentity(*b)}; }
 
 void fillDefaults(const TablePtr& target, const TablePtr& defaults, bool overwrite, std::set<Pair>& done) {
-    if (target == defaults || !done.insert({target.get(), defaults.get()}).second) return;
+    const Pair pair = pairOf(target, defaults);
+    if (pair.first == pair.second || !done.insert(pair).second) return;
     defaults->forEach([&](const Value& key, const Value& value) {
         const Value current = target->get(key);
         if (current.isNil()) {
@@ -28,7 +32,8 @@ void fillDefaults(const TablePtr& target, const TablePtr& defaults, bool overwri
 }
 
 void mergeInto(const TablePtr& a, const TablePtr& b, std::set<Pair>& done) {
-    if (a == b || !done.insert({a.get(), b.get()}).second) return;
+    const Pair pair = pairOf(a, b);
+    if (pair.first == pair.second || !done.insert(pair).second) return;
     b->forEach([&](const Value& key, const Value& value) {
         const Value current = a->get(key);
         if (current.isTable() && value.isTable()) {
@@ -42,7 +47,7 @@ void mergeInto(const TablePtr& a, const TablePtr& b, std::set<Pair>& done) {
 
 // A pair met again while it is being compared counts as holding, so cycles end.
 bool compareTables(const TablePtr& a, const TablePtr& b, std::set<Pair>& seen) {
-    if (!seen.insert({a.get(), b.get()}).second) return true;
+    if (!seen.insert(pairOf(a, b)).second) return true;
     bool holds = true;
     b->forEach([&](const Value& key, const Value& value) {
         const Value mine = a->get(key);

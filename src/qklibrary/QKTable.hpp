@@ -35,7 +35,8 @@ inline TablePtr deepcopy(const TablePtr& table) { return copy(table); }
 TablePtr shallowcopy(const TablePtr& table);
 
 // For each key of b: when both values are tables, b's is merged into a's the same way; otherwise a
-// takes b's value (b's own table when a's value was not one). Answers a.
+// takes b's value (b's own table when a's value was not one). Answers a; a null b changes nothing,
+// a null a raises qk::Error.
 TablePtr merge(const TablePtr& a, const TablePtr& b);
 
 // True when every key of b holds in a: a's value is present and equal to b's (raw equality); for a

@@ -215,8 +215,10 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
     tween->joint_ = isJoint(object);
 
     const bool delta = params->get("delta").truthy();
-    std::optional<std::pair<double, double>> jointTarget;
+    // A joint's target is read once, for both components.
+    std::pair<double, double> jointTarget{0, 0};
     bool jointRead = false;
+    bool hasJointTarget = false;
     for (TweenProperty p : kOrder) {
         Value param = params->get(kPropertyNames[index(p)]);
         if (param.isNil()) continue;
@@ -224,27 +226,32 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
             throw Error(std::string("QKTransitionImproved : to - ") + kPropertyNames[index(p)] +
                         " expects a number, got " + std::string(param.typeName()));
         }
-        std::optional<double> start;
+        double from = 0;
+        bool found = false;
         if (isTarget(p)) {
             if (!jointRead) {
-                jointTarget = readTarget(object);
                 jointRead = true;
+                if (auto target = readTarget(object)) {
+                    jointTarget = *target;
+                    hasJointTarget = true;
+                }
             }
-            if (jointTarget) start = p == TweenProperty::targetX ? jointTarget->first : jointTarget->second;
-        } else {
-            start = readProperty(object, p);
+            if (hasJointTarget) {
+                from = p == TweenProperty::targetX ? jointTarget.first : jointTarget.second;
+                found = true;
+            }
+        } else if (auto current = readProperty(object, p)) {
+            from = *current;
+            found = true;
         }
-        if (!start) continue;
+        // A property the object does not have takes no part.
+        if (!found) continue;
+        const double value = param.asNumber();
         Tween::Track& track = tween->tracks_[index(p)];
         track.active = true;
-        track.start = *start;
-        if (delta) {
-            track.end = *start + param.asNumber();
-            track.delta = param.asNumber();
-        } else {
-            track.end = param.asNumber();
-            track.delta = param.asNumber() - *start;
-        }
+        track.start = from;
+        track.end = delta ? from + value : value;
+        track.delta = delta ? value : value - from;
     }
     if (!delta) {
         Value curve = params->get("parametrizedCurve");

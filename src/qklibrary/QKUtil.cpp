@@ -105,7 +105,9 @@ private:
             add(indent, value.toString());
             return;
         }
-        if (!walked_.insert(value.identity()).second) {
+        // A view stands for the table it shows, which it may wrap anew on every read.
+        const void* identity = value.isTable() ? tableIdentity(*value.asTable()) : value.identity();
+        if (!walked_.insert(identity).second) {
             add(indent, "*", value.toString(), "\n");
             return;
         }

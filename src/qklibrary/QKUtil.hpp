@@ -96,7 +96,7 @@ Value newKey(const Value& name, const Value& group = {});
 // Deprecated: prints "WARNING : QKUtil : depressButton - depressButton is deprecated, use
 // button:loseFocus() instead", then sends each of the button's `buttons` (or the button itself) a
 // touch {phase, x = 0, y = the bottom of its content bounds + the screen height} and releases the
-// focus it holds.
+// stage's focus for all touches when the button holds it.
 void depressButton(const Value& button, const std::string& phase = "moved");
 
 // --- Reference points ---

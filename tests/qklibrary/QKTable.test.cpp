@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/system/Random.hpp"
+#include "qklibrary/QKTableProxy.hpp"
 
 namespace qk {
 namespace {
@@ -133,8 +134,11 @@ TEST(QKTable, EqualsIsDeepEqualityFalseValuesIncluded) {
     const TablePtr b = Table::make({{"v", 1}});
     b->set("self", b);
     EXPECT_TRUE(equals(a, b));
+    // A read-only view makes a new view of `self` on every read; the walk still ends.
+    EXPECT_TRUE(equals(QKTableProxy::newReadOnly(a), b));
     b->set("v", 2);
     EXPECT_FALSE(equals(a, b));
+    EXPECT_FALSE(equals(QKTableProxy::newReadOnly(a), b));
 }
 
 TEST(QKTable, CompareChecksTheKeysOfTheSecondAndSwapsSidesWhenNesting) {

@@ -18,6 +18,7 @@
 #include "platform/system/Random.hpp"
 #include "platform/system/WallClock.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKTableProxy.hpp"
 
 namespace qk {
 namespace {
@@ -81,6 +82,11 @@ TEST(QKUtil, PrintTableStopsAtCyclesAndDepthAndSkips) {
                                                                      "            *table: @",
                                                                      "        },",
                                                                      "    }"}));
+
+    // Through a read-only view, which wraps `self` anew on every read, the cycle is still seen.
+    const Strings viewed = printedLines(QKUtil::printTableChunks(QKTableProxy::newReadOnly(t))[0]);
+    ASSERT_EQ(viewed.size(), 7u);
+    EXPECT_EQ(viewed[4], "            *table: @");
 
     const TablePtr nested = Table::make({{"n", 1}, {"deep", Table::make({{"x", 1}})}, {"other", Table::make()}});
     QKUtil::PrintTableOptions depth;

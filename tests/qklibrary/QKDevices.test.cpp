@@ -1,0 +1,104 @@
+#include "qklibrary/QKDevices.hpp"
+
+#include <gtest/gtest.h>
+
+#include "KernelTestSupport.hpp"
+#include "platform/system/SystemInfo.hpp"
+
+namespace qk {
+namespace {
+
+using QKDevices::DeviceFacts;
+
+TEST(Devices, FlagsFromTheSystemInformation) {
+    struct Case {
+        const char* name;
+        DeviceFacts facts;
+        const char* platformName;
+        const char* systemFlag;  // the one flag set, nullptr for none
+        bool iPad, kindle, tablet, simulator, highP;
+        int majorVersion;
+    };
+    const Case cases[] = {
+        {"this desktop", {"linux", "Linux", "PC", "device", "x86_64", "6.1.0-18-amd64"}, "linux", nullptr,
+         false, false, false, false, true, 6},
+        {"the desktop simulator", {"linux", "Linux", "PC", "simulator", "x86_64", "6.1"}, "linux", nullptr,
+         false, false, false, true, true, 6},
+        {"no platform name: the legacy name, lower-cased", {"", "Android", "Nexus", "device", "", "4.4.2"}, "android",
+         "android", false, false, false, false, false, 4},
+        {"an iPad", {"ios", "iPhone OS", "iPad", "device", "iPad4,1", "10.3"}, "ios", "ios", true, false, true,
+         false, true, 10},
+        {"iphone os is iOS", {"iphone os", "", "iPhone", "device", "iPhone5,2", "9"}, "iphone os", "ios", false,
+         false, false, false, true, 9},
+        {"an old iPhone", {"ios", "", "iPhone", "device", "iPhone4,1", "7.1"}, "ios", "ios", false, false, false,
+         false, false, 7},
+        {"only the first digit counts", {"ios", "", "iPhone", "device", "iPhone10,3", "11"}, "ios", "ios", false,
+         false, false, false, false, 11},
+        {"an iPod", {"ios", "", "iPod", "device", "iPod7,1", "12"}, "ios", "ios", false, false, false, false, true, 12},
+        {"a Kindle", {"android", "", "KFTHWI", "device", "", "4.0.3"}, "android", "android", false, true, false,
+         false, false, 4},
+        {"tvOS", {"tvos", "", "AppleTV", "device", "", "13.2"}, "tvos", "tvOS", false, false, false, false, true, 13},
+        {"Windows", {"win32", "", "PC", "device", "", ""}, "win32", "win", false, false, false, false, true, 0},
+        {"macOS", {"mac os x", "", "Mac", "device", "", "10.15.7"}, "mac os x", "mac", false, false, false, false,
+         true, 10},
+        {"Windows Phone", {"winphone", "", "Lumia", "device", "", "8.1"}, "winphone", "winphone", false, false,
+         false, false, true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QKGlobals::PlatformFlags f = QKDevices::computeFlags(c.facts);
+        EXPECT_EQ(f.name, c.platformName);
+        TablePtr t = f.toTable();
+        for (const char* flag : {"android", "ios", "tvOS", "win", "mac", "winphone"}) {
+            const bool expected = c.systemFlag && std::string(flag) == c.systemFlag;
+            EXPECT_EQ(t->get(flag).isNil(), !expected) << flag << ": only the one system flag is present";
+        }
+        EXPECT_EQ(f.iPad, c.iPad);
+        EXPECT_EQ(f.kindle, c.kindle);
+        EXPECT_EQ(f.tablet, c.tablet);
+        EXPECT_EQ(f.simulator, c.simulator);
+        EXPECT_EQ(f.shouldEnableHighP, c.highP);
+        EXPECT_EQ(f.majorVersion, c.majorVersion);
+    }
+}
+
+TEST(Devices, AnAndroidTabletIsSevenInchesAcross) {
+    struct Case {
+        std::optional<double> width, height;
+        bool tablet;
+    };
+    const Case cases[] = {{3.0, 6.0, false}, {4.2, 5.6, true}, {std::nullopt, std::nullopt, false}, {7.0, std::nullopt, true}};
+    for (const Case& c : cases) {
+        DeviceFacts facts{"android", "", "Tab", "device", "", "9"};
+        facts.displayWidthInInches = c.width;
+        facts.displayHeightInInches = c.height;
+        EXPECT_EQ(QKDevices::computeFlags(facts).tablet, c.tablet);
+    }
+}
+
+TEST(Devices, LoadingSetsPlatformForThisDesktopOnce) {
+    for (bool simulator : {false, true}) {
+        EngineOptions options = testing_support::kernelEngineOptions();
+        options.simulator = simulator;
+        Engine engine(options);
+        QKGlobals::PlatformFlags flags = QKDevices::load();
+        EXPECT_EQ(flags.name, "linux");
+        EXPECT_EQ(flags.simulator, simulator);
+        EXPECT_FALSE(flags.android || flags.ios || flags.tvOS || flags.win || flags.mac || flags.winphone);
+        EXPECT_TRUE(flags.shouldEnableHighP);
+        TablePtr first = QKGlobals::platformTable();
+        QKDevices::load();
+        EXPECT_EQ(QKGlobals::platformTable(), first) << "computed once per run";
+    }
+    // With the engine's system information, that is what is read.
+    Engine engine(testing_support::kernelEngineOptions());
+    SystemInfoOptions info;
+    info.simulator = true;
+    SystemInfo system(info);
+    SystemInfo::setCurrent(&system);
+    EXPECT_TRUE(QKDevices::load().simulator);
+    SystemInfo::setCurrent(nullptr);
+}
+
+}  // namespace
+}  // namespace qk
