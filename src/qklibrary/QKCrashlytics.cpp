@@ -1,6 +1,5 @@
 #include "qklibrary/QKCrashlytics.hpp"
 
-#include "platform/Engine.hpp"
 #include "platform/Json.hpp"
 #include "platform/Log.hpp"
 #include "platform/StackTrace.hpp"

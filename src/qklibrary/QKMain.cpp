@@ -18,7 +18,6 @@
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKNDebugMode.hpp"
-#include "qklibrary/QKNativePluginLoader.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKScreenDimensions.hpp"
 #include "qklibrary/QKTimer.hpp"

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "platform/StackTrace.hpp"
-#include "platform/UnhandledError.hpp"
 #include "platform/system/Loop.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
 #include "qklibrary/QKKernel.hpp"

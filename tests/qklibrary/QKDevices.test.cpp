@@ -10,6 +10,18 @@ namespace {
 
 using QKDevices::DeviceFacts;
 
+DeviceFacts facts(const char* platform, const char* legacy, const char* model, const char* environment,
+                  const char* architecture, const char* version) {
+    DeviceFacts f;
+    f.platform = platform;
+    f.legacyPlatformName = legacy;
+    f.model = model;
+    f.environment = environment;
+    f.architecture = architecture;
+    f.platformVersion = version;
+    return f;
+}
+
 TEST(Devices, FlagsFromTheSystemInformation) {
     struct Case {
         const char* name;
@@ -20,28 +32,28 @@ TEST(Devices, FlagsFromTheSystemInformation) {
         int majorVersion;
     };
     const Case cases[] = {
-        {"this desktop", {"linux", "Linux", "PC", "device", "x86_64", "6.1.0-18-amd64"}, "linux", nullptr,
+        {"this desktop", facts("linux", "Linux", "PC", "device", "x86_64", "6.1.0-18-amd64"), "linux", nullptr,
          false, false, false, false, true, 6},
-        {"the desktop simulator", {"linux", "Linux", "PC", "simulator", "x86_64", "6.1"}, "linux", nullptr,
+        {"the desktop simulator", facts("linux", "Linux", "PC", "simulator", "x86_64", "6.1"), "linux", nullptr,
          false, false, false, true, true, 6},
-        {"no platform name: the legacy name, lower-cased", {"", "Android", "Nexus", "device", "", "4.4.2"}, "android",
+        {"no platform name: the legacy name, lower-cased", facts("", "Android", "Nexus", "device", "", "4.4.2"), "android",
          "android", false, false, false, false, false, 4},
-        {"an iPad", {"ios", "iPhone OS", "iPad", "device", "iPad4,1", "10.3"}, "ios", "ios", true, false, true,
+        {"an iPad", facts("ios", "iPhone OS", "iPad", "device", "iPad4,1", "10.3"), "ios", "ios", true, false, true,
          false, true, 10},
-        {"iphone os is iOS", {"iphone os", "", "iPhone", "device", "iPhone5,2", "9"}, "iphone os", "ios", false,
+        {"iphone os is iOS", facts("iphone os", "", "iPhone", "device", "iPhone5,2", "9"), "iphone os", "ios", false,
          false, false, false, true, 9},
-        {"an old iPhone", {"ios", "", "iPhone", "device", "iPhone4,1", "7.1"}, "ios", "ios", false, false, false,
+        {"an old iPhone", facts("ios", "", "iPhone", "device", "iPhone4,1", "7.1"), "ios", "ios", false, false, false,
          false, false, 7},
-        {"only the first digit counts", {"ios", "", "iPhone", "device", "iPhone10,3", "11"}, "ios", "ios", false,
+        {"only the first digit counts", facts("ios", "", "iPhone", "device", "iPhone10,3", "11"), "ios", "ios", false,
          false, false, false, false, 11},
-        {"an iPod", {"ios", "", "iPod", "device", "iPod7,1", "12"}, "ios", "ios", false, false, false, false, true, 12},
-        {"a Kindle", {"android", "", "KFTHWI", "device", "", "4.0.3"}, "android", "android", false, true, false,
+        {"an iPod", facts("ios", "", "iPod", "device", "iPod7,1", "12"), "ios", "ios", false, false, false, false, true, 12},
+        {"a Kindle", facts("android", "", "KFTHWI", "device", "", "4.0.3"), "android", "android", false, true, false,
          false, false, 4},
-        {"tvOS", {"tvos", "", "AppleTV", "device", "", "13.2"}, "tvos", "tvOS", false, false, false, false, true, 13},
-        {"Windows", {"win32", "", "PC", "device", "", ""}, "win32", "win", false, false, false, false, true, 0},
-        {"macOS", {"mac os x", "", "Mac", "device", "", "10.15.7"}, "mac os x", "mac", false, false, false, false,
+        {"tvOS", facts("tvos", "", "AppleTV", "device", "", "13.2"), "tvos", "tvOS", false, false, false, false, true, 13},
+        {"Windows", facts("win32", "", "PC", "device", "", ""), "win32", "win", false, false, false, false, true, 0},
+        {"macOS", facts("mac os x", "", "Mac", "device", "", "10.15.7"), "mac os x", "mac", false, false, false, false,
          true, 10},
-        {"Windows Phone", {"winphone", "", "Lumia", "device", "", "8.1"}, "winphone", "winphone", false, false,
+        {"Windows Phone", facts("winphone", "", "Lumia", "device", "", "8.1"), "winphone", "winphone", false, false,
          false, false, true, 8},
     };
     for (const Case& c : cases) {
@@ -69,10 +81,10 @@ TEST(Devices, AnAndroidTabletIsSevenInchesAcross) {
     };
     const Case cases[] = {{3.0, 6.0, false}, {4.2, 5.6, true}, {std::nullopt, std::nullopt, false}, {7.0, std::nullopt, true}};
     for (const Case& c : cases) {
-        DeviceFacts facts{"android", "", "Tab", "device", "", "9"};
-        facts.displayWidthInInches = c.width;
-        facts.displayHeightInInches = c.height;
-        EXPECT_EQ(QKDevices::computeFlags(facts).tablet, c.tablet);
+        DeviceFacts f = facts("android", "", "Tab", "device", "", "9");
+        f.displayWidthInInches = c.width;
+        f.displayHeightInInches = c.height;
+        EXPECT_EQ(QKDevices::computeFlags(f).tablet, c.tablet);
     }
 }
 

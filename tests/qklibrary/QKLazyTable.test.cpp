@@ -15,8 +15,7 @@ TEST(LazyTable, AThunkIsForcedOnceAtItsFirstRead) {
         return Value("computed");
     }));
     EXPECT_EQ(lazy->length(), 1u);
-    EXPECT_EQ(calls, 0);
-    EXPECT_EQ(lazy->size(), 1u) << "counting does not force";
+    EXPECT_EQ(QKLazyTable::pendingCount(lazy), 1u);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(lazy->get(1), Value("computed"));
     EXPECT_EQ(lazy->get(1), Value("computed"));

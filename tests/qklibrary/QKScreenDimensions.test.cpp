@@ -90,7 +90,13 @@ TEST(ScreenDimensionsImmersive, TheGoogleStoreBuildCanForceImmersiveMode) {
         QKGlobals::setConfigQK(Table::make({{"debug", true}, {"forceImmersive", c.forceImmersive}}));
         QKScreenDimensions::load();
         EXPECT_EQ(QKScreenDimensions::androidSystemUiVisibility().has_value(), c.immersive);
-        if (c.immersive) EXPECT_EQ(*QKScreenDimensions::androidSystemUiVisibility(), "immersiveSticky");
+        if (c.immersive) {
+            EXPECT_EQ(*QKScreenDimensions::androidSystemUiVisibility(), "immersiveSticky");
+        }
+        // It is applied again on each resume and resize, so a change of configuration shows then.
+        QKGlobals::configQK()->set("forceImmersive", true);
+        engine.runtime().dispatchSystemEvent("applicationResume");
+        EXPECT_EQ(QKScreenDimensions::androidSystemUiVisibility().has_value(), c.google);
     }
 }
 

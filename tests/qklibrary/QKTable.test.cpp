@@ -8,6 +8,7 @@
 
 #include "platform/system/Random.hpp"
 #include "qklibrary/QKTableProxy.hpp"
+#include "support/CycleBreaker.hpp"
 
 namespace qk {
 namespace {
@@ -66,6 +67,8 @@ TEST(QKTable, InsertDefaultKeysSharesDefaultTables) {
     QKTable::insertDefaultKeys(other, loop);
     EXPECT_EQ(other->get("x"), Value(1));
     QKTable::insertDefaultKeys(loop, loop);
+    test::CycleBreaker cycles;
+    cycles.add({loop, other});
 }
 
 TEST(QKTable, CopyCopiesNestedTablesAndKeepsCycles) {
@@ -75,6 +78,8 @@ TEST(QKTable, CopyCopiesNestedTablesAndKeepsCycles) {
     original->set("self", original);
 
     const TablePtr copy = QKTable::copy(original);
+    test::CycleBreaker cycles;
+    cycles.add({original, copy});
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, original);
     EXPECT_NE(copy->get("a").asTable(), shared);
@@ -98,6 +103,8 @@ TEST(QKTable, MergeMergesNestedTables) {
     EXPECT_NE(a->get("a").asTable(), inner);
 
     a->set("self", a);
+    test::CycleBreaker cycles;
+    cycles.add({a});
     QKTable::merge(a, a);  // terminates, changes nothing
     EXPECT_EQ(a->get("d"), Value(3));
 }
@@ -133,6 +140,8 @@ TEST(QKTable, EqualsIsDeepEqualityFalseValuesIncluded) {
     a->set("self", a);
     const TablePtr b = Table::make({{"v", 1}});
     b->set("self", b);
+    test::CycleBreaker cycles;
+    cycles.add({a, b});
     EXPECT_TRUE(equals(a, b));
     // A read-only view makes a new view of `self` on every read; the walk still ends.
     EXPECT_TRUE(equals(QKTableProxy::newReadOnly(a), b));

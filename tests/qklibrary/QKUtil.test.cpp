@@ -19,6 +19,7 @@
 #include "platform/system/WallClock.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKTableProxy.hpp"
+#include "support/CycleBreaker.hpp"
 
 namespace qk {
 namespace {
@@ -75,6 +76,8 @@ TEST(QKUtil, PrintTableListsEverythingReachable) {
 TEST(QKUtil, PrintTableStopsAtCyclesAndDepthAndSkips) {
     const TablePtr t = Table::make({{"v", 1}});
     t->set("self", t);
+    test::CycleBreaker cycles;
+    cycles.add({t});
     EXPECT_EQ(printedLines(QKUtil::printTableChunks(t)[0]), (Strings{"printTable call :",
                                                                      "    table: @ {",
                                                                      "        [\"v\"] = 1,",
