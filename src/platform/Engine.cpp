@@ -4,7 +4,15 @@
 #include "platform/graphics/Fonts.hpp"
 #include "platform/backend/Backend.hpp"
 #include "platform/backend/HeadlessBackend.hpp"
+#include "platform/audio/Audio.hpp"
 #include "platform/backend/SdlBackend.hpp"
+#include "platform/native/Native.hpp"
+#include "platform/net/Http.hpp"
+#include "platform/plugins/AppodealStandIn.hpp"
+#include "platform/plugins/Plugins.hpp"
+#include "platform/scene/SceneManager.hpp"
+#include "platform/system/SystemInfo.hpp"
+#include "platform/tween/Transitions.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
@@ -32,6 +40,14 @@ struct Engine::Parts {
     WallClock wallClock;
     std::shared_ptr<Stage> stage;
     std::shared_ptr<Backend> backend;
+    // Made after the backend, in this order, and gone before it.
+    std::unique_ptr<Native> native;
+    std::unique_ptr<Transitions> transitions;
+    std::unique_ptr<SceneManager> scenes;
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<Http> http;
+    std::unique_ptr<Plugins> plugins;
+    std::unique_ptr<SystemInfo> systemInfo;
     Loop::FrameHookId spriteHook = 0;
     Loop::FrameHookId renderHook = 0;
 
@@ -65,6 +81,15 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
         currentEngine = nullptr;
         throw;
     }
+    try {
+        makeServices();
+    } catch (...) {
+        dropServices();
+        p.backend.reset();
+        Stage::setCurrent(nullptr);
+        currentEngine = nullptr;
+        throw;
+    }
     // Texts of an engine with its own resources use that folder's fonts.
     if (!options_.resourceDir.empty()) {
         Fonts::setShared(std::make_shared<Fonts>(p.files.resourceDirectory() / "fonts"));
@@ -78,11 +103,66 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     });
 }
 
+// The services come before the frame hooks of sprites and drawing, so what their own frame hooks
+// change (tweens, scenes, scroll views) is drawn in the same frame. Native dialogues come first of
+// all: open alerts must hear keys before anything else does.
+void Engine::makeServices() {
+    Parts& p = *parts_;
+    std::weak_ptr<Backend> backend = p.backend;
+    NativeOptions nativeOptions;
+    nativeOptions.quit = [backend] {
+        if (auto b = backend.lock()) b->requestQuit();
+    };
+    p.native = std::make_unique<Native>(p.loop, *p.stage, p.runtime, nativeOptions);
+    Native::setCurrent(p.native.get());
+    p.transitions = std::make_unique<Transitions>(p.loop);
+    Transitions::setCurrent(p.transitions.get());
+    p.scenes = std::make_unique<SceneManager>(p.loop, *p.stage);
+    SceneManager::setCurrent(p.scenes.get());
+    AudioOptions audioOptions;
+    // The headless engine is for tests and tools: it never opens a sound device.
+    audioOptions.silent = options_.backend == BackendKind::Headless;
+    p.audio = std::make_unique<Audio>(p.loop, p.files, audioOptions);
+    Audio::setCurrent(p.audio.get());
+    p.http = std::make_unique<Http>(p.loop, &p.files);
+    Http::setCurrent(p.http.get());
+    p.plugins = std::make_unique<Plugins>();
+    Plugins::setCurrent(p.plugins.get());
+    registerDesktopPlugins(*p.plugins, DesktopPluginOptions{options_.simulator, p.stage.get(), &p.loop});
+    SystemInfoOptions infoOptions;
+    infoOptions.simulator = options_.simulator;
+    infoOptions.dataDir = p.files.dataDirectory();
+    infoOptions.displayPixelWidth = p.backend->pixelWidth();
+    infoOptions.displayPixelHeight = p.backend->pixelHeight();
+    p.systemInfo = std::make_unique<SystemInfo>(infoOptions);
+    SystemInfo::setCurrent(p.systemInfo.get());
+}
+
+// Each service is taken out of reach before it goes, last made first.
+void Engine::dropServices() {
+    Parts& p = *parts_;
+    if (SystemInfo::current() == p.systemInfo.get()) SystemInfo::setCurrent(nullptr);
+    p.systemInfo.reset();
+    if (Plugins::current() == p.plugins.get()) Plugins::setCurrent(nullptr);
+    p.plugins.reset();
+    if (Http::current() == p.http.get()) Http::setCurrent(nullptr);
+    p.http.reset();
+    if (Audio::current() == p.audio.get()) Audio::setCurrent(nullptr);
+    p.audio.reset();
+    if (SceneManager::current() == p.scenes.get()) SceneManager::setCurrent(nullptr);
+    p.scenes.reset();
+    if (Transitions::current() == p.transitions.get()) Transitions::setCurrent(nullptr);
+    p.transitions.reset();
+    if (Native::current() == p.native.get()) Native::setCurrent(nullptr);
+    p.native.reset();
+}
+
 Engine::~Engine() {
     Parts& p = *parts_;
     p.loop.removeFrameHook(p.renderHook);
     p.loop.removeFrameHook(p.spriteHook);
     if (!options_.resourceDir.empty()) Fonts::setShared(nullptr);
+    dropServices();
     p.backend.reset();
     if (Stage::current() == p.stage.get()) Stage::setCurrent(nullptr);
     p.stage.reset();
@@ -105,6 +185,13 @@ Files& Engine::files() { return parts_->files; }
 Random& Engine::random() { return parts_->random; }
 WallClock& Engine::wallClock() { return parts_->wallClock; }
 Backend& Engine::backend() { return *parts_->backend; }
+Native& Engine::native() { return *parts_->native; }
+SceneManager& Engine::scenes() { return *parts_->scenes; }
+Transitions& Engine::transitions() { return *parts_->transitions; }
+Audio& Engine::audio() { return *parts_->audio; }
+Http& Engine::http() { return *parts_->http; }
+Plugins& Engine::plugins() { return *parts_->plugins; }
+SystemInfo& Engine::systemInfo() { return *parts_->systemInfo; }
 
 int Engine::run() { return parts_->backend->run(); }
 

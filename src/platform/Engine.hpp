@@ -13,6 +13,13 @@ class Files;
 class Random;
 class WallClock;
 class Backend;
+class Native;
+class SceneManager;
+class Transitions;
+class Audio;
+class Http;
+class Plugins;
+class SystemInfo;
 
 enum class BackendKind { Headless, Sdl };
 
@@ -33,8 +40,9 @@ struct EngineOptions {
 };
 
 // The engine in place of the phone's: it owns the loop and clock, the global event dispatcher, the
-// logical screen, the display list, the file system, the shared random generator, the wall clock
-// and the backend. One engine exists at a time; `current` reaches it from anywhere, the way the
+// logical screen, the display list, the file system, the shared random generator, the wall clock,
+// the backend and the services (native dialogues, scenes, property tweens, audio, HTTP, plug-ins,
+// system information), each also reachable through its own `current()`. One engine exists at a time; `current` reaches it from anywhere, the way the
 // system's code reaches its global engine libraries. Tests make a headless engine per test.
 class Engine {
 public:
@@ -55,12 +63,22 @@ public:
     Random& random();
     WallClock& wallClock();
     Backend& backend();
+    Native& native();
+    SceneManager& scenes();
+    Transitions& transitions();
+    Audio& audio();
+    Http& http();
+    Plugins& plugins();
+    SystemInfo& systemInfo();
 
     // SDL backend: runs frames until the application exits. Headless: returns at once (tests step
     // the loop by hand).
     int run();
 
 private:
+    void makeServices();
+    void dropServices();
+
     EngineOptions options_;
     struct Parts;
     std::unique_ptr<Parts> parts_;

@@ -1,5 +1,6 @@
 #include "platform/UnhandledError.hpp"
 
+#include "platform/Coroutine.hpp"
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
 #include "platform/StackTrace.hpp"
@@ -43,6 +44,10 @@ bool runGuarded(const std::function<void()>& body) {
     try {
         body();
         return true;
+    } catch (const CoroutineUnwind&) {
+        // A coroutine being destroyed unwinds its stack through here: that is no error, and it
+        // must reach the coroutine's own frame.
+        throw;
     } catch (const Error& e) {
         reportUnhandledError(e.what(), e.stackTrace());
     } catch (const std::exception& e) {

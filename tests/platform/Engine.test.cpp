@@ -9,6 +9,13 @@
 #include "platform/display/Display.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/display/Sprite.hpp"
+#include "platform/audio/Audio.hpp"
+#include "platform/native/Native.hpp"
+#include "platform/net/Http.hpp"
+#include "platform/plugins/Plugins.hpp"
+#include "platform/scene/SceneManager.hpp"
+#include "platform/system/SystemInfo.hpp"
+#include "platform/tween/Transitions.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
@@ -67,7 +74,9 @@ TEST(Engine, ObjectsMadeWithoutAParentGoToItsStage) {
     Engine engine(testOptions());
     auto rect = display::newRect(10, 10, 5, 5);
     EXPECT_EQ(rect->stage(), &engine.stage());
-    EXPECT_EQ(engine.stage().numChildren(), 1);
+    EXPECT_EQ(rect->parent(), &engine.stage());
+    // The newest object is on top of what the services put on the stage.
+    EXPECT_EQ(engine.stage().child(engine.stage().numChildren()).get(), rect.get());
 }
 
 TEST(Engine, PlayingSpritesMoveOnWithTheLoop) {
@@ -80,6 +89,27 @@ TEST(Engine, PlayingSpritesMoveOnWithTheLoop) {
     sprite->play();
     engine.loop().runFor(250);
     EXPECT_EQ(sprite->frame(), 3);
+}
+
+TEST(Engine, ServicesAreReachableWhileItLives) {
+    {
+        Engine engine(testOptions());
+        EXPECT_EQ(Native::current(), &engine.native());
+        EXPECT_EQ(Transitions::current(), &engine.transitions());
+        EXPECT_EQ(SceneManager::current(), &engine.scenes());
+        EXPECT_EQ(Audio::current(), &engine.audio());
+        EXPECT_EQ(Http::current(), &engine.http());
+        EXPECT_EQ(Plugins::current(), &engine.plugins());
+        EXPECT_EQ(SystemInfo::current(), &engine.systemInfo());
+        EXPECT_TRUE(engine.plugins().has("plugin.appodeal"));
+    }
+    EXPECT_EQ(Native::current(), nullptr);
+    EXPECT_EQ(Transitions::current(), nullptr);
+    EXPECT_EQ(SceneManager::current(), nullptr);
+    EXPECT_EQ(Audio::current(), nullptr);
+    EXPECT_EQ(Http::current(), nullptr);
+    EXPECT_EQ(Plugins::current(), nullptr);
+    EXPECT_EQ(SystemInfo::current(), nullptr);
 }
 
 TEST(Engine, NoWindowMeansAClearError) {
