@@ -9,6 +9,7 @@
 #include "platform/UnhandledError.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -96,7 +97,14 @@ struct RecordingStack {
         *size = sc.size;
         return sc;
     }
-    void deallocate(ctx::stack_context& sc) noexcept { inner.deallocate(sc); }
+    void deallocate(ctx::stack_context& sc) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+        // The stack may still carry the poison of frames that never returned; its pages go back to
+        // the system, and memory mapped there later must not look poisoned.
+        ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(sc.sp) - sc.size, sc.size);
+#endif
+        inner.deallocate(sc);
+    }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "qklibrary/QKKernel.hpp"
 
+#include "platform/Coroutine.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
 #include "platform/StackTrace.hpp"
@@ -40,6 +41,9 @@ Values protectedCall(const std::function<Values()>& body) {
     std::string trace;
     try {
         return body();
+    } catch (const CoroutineUnwind&) {
+        // A coroutine being destroyed unwinds through here; that is no error.
+        throw;
     } catch (const Error& e) {
         message = e.message();
         trace = e.stackTrace();

@@ -1,26 +1,13 @@
 #include "qklibrary/QKSafeCall.hpp"
 
-#include "platform/Coroutine.hpp"
 #include "qklibrary/QKKernel.hpp"
 
 namespace qk::QKSafeCall {
 
-Values safeCall(const std::function<Values()>& body) {
-    bool unwinding = false;
-    Values results = kernel::protectedCall([&]() -> Values {
-        try {
-            return body();
-        } catch (const CoroutineUnwind&) {
-            unwinding = true;
-            return {};
-        }
-    });
-    if (unwinding) throw CoroutineUnwind{};
-    return results;
-}
+// The protected call lets a coroutine's unwinding through, so a task destroyed while it waits inside
+// a safe call still finishes unwinding.
+Values safeCall(const std::function<Values()>& body) { return kernel::protectedCall(body); }
 
-Values safeCall(const Function& function, const Values& args) {
-    return safeCall([&]() { return function(args); });
-}
+Values safeCall(const Function& function, const Values& args) { return kernel::protectedCall(function, args); }
 
 }  // namespace qk::QKSafeCall

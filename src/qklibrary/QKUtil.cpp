@@ -20,6 +20,7 @@
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKMath.hpp"
+#include "qklibrary/QKSafeCall.hpp"
 #include "qklibrary/QKTable.hpp"
 
 namespace qk::QKUtil {
@@ -697,7 +698,7 @@ void addSelfRemoveToSprite(const SpritePtr& sprite, const Function& callback) {
 
 // --- functions of other modules ---
 
-Values safeCall(const Function& function, const Values& args) { return kernel::protectedCall(function, args); }
-Values safeCall(const std::function<Values()>& body) { return kernel::protectedCall(body); }
+Values safeCall(const Function& function, const Values& args) { return QKSafeCall::safeCall(function, args); }
+Values safeCall(const std::function<Values()>& body) { return QKSafeCall::safeCall(body); }
 
 }  // namespace qk::QKUtil

@@ -6,6 +6,7 @@
 
 #include "platform/Json.hpp"
 #include "platform/Value.hpp"
+#include "support/CycleBreaker.hpp"
 
 namespace qk {
 namespace {
@@ -111,6 +112,8 @@ TEST(TableBehaviour, WalksRecogniseATableMetAgainThroughTheIdentityItStandsFor) 
     };
     TablePtr t = Table::withBehaviour(std::make_shared<Wrapping>(source));
     TablePtr copy = t->deepcopy();
+    test::CycleBreaker cycles;
+    cycles.add({source, copy});
     EXPECT_EQ(copy->get("self"), Value(copy));
     EXPECT_TRUE(deepEqual(Value(t), Value(source)));
     EXPECT_THROW(Table::withBehaviour(nullptr), Error);

@@ -63,10 +63,8 @@ TEST(CrashReporterTrace, WithoutATracebackLineEveryLineIsAFrame) {
 
 class CrashReporterTest : public EngineTest {
 protected:
-    Plugins plugins;
+    Plugins& plugins = engine.plugins();
     Recorder recorder;
-    CrashReporterTest() { Plugins::setCurrent(&plugins); }
-    ~CrashReporterTest() override { Plugins::setCurrent(nullptr); }
 
     void registerFake() {
         auto fake = Table::make();
@@ -89,8 +87,7 @@ TEST_F(CrashReporterTest, WithoutThePlugInEveryOperationIsANoOp) {
 TEST_F(CrashReporterTest, CountsAndReportsEveryUnhandledErrorAndShowsItInDebugBuilds) {
     registerFake();
     kernel::ScopedDebug debug(true);
-    Native native(loop, engine.stage(), runtime);
-    Native::setCurrent(&native);
+    Native& native = engine.native();
     QKCrashlytics::init();
     EXPECT_TRUE(QKCrashlytics::hasPlugin());
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"setInt"}));
@@ -117,7 +114,6 @@ TEST_F(CrashReporterTest, CountsAndReportsEveryUnhandledErrorAndShowsItInDebugBu
     EXPECT_EQ(alerts[0]->title(), "Recoverable error");
     EXPECT_EQ(alerts[1]->title(), "Serious error");
     EXPECT_EQ(alerts[1]->buttons(), (std::vector<std::string>{"Ok!"}));
-    Native::setCurrent(nullptr);
 }
 
 TEST_F(CrashReporterTest, AFailureWhileReportingIsPrintedAndStillHandled) {

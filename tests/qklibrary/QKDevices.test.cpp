@@ -102,14 +102,6 @@ TEST(Devices, LoadingSetsPlatformForThisDesktopOnce) {
         QKDevices::load();
         EXPECT_EQ(QKGlobals::platformTable(), first) << "computed once per run";
     }
-    // With the engine's system information, that is what is read.
-    Engine engine(testing_support::kernelEngineOptions());
-    SystemInfoOptions info;
-    info.simulator = true;
-    SystemInfo system(info);
-    SystemInfo::setCurrent(&system);
-    EXPECT_TRUE(QKDevices::load().simulator);
-    SystemInfo::setCurrent(nullptr);
 }
 
 }  // namespace

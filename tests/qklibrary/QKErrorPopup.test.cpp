@@ -14,8 +14,7 @@ using testing_support::EngineTest;
 class ErrorPopupTest : public EngineTest {};
 
 TEST_F(ErrorPopupTest, PrintsTheErrorAndOpensAnIndependentAlertForEach) {
-    Native native(loop, engine.stage(), runtime);
-    Native::setCurrent(&native);
+    Native& native = engine.native();
     ScopedLogCapture log;
     struct Case {
         AlertPtr alert;
@@ -38,10 +37,11 @@ TEST_F(ErrorPopupTest, PrintsTheErrorAndOpensAnIndependentAlertForEach) {
         EXPECT_TRUE(log.contains(c.line)) << c.line;
     }
     EXPECT_EQ(native.alerts().openAlerts().size(), 3u);
-    Native::setCurrent(nullptr);
 
     // Without a native user interface only the line is printed.
+    Native::setCurrent(nullptr);
     EXPECT_FALSE(QKErrorPopup::showSeriousError("headless", "-"));
+    Native::setCurrent(&native);
     EXPECT_TRUE(log.contains("QK - Serious error: headless -"));
 }
 

@@ -14,13 +14,11 @@ namespace {
 
 class NativeInfoTest : public ::testing::Test {
 protected:
-    Plugins plugins;
-    NativeInfoTest() { Plugins::setCurrent(&plugins); }
-    ~NativeInfoTest() override { Plugins::setCurrent(nullptr); }
+    Engine engine{testing_support::kernelEngineOptions()};
+    Plugins& plugins = engine.plugins();
 };
 
 TEST_F(NativeInfoTest, WithoutTheNativeModuleEveryOperationAnswersItsFallback) {
-    Engine engine(testing_support::kernelEngineOptions());
     ScopedLogCapture log;
     QKNativeInfo::load();
     QKNativeInfo::load();
@@ -50,7 +48,6 @@ TEST_F(NativeInfoTest, TheNativeModuleAnswersWhenRegisteredInAdvance) {
     plugins.add(QKNativeInfo::kNativeModuleName, Value(native));
     QKRequire::ScopedModule firebase("qklibrary.QKFirebaseAnalytics",
                                      Value(Table::make({{"getInstanceId", Value(Function([](const Values&) { return values("fb-"); }))}})));
-    Engine engine(testing_support::kernelEngineOptions());
     ScopedLogCapture log;
     EXPECT_TRUE(QKNativeInfo::hasNativeModule());
     EXPECT_FALSE(log.contains("missing"));
@@ -85,7 +82,6 @@ TEST(NativeInfoScale, ContentToNativeScale) {
 }
 
 TEST_F(NativeInfoTest, TheNativeDebugFlagIsOffInReleaseBuildsAndWithoutThePlugIn) {
-    Engine engine(testing_support::kernelEngineOptions());
     {
         kernel::ScopedDebug release(false);
         ScopedLogCapture log;
@@ -103,7 +99,6 @@ TEST_F(NativeInfoTest, TheNativeDebugFlagIsOffInReleaseBuildsAndWithoutThePlugIn
 
 TEST_F(NativeInfoTest, TheNativeDebugFlagAnswersThePlugIn) {
     plugins.add(QKNDebugMode::kPluginName, Value(Table::make({{"isEnabled", Value(Function([](const Values&) { return values(true); }))}})));
-    Engine engine(testing_support::kernelEngineOptions());
     kernel::ScopedDebug debug(true);
     EXPECT_TRUE(QKNDebugMode::isEnabled());
 }

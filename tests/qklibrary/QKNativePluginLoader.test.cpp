@@ -12,15 +12,9 @@ namespace {
 
 using QKNativePluginLoader::PluginRequest;
 
-class PluginLoaderTest : public ::testing::Test {
-protected:
-    Plugins plugins;
-    PluginLoaderTest() { Plugins::setCurrent(&plugins); }
-    ~PluginLoaderTest() override { Plugins::setCurrent(nullptr); }
-};
-
-TEST_F(PluginLoaderTest, APresentPlugInIsAnsweredAsItIs) {
+TEST(PluginLoader, APresentPlugInIsAnsweredAsItIs) {
     Engine engine(testing_support::kernelEngineOptions());
+    Plugins& plugins = engine.plugins();
     Value plugin(Table::make({{"init", Value(Function([](const Values&) { return values("ready"); }))}}));
     plugins.add("plugin.present", plugin);
     ScopedLogCapture log;
@@ -32,7 +26,7 @@ TEST_F(PluginLoaderTest, APresentPlugInIsAnsweredAsItIs) {
     EXPECT_EQ(dynamic, values(plugin, false));
 }
 
-TEST_F(PluginLoaderTest, AMissingPlugInGivesASubstituteAndOneReport) {
+TEST(PluginLoader, AMissingPlugInGivesASubstituteAndOneReport) {
     struct Case {
         const char* name;
         bool simulator;
@@ -58,6 +52,7 @@ TEST_F(PluginLoaderTest, AMissingPlugInGivesASubstituteAndOneReport) {
         EngineOptions options = testing_support::kernelEngineOptions();
         options.simulator = c.simulator;
         Engine engine(options);
+        Plugins& plugins = engine.plugins();
         if (c.registeredAsNothing) plugins.addMaker("plugin.absent", [] { return Value(true); });
         ScopedLogCapture log;
         PluginRequest request{"plugin.absent", {"show", "hide"}, c.noErrorMessage, c.silent};
@@ -76,11 +71,10 @@ TEST_F(PluginLoaderTest, AMissingPlugInGivesASubstituteAndOneReport) {
         log.clear();
         EXPECT_TRUE(loaded.plugin["show"].asFunction()(values("banner", 3)).empty());
         EXPECT_EQ(log.contains("plugin.absent: Calling method 'show': banner, 3"), c.callsPrinted);
-        plugins.remove("plugin.absent");
     }
 }
 
-TEST_F(PluginLoaderTest, ARequestNeedsAName) {
+TEST(PluginLoader, ARequestNeedsAName) {
     EXPECT_THROW(QKNativePluginLoader::loadPlugin(Value(Table::make())), Error);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Log.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKNonStandardTableUtil.hpp"
+#include "support/CycleBreaker.hpp"
 
 namespace qk {
 namespace {
@@ -80,7 +81,10 @@ TEST(ReadOnlyView, CopiesIntoWritablePlainTablesAndKeepsCycles) {
     auto table = Table::make({{"a", Value(Table::make({{"b", 1}}))}});
     table->set("self", Value(table));
     TablePtr view = QKTableProxy::newReadOnly(table);
+    test::CycleBreaker cycles;
+    cycles.add({table});
     for (TablePtr copy : {QKNonStandardTableUtil::generalTableCopy(view), view->deepcopy()}) {
+        cycles.add({copy});
         ASSERT_TRUE(copy);
         EXPECT_FALSE(copy->behaviour()) << "a plain table";
         EXPECT_EQ(copy->get("a")["b"], Value(1));
