@@ -19,13 +19,14 @@
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
 
 EngineOptions testOptions() {
     EngineOptions o;
-    o.dataDir = (std::filesystem::temp_directory_path() / "qk-engine-test").string();
+    o.dataDir = qk::test::processTempDir("qk-engine-test").string();
     return o;
 }
 

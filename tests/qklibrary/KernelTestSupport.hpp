@@ -14,6 +14,7 @@
 #include "platform/Value.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk::testing_support {
 
@@ -83,7 +84,7 @@ private:
 
 inline EngineOptions kernelEngineOptions() {
     EngineOptions options;
-    options.dataDir = (std::filesystem::temp_directory_path() / "qk-kernel-tests").string();
+    options.dataDir = qk::test::processTempDir("qk-kernel-tests").string();
     return options;
 }
 

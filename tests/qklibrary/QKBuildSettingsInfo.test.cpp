@@ -10,6 +10,7 @@
 #include "platform/Log.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
@@ -24,7 +25,7 @@ struct Resources {
 };
 
 EngineOptions optionsWith(const Resources& r) {
-    fs::path dir = fs::temp_directory_path() / "qk-build-settings";
+    fs::path dir = qk::test::processTempDir("qk-build-settings");
     fs::remove_all(dir);
     fs::create_directories(dir);
     if (r.text) std::ofstream(dir / QKBuildSettingsInfo::kFileName) << *r.text;

@@ -9,6 +9,7 @@
 #include "platform/Log.hpp"
 #include "platform/system/Files.hpp"
 #include "qklibrary/QKIO.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
@@ -19,7 +20,7 @@ std::string readAll(const std::filesystem::path& path) {
 }
 
 EngineOptions freshOptions(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / "qk-error-sink" / name;
+    auto dir = qk::test::processTempDir("qk-error-sink") / name;
     std::filesystem::remove_all(dir);
     EngineOptions o = testing_support::kernelEngineOptions();
     o.dataDir = dir.string();

@@ -18,6 +18,7 @@
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
@@ -26,7 +27,7 @@ using testing_support::ErrorCatcher;
 
 EngineOptions freshEngineOptions() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = std::filesystem::temp_directory_path() / "qk-startup-tests" / (std::string(info->test_suite_name()) + "." + info->name());
+    auto dir = qk::test::processTempDir("qk-startup-tests") / (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(dir);
     EngineOptions options = testing_support::kernelEngineOptions();
     options.dataDir = dir.string();

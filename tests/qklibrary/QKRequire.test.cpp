@@ -10,6 +10,7 @@
 #include "KernelTestSupport.hpp"
 #include "platform/Log.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
@@ -197,7 +198,7 @@ TEST(RequireBeforeLoading, EachRunStartsWithNothingLoaded) {
 class DataModuleTest : public ::testing::Test {
 protected:
     static EngineOptions options() {
-        auto dir = std::filesystem::temp_directory_path() / "qk-require-data";
+        auto dir = qk::test::processTempDir("qk-require-data");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "assets" / "Test");
         std::ofstream(dir / "assets" / "Test" / "Sheet-sheet.json") << R"({"frames": [{"x": 1}], "sheetContentWidth": 64})";

@@ -16,6 +16,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
@@ -27,7 +28,7 @@ EngineOptions headless(int w, int h) {
     o.backend = BackendKind::Headless;
     o.windowWidth = w;
     o.windowHeight = h;
-    o.dataDir = (fs::temp_directory_path() / "qk-headless-test").string();
+    o.dataDir = qk::test::processTempDir("qk-headless-test").string();
     return o;
 }
 
@@ -243,7 +244,7 @@ TEST(HeadlessBackend, SnapshotOfASmallScene) {
     Engine engine(headless(300, 400));
     buildScene();
     const fs::path stored = fs::path(QK_FIXTURE_DIR) / "snapshots" / "headless-scene.png";
-    const fs::path actualPath = fs::temp_directory_path() / "qk-headless-scene-actual.png";
+    const fs::path actualPath = fs::path(qk::test::processTempDir("qk-headless-scene").string() + "-actual.png");
     ASSERT_TRUE(headlessOf(engine).renderToPng(actualPath.string()));
     BitmapPtr actual = Bitmap::load(actualPath.string());
     ASSERT_TRUE(actual);

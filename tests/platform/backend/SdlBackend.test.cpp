@@ -14,6 +14,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
@@ -31,7 +32,7 @@ protected:
         o.windowWidth = 480;
         o.windowHeight = 480;  // content scale 1, bars of 80 pixels left and right
         o.simulator = simulator;
-        o.dataDir = (std::filesystem::temp_directory_path() / "qk-sdl-backend-test").string();
+        o.dataDir = qk::test::processTempDir("qk-sdl-backend-test").string();
         return o;
     }
 
