@@ -12,6 +12,7 @@
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
 #include "platform/StackTrace.hpp"
+#include "platform/system/Descriptors.hpp"
 #include "platform/text/Format.hpp"
 
 namespace fs = std::filesystem;
@@ -55,32 +56,6 @@ int openForReading(const fs::path& path) {
     return fd;
 }
 
-// Reads a whole descriptor; 0 or the errno of the failure.
-int readAll(int fd, std::string& out) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return 0;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 struct WriteOutcome {
     enum class Stage { None, Open, Write, Close } stage = Stage::None;
     int code = 0;
@@ -95,7 +70,7 @@ WriteOutcome writeAtomically(const fs::path& path, std::string_view bytes) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return {WriteOutcome::Stage::Open, errno};
     WriteOutcome outcome;
-    if (const int error = writeAll(fd, bytes)) outcome = {WriteOutcome::Stage::Write, error};
+    if (const int error = writeAllToDescriptor(fd, bytes)) outcome = {WriteOutcome::Stage::Write, error};
     if (::close(fd) != 0 && outcome) outcome = {WriteOutcome::Stage::Close, errno};
     if (outcome && ::rename(temp.c_str(), path.c_str()) != 0) outcome = {WriteOutcome::Stage::Write, errno};
     if (!outcome) ::unlink(temp.c_str());
@@ -137,7 +112,7 @@ std::optional<std::string> readContentsOfFile(const Files& files, std::string_vi
     const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string content;
-    const int readError = readAll(fd, content);
+    const int readError = readAllFromDescriptor(fd, content);
     if (readError) reportFailure("QKIO: Failed to read '%s'. Code %d, Reason: %s", name, readError);
     if (::close(fd) != 0) reportFailure("QKIO: Failed to close file '%s' after read. Code %d, Reason: %s", name, errno);
     if (readError) return std::nullopt;
@@ -210,7 +185,7 @@ CopyResult copyFile(const Files& files, std::string_view sourceName, BaseDirecto
     // The whole source is read before the target is touched, so a failed read leaves it as it was.
     const int fd = openForReading(*source);
     std::string content;
-    int readError = fd < 0 ? errno : readAll(fd, content);
+    int readError = fd < 0 ? errno : readAllFromDescriptor(fd, content);
     if (fd >= 0 && ::close(fd) != 0 && !readError) readError = errno;
     if (readError) {
         logWarning("read error!");

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/Log.hpp"
+#include "platform/system/Descriptors.hpp"
 
 namespace fs = std::filesystem;
 
@@ -56,18 +57,6 @@ fs::path defaultDataDir(const std::string& appName) {
     return fs::temp_directory_path() / appName;
 }
 
-// Writes all bytes to a descriptor; answers 0 or the errno of the failure.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
 
 }  // namespace
 
@@ -190,7 +179,7 @@ FileStatus Files::write(std::string_view name, BaseDirectory base, std::string_v
     temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return fromErrno("cannot open " + quoted(name) + " for writing", errno);
-    int error = writeAll(fd, bytes);
+    int error = writeAllToDescriptor(fd, bytes);
     if (::close(fd) != 0 && !error) error = errno;
     if (!error && ::rename(temp.c_str(), p->c_str()) != 0) error = errno;
     if (error) {
@@ -205,7 +194,7 @@ FileStatus Files::append(std::string_view name, BaseDirectory base, std::string_
     if (!p) return p;
     const int fd = ::open(p->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return fromErrno("cannot open " + quoted(name) + " for appending", errno);
-    int error = writeAll(fd, bytes);
+    int error = writeAllToDescriptor(fd, bytes);
     if (::close(fd) != 0 && !error) error = errno;
     if (error) return failure("cannot append to " + quoted(name), error);
     return {};
