@@ -47,7 +47,9 @@ TEST(QKTable, InsertDefaultKeysFillsOnlyWhatIsMissing) {
         const TablePtr defaults = c.defaults.isTable() ? c.defaults.asTable() : nullptr;
         const TablePtr out = QKTable::insertDefaultKeys(target, defaults, c.overwrite);
         EXPECT_TRUE(deepEqual(Value(out), c.expected)) << c.name;
-        if (target) EXPECT_EQ(out, target) << c.name << ": completed in place";
+        if (target) {
+            EXPECT_EQ(out, target) << c.name << ": completed in place";
+        }
     }
 }
 

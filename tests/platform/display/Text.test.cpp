@@ -92,9 +92,15 @@ TEST_F(TextTest, WrappedTextIsAsWideAsAskedAndAlignsItsLines) {
             }
             ASSERT_LE(first, last) << "line " << i;
             const double lineWidth = text->layout().lines[static_cast<std::size_t>(i)].width;
-            if (align == TextAlign::Left) EXPECT_LE(first, 2);
-            if (align == TextAlign::Right) EXPECT_GE(last, 120 - 3);
-            if (align == TextAlign::Center) EXPECT_NEAR((first + last + 1) / 2.0, 60, 2.5);
+            if (align == TextAlign::Left) {
+                EXPECT_LE(first, 2);
+            }
+            if (align == TextAlign::Right) {
+                EXPECT_GE(last, 120 - 3);
+            }
+            if (align == TextAlign::Center) {
+                EXPECT_NEAR((first + last + 1) / 2.0, 60, 2.5);
+            }
             EXPECT_NEAR(last - first + 1, lineWidth, 4);
         }
     }

@@ -206,9 +206,15 @@ TEST_F(FontsTest, RenderAlignsLinesInTheBox) {
         const auto [first, last] = inkColumns(*b);
         ASSERT_LE(first, last);
         const double ink = last - first + 1;
-        if (c.align == TextAlign::Left) EXPECT_LE(first, 3);
-        if (c.align == TextAlign::Right) EXPECT_GE(last, 200 - 4);
-        if (c.align == TextAlign::Center) EXPECT_NEAR((first + last) / 2.0, 100, 3);
+        if (c.align == TextAlign::Left) {
+            EXPECT_LE(first, 3);
+        }
+        if (c.align == TextAlign::Right) {
+            EXPECT_GE(last, 200 - 4);
+        }
+        if (c.align == TextAlign::Center) {
+            EXPECT_NEAR((first + last) / 2.0, 100, 3);
+        }
         EXPECT_NEAR(ink, layout.lines[0].width, 4);
     }
 }
