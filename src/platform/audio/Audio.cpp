@@ -541,15 +541,18 @@ int Audio::stop(int channel) {
     return 1;
 }
 
-int Audio::pause(int channel) {
+int Audio::setPaused(int channel, bool paused) {
     Impl& s = *impl_;
     auto one = [&](int ch) {
         Impl::Channel& c = s.channels[ch];
-        if (!c.active || c.paused) return 0;
-        c.paused = true;
+        if (!c.active || c.paused == paused) return 0;
+        c.paused = paused;
         if (!s.silent) {
-            if (c.viaMusic) Mix_PauseMusic();
-            else Mix_Pause(ch - 1);
+            if (c.viaMusic) {
+                paused ? Mix_PauseMusic() : Mix_ResumeMusic();
+            } else {
+                paused ? Mix_Pause(ch - 1) : Mix_Resume(ch - 1);
+            }
         }
         return 1;
     };
@@ -562,26 +565,9 @@ int Audio::pause(int channel) {
     return one(channel);
 }
 
-int Audio::resume(int channel) {
-    Impl& s = *impl_;
-    auto one = [&](int ch) {
-        Impl::Channel& c = s.channels[ch];
-        if (!c.active || !c.paused) return 0;
-        c.paused = false;
-        if (!s.silent) {
-            if (c.viaMusic) Mix_ResumeMusic();
-            else Mix_Resume(ch - 1);
-        }
-        return 1;
-    };
-    if (channel == 0) {
-        int n = 0;
-        for (int ch = 1; ch <= kChannels; ++ch) n += one(ch);
-        return n;
-    }
-    if (!Impl::valid(channel)) return -1;
-    return one(channel);
-}
+int Audio::pause(int channel) { return setPaused(channel, true); }
+
+int Audio::resume(int channel) { return setPaused(channel, false); }
 
 bool Audio::rewindChannel(int channel) {
     Impl& s = *impl_;

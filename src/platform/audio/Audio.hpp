@@ -198,6 +198,10 @@ public:
     bool waitForDeviceEnd(std::chrono::milliseconds timeout) const;
 
 private:
+    // Pauses or resumes one channel, or every channel for 0; answers how many changed, -1 for a
+    // channel that does not exist.
+    int setPaused(int channel, bool paused);
+
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };
