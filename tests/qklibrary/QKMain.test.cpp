@@ -14,7 +14,9 @@
 #include "platform/display/DisplayObject.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
+#include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
+#include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKRequire.hpp"
@@ -510,6 +512,13 @@ TEST_F(StartupTest, TheLaunchNotificationIsDispatchedAndTheCoreModulesSetTheirGl
     EXPECT_TRUE(QKRequire::globalRequire("qklibrary.NoSuchModule").isNil()) << "the memoising loader is in place";
     EXPECT_EQ(QKRequire::globalRequire("qklibrary.QKDevices"), Value(QKGlobals::platformTable()));
     EXPECT_TRUE(kernel::isDebug());
+}
+
+TEST_F(StartupTest, TheBackKeyIsConsumedFromTheFirstPressOfTheStartUp) {
+    EXPECT_FALSE(runtime().dispatchKey("back", "up")) << "nothing has the back key before the start-up";
+    ASSERT_TRUE(QKMain::main());
+    EXPECT_TRUE(runtime().dispatchKey("back", "up"));
+    EXPECT_TRUE(QKBackKeyListeners::getSharedInstance()->gameObject()->isAlive());
 }
 
 }  // namespace
