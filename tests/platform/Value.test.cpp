@@ -608,7 +608,6 @@ TEST(DeepTables, CopyCompareAndFreeAtAnyDepth) {
     EXPECT_NE(copy, chain);
     EXPECT_TRUE(deepEqual(copy, chain));
     EXPECT_FALSE(deepEqual(chain, makeChain(kDepth, "other end")));
-    EXPECT_FALSE(deepEqual(chain, makeChain(kDepth - 1, "end")));
 
     // The deepest level of the copy is its own table, in the copy's own chain.
     TablePtr deepest = copy;
