@@ -190,7 +190,10 @@ std::shared_ptr<Bitmap> Bitmap::decode(std::string_view bytes, const std::string
     }
     ensureImageLibrary();
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX)));
-    SurfacePtr loaded(source ? IMG_Load_RW(source, 1) : nullptr);
+    // The name's extension helps the formats without a signature (TGA), as it does for files.
+    const std::string extension = std::filesystem::path(name).extension().string();
+    SurfacePtr loaded(source ? IMG_LoadTyped_RW(source, 1, extension.size() > 1 ? extension.c_str() + 1 : nullptr)
+                             : nullptr);
     if (!loaded) {
         fail(error, "Bitmap: cannot decode image file \"" + name + "\": " + IMG_GetError());
         return nullptr;
