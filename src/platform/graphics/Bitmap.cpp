@@ -120,7 +120,8 @@ std::optional<DeclaredSize> jpegSize(std::string_view bytes) {
             continue;
         }
         const std::size_t length = static_cast<std::size_t>(data[at + 2]) << 8 | data[at + 3];
-        const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        const bool startOfFrame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (startOfFrame) {
             if (at + 9 > bytes.size()) return std::nullopt;
             DeclaredSize size;
@@ -188,8 +189,12 @@ std::shared_ptr<Bitmap> Bitmap::decode(std::string_view bytes, const std::string
         fail(error, budgetMessage(name, declared->width, declared->height));
         return nullptr;
     }
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        fail(error, "Bitmap: image file \"" + name + "\" is too large to decode");
+        return nullptr;
+    }
     ensureImageLibrary();
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX)));
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     // The name's extension helps the formats without a signature (TGA), as it does for files.
     const std::string extension = std::filesystem::path(name).extension().string();
     SurfacePtr loaded(source ? IMG_LoadTyped_RW(source, 1, extension.size() > 1 ? extension.c_str() + 1 : nullptr)

@@ -173,11 +173,14 @@ FileStatus Files::write(std::string_view name, BaseDirectory base, std::string_v
     if (!p) return p;
     // "", "." or "a/.." name the base folder itself, whose temporary file would sit outside it.
     if (*p == directory(base)) {
-        return failure("cannot write " + quoted(name) + ": it names " + std::string(baseDirectoryName(base)) + " itself",
+        return failure("cannot write " + quoted(name) + ": it names " + std::string(baseDirectoryName(base)) +
+                           " itself",
                        EISDIR);
     }
     const AtomicWrite outcome = writeFileAtomically(*p, bytes);
-    if (outcome.stage == AtomicWrite::Stage::Open) return fromErrno("cannot open " + quoted(name) + " for writing", outcome.code);
+    if (outcome.stage == AtomicWrite::Stage::Open) {
+        return fromErrno("cannot open " + quoted(name) + " for writing", outcome.code);
+    }
     if (!outcome) return failure("cannot write " + quoted(name), outcome.code);
     return {};
 }

@@ -57,7 +57,9 @@ TEST(Format, FormatsTheSystemsConversions) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <class T>
 std::string cPrintf(std::string format, T arg) {
-    if (std::string_view("diouxX").find(format.back()) != std::string_view::npos) format.insert(format.size() - 1, "ll");
+    if (std::string_view("diouxX").find(format.back()) != std::string_view::npos) {
+        format.insert(format.size() - 1, "ll");
+    }
     char buf[1024];
     const int n = std::snprintf(buf, sizeof buf, format.c_str(), arg);
     return std::string(buf, static_cast<std::size_t>(n));
@@ -106,7 +108,8 @@ TEST(Format, ConversionsWriteWhatCsPrintfWrites) {
         }
     }
 
-    const std::vector<const char*> textFormats = {"%s", "%5s", "%-5s", "%.2s", "%5.1s", "%.0s", "%05s", "%10s", "%-10.3s"};
+    const std::vector<const char*> textFormats = {"%s",   "%5s",  "%-5s", "%.2s",   "%5.1s",
+                                                  "%.0s", "%05s", "%10s", "%-10.3s"};
     const std::vector<const char*> texts = {"", "abc", "h\xc3\xa9llo", "\xe2\x82\xac\xe2\x82\xac", "x"};
     for (const char* format : textFormats) {
         for (const char* text : texts) {
