@@ -85,10 +85,15 @@ std::optional<std::string> checkPngChunks(std::string_view bytes, DeclaredSize& 
         if (bytes.size() - at < 12) return "it ends inside a chunk header";
         const std::uint32_t length = bigEndian32(data + at);
         const std::string type(bytes.substr(at + 4, 4));
+        // Chunk types are four ASCII letters; anything else is named without its bytes.
+        const bool named = std::all_of(type.begin(), type.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        });
+        const std::string chunk = named ? "the " + type + " chunk" : "a chunk of no valid type";
         if (length > 0x7fffffffu || length > bytes.size() - at - 12)
-            return "it ends inside the " + type + " chunk";
+            return "it ends inside " + chunk;
         const std::uint32_t stored = bigEndian32(data + at + 8 + length);
-        if (crc32(data + at + 4, length + 4) != stored) return "the " + type + " chunk has a wrong CRC";
+        if (crc32(data + at + 4, length + 4) != stored) return chunk + " has a wrong CRC";
         if (index == 0) {
             if (type != "IHDR" || length != 13) return "it does not start with its IHDR chunk";
             size.width = bigEndian32(data + at + 8);
