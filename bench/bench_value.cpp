@@ -121,4 +121,15 @@ void BM_JsonEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonEncode);
 
+// One object of many members, as a stored table of per-item records is written: the time per member
+// stays flat as the object grows.
+void BM_JsonEncodeWideObject(benchmark::State& state) {
+    auto object = Table::make();
+    for (long i = 0; i < state.range(0); ++i) object->set("key" + std::to_string(i), static_cast<double>(i));
+    const Value value(object);
+    for (auto _ : state) benchmark::DoNotOptimize(qk::json::encode(value));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_JsonEncodeWideObject)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

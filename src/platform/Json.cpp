@@ -35,6 +35,18 @@ private:
     std::vector<std::string> parts_;
 };
 
+// A table's member names are distinct (its keys are, and `memberName` refuses the keys whose names
+// would meet), so a member is added without looking for one of the same name: the ordered object
+// is a plain list, and searching it for each member made writing an object quadratic.
+void addMember(nlohmann::ordered_json::object_t& members, std::string name, nlohmann::ordered_json value) {
+    using List = nlohmann::ordered_json::object_t::Container;
+    static_cast<List&>(members).emplace_back(std::move(name), std::move(value));
+}
+
+void addMember(nlohmann::json::object_t& members, std::string name, nlohmann::json value) {
+    members.emplace(std::move(name), std::move(value));
+}
+
 template <class J>
 class Writer {
 public:
@@ -118,11 +130,13 @@ private:
             }
         } else {
             out = J::object();
+            auto& members = out.template get_ref<typename J::object_t&>();
             for (const auto& [k, v] : entries) {
                 std::string name = memberName(t, k);
                 path_.pushMember(name);
-                out[name] = write(v);
+                J member = write(v);
                 path_.pop();
+                addMember(members, std::move(name), std::move(member));
             }
         }
         open_.pop_back();

@@ -602,7 +602,41 @@ Table::Table() : Table(Weakness::None) {}
 
 Table::Table(Weakness weakness) : weakness_(weakness), impl_(std::make_unique<Impl>(weakness)) {}
 
-Table::~Table() = default;
+namespace {
+
+// While a table is freed, the tables only it held wait here and are freed after it, one after
+// another, instead of each inside its holder's destructor: a chain of tables nested 100,000 deep
+// would otherwise free itself 100,000 calls deep and overflow the stack. Per thread, as tables are
+// freed on the thread that drops them; set only while the outermost of those destructors runs.
+thread_local std::vector<TablePtr>* tFreedAfter = nullptr;
+
+}  // namespace
+
+Table::~Table() {
+    if (!impl_) return;
+    std::vector<TablePtr> freedAfter;
+    const bool outermost = tFreedAfter == nullptr;
+    if (outermost) tFreedAfter = &freedAfter;
+    auto setAside = [](Value& v) {
+        if (!v.isTable() || std::get<TablePtr>(v.v_).use_count() != 1) return;
+        TablePtr last = std::move(std::get<TablePtr>(v.v_));
+        v = Value();
+        tFreedAfter->push_back(std::move(last));
+    };
+    for (Impl::Entry& e : impl_->entries) {
+        setAside(e.key);
+        setAside(e.value);
+    }
+    for (Value& v : impl_->graveyard) setAside(v);
+    impl_.reset();
+    if (!outermost) return;
+    while (!freedAfter.empty()) {
+        TablePtr next = std::move(freedAfter.back());
+        freedAfter.pop_back();
+        next.reset();  // may set more tables aside, into `freedAfter`
+    }
+    tFreedAfter = nullptr;
+}
 
 Table::Impl& Table::impl() const { return *impl_; }
 
@@ -932,32 +966,36 @@ struct CopyEntry {
 };
 using CopyMap = std::unordered_map<const void*, CopyEntry>;
 
-TablePtr copyDeep(const Table& source, CopyMap& copies) {
-    TablePtr out = Table::makeWeak(source.weakness());
-    copies.emplace(tableIdentity(source),
-                   CopyEntry{&source, std::const_pointer_cast<Table>(source.weak_from_this().lock()), out});
-    source.forEach([&](const Value& k, const Value& v) {
-        if (v.isTable()) {
-            const Table* inner = v.asTable().get();
-            auto it = copies.find(tableIdentity(*inner));
-            if (it != copies.end()) {
-                out->set(k, it->second.copy);
-                return true;
-            }
-            out->set(k, copyDeep(*inner, copies));
-        } else {
-            out->set(k, v);
-        }
-        return true;
-    });
-    return out;
-}
-
 }  // namespace
 
 TablePtr Table::deepcopy() const {
+    // Tables are copied from a list of those still to fill rather than by recursion, so a copy
+    // goes as deep as the tables do. A nested copy is made (empty) where it is met, which keeps
+    // every copy's keys in its source's order, and filled when its turn comes.
     CopyMap copies;
-    TablePtr out = copyDeep(*this, copies);
+    std::vector<CopyEntry> toFill;
+    auto startCopy = [&](const Table& source, TablePtr keep) {
+        TablePtr copy = Table::makeWeak(source.weakness());
+        CopyEntry entry{&source, std::move(keep), copy};
+        copies.emplace(tableIdentity(source), entry);
+        toFill.push_back(std::move(entry));
+        return copy;
+    };
+    TablePtr out = startCopy(*this, std::const_pointer_cast<Table>(weak_from_this().lock()));
+    while (!toFill.empty()) {
+        const CopyEntry entry = std::move(toFill.back());
+        toFill.pop_back();
+        entry.source->forEach([&](const Value& k, const Value& v) {
+            if (!v.isTable()) {
+                entry.copy->set(k, v);
+                return true;
+            }
+            const TablePtr& inner = v.asTable();
+            auto it = copies.find(tableIdentity(*inner));
+            entry.copy->set(k, it != copies.end() ? it->second.copy : startCopy(*inner, inner));
+            return true;
+        });
+    }
     // Same keys, so the source's border is a border of the copy too. A table of a kind keeps no
     // border of its own: its copy keeps the border its writes made.
     for (auto& [identity, entry] : copies) {
@@ -988,32 +1026,43 @@ namespace {
 
 struct PairHash {
     std::size_t operator()(const std::pair<const void*, const void*>& p) const {
-        return mix(reinterpret_cast<std::uintptr_t>(p.first)) ^ reinterpret_cast<std::uintptr_t>(p.second);
+        return mix(mix(reinterpret_cast<std::uintptr_t>(p.first)) ^ reinterpret_cast<std::uintptr_t>(p.second));
     }
 };
 
 using PairSet = std::unordered_set<std::pair<const void*, const void*>, PairHash>;
 
-bool equalRec(const Value& a, const Value& b, PairSet& assumed) {
-    if (!a.isTable() || !b.isTable()) return a == b;
-    const Table* ta = a.asTable().get();
-    const Table* tb = b.asTable().get();
-    if (ta == tb) return true;
-    if (!assumed.emplace(tableIdentity(*ta), tableIdentity(*tb)).second) return true;
-    if (ta->size() != tb->size()) return false;
-    bool equal = true;
-    ta->forEach([&](const Value& k, const Value& v) {
-        equal = equalRec(v, tb->get(k), assumed);
-        return equal;
-    });
-    return equal;
-}
-
 }  // namespace
 
 bool deepEqual(const Value& a, const Value& b) {
+    if (!a.isTable() || !b.isTable()) return a == b;
+    // Pairs of tables still to compare wait in a list rather than in recursion, so tables compare
+    // however deep they go. A pair met again while the comparison runs counts as equal: it is
+    // compared once, which also ends the walk round a cycle.
     PairSet assumed;
-    return equalRec(a, b, assumed);
+    std::vector<std::pair<TablePtr, TablePtr>> toCompare;
+    auto meet = [&](const TablePtr& ta, const TablePtr& tb) {
+        if (ta == tb) return;
+        if (assumed.emplace(tableIdentity(*ta), tableIdentity(*tb)).second) toCompare.emplace_back(ta, tb);
+    };
+    meet(a.asTable(), b.asTable());
+    while (!toCompare.empty()) {
+        const auto [ta, tb] = std::move(toCompare.back());
+        toCompare.pop_back();
+        if (ta->size() != tb->size()) return false;
+        bool equal = true;
+        ta->forEach([&](const Value& k, const Value& v) {
+            const Value w = tb->get(k);
+            if (v.isTable() && w.isTable()) {
+                meet(v.asTable(), w.asTable());
+                return true;
+            }
+            equal = v == w;
+            return equal;
+        });
+        if (!equal) return false;
+    }
+    return true;
 }
 
 }  // namespace qk

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -54,27 +53,6 @@ int openForReading(const fs::path& path) {
         return -1;
     }
     return fd;
-}
-
-struct WriteOutcome {
-    enum class Stage { None, Open, Write, Close } stage = Stage::None;
-    int code = 0;
-    explicit operator bool() const { return stage == Stage::None; }
-};
-
-// Puts `bytes` in place of the file at `path` through a temporary file beside it.
-WriteOutcome writeAtomically(const fs::path& path, std::string_view bytes) {
-    static std::atomic<unsigned> counter{0};
-    fs::path temp = path;
-    temp += ".qkio-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return {WriteOutcome::Stage::Open, errno};
-    WriteOutcome outcome;
-    if (const int error = writeAllToDescriptor(fd, bytes)) outcome = {WriteOutcome::Stage::Write, error};
-    if (::close(fd) != 0 && outcome) outcome = {WriteOutcome::Stage::Close, errno};
-    if (outcome && ::rename(temp.c_str(), path.c_str()) != 0) outcome = {WriteOutcome::Stage::Write, errno};
-    if (!outcome) ::unlink(temp.c_str());
-    return outcome;
 }
 
 // The path of a name, or nothing (Files logs why) when the name would leave its base directory.
@@ -134,14 +112,19 @@ bool writeContentsToFile(const Files& files, std::string_view name, BaseDirector
         reportFailure(openFailed, name, -1);
         return false;
     }
-    const WriteOutcome outcome = writeAtomically(*path, bytes);
+    // The base folder itself cannot be opened as a file, as an in-place write would find.
+    if (*path == files.directory(base)) {
+        reportFailure(openFailed, name, EISDIR);
+        return false;
+    }
+    const AtomicWrite outcome = writeFileAtomically(*path, bytes);
     switch (outcome.stage) {
-        case WriteOutcome::Stage::None: return true;
-        case WriteOutcome::Stage::Open: reportFailure(openFailed, name, outcome.code); break;
-        case WriteOutcome::Stage::Write:
+        case AtomicWrite::Stage::None: return true;
+        case AtomicWrite::Stage::Open: reportFailure(openFailed, name, outcome.code); break;
+        case AtomicWrite::Stage::Write:
             reportFailure("QKIO: Failed to write to file '%s'. Code %d, Reason: %s", name, outcome.code);
             break;
-        case WriteOutcome::Stage::Close:
+        case AtomicWrite::Stage::Close:
             reportFailure("QKIO: Failed to close file '%s' after write. Code %d, Reason: %s", name, outcome.code);
             break;
     }
@@ -191,8 +174,12 @@ CopyResult copyFile(const Files& files, std::string_view sourceName, BaseDirecto
         logWarning("read error!");
         return CopyResult::Failed;
     }
-    const WriteOutcome outcome = writeAtomically(*target, content);
-    if (outcome.stage == WriteOutcome::Stage::Open) {
+    if (*target == files.directory(targetBase)) {
+        logWarning("writeFileName open error!");
+        return CopyResult::Failed;
+    }
+    const AtomicWrite outcome = writeFileAtomically(*target, content);
+    if (outcome.stage == AtomicWrite::Stage::Open) {
         logWarning("writeFileName open error!");
         return CopyResult::Failed;
     }

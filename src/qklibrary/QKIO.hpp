@@ -5,7 +5,9 @@
 // written as bytes, nothing translated.
 //
 // Writing is atomic: the bytes go to a temporary file beside the target, which is then renamed over
-// it, so a failed write or copy leaves the previous file as it was, never empty or cut short.
+// it, so a failed write or copy leaves the previous file as it was, never empty or cut short. In
+// every other way it is the in-place write of the system: through a symbolic link it writes the
+// file the link names, and an existing file keeps its permissions.
 //
 // Failures are expected, not misuse: nothing here raises for them. Read, write and close failures
 // are reported to the error sink (`setErrorReporter`) with the system's messages

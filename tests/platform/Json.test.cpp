@@ -237,6 +237,22 @@ TEST(JsonWrite, SharedSubTablesAreWrittenTwice) {
     EXPECT_EQ(json::encode(v), R"({"a":[1],"b":[1]})");
 }
 
+// 200,000 members: written member by member with a search of those already written, this took
+// about a minute; written in one pass it takes a fraction of a second (bench_value measures it).
+TEST(JsonWrite, AWideObjectKeepsItsOrderAndReadsBackEqual) {
+    constexpr int kMembers = 200000;
+    auto wide = Table::make();
+    for (int i = kMembers; i > 0; --i) wide->set("k" + std::to_string(i), i % 2 == 0 ? Value(i) : Value(true));
+    wide->set(7, "a number key among them");
+    const std::string text = json::encode(Value(wide));
+    EXPECT_EQ(text.substr(0, 32), R"({"k200000":200000,"k199999":true)");
+    EXPECT_NE(text.find(R"("k1":true,"7":"a number key among them"})"), std::string::npos);
+    const auto back = json::decode(text);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(deepEqual(*back, Value(wide)));
+    EXPECT_EQ(back->asTable()->next(Value())->first, Value("k200000"));
+}
+
 TEST(JsonWrite, PrettyIsIndented) {
     EXPECT_EQ(json::encode(Value(Table::make({{"a", Table::list({1})}})), true), "{\n  \"a\": [\n    1\n  ]\n}");
 }

@@ -588,5 +588,59 @@ TEST(DeepEqual, StructuralWithCycles) {
     c2->clear();
 }
 
+// Tables nested far deeper than any stack of calls, one per level, could go: each is copied,
+// compared and freed by walking a list, and so is a table holding a long chain as a key.
+TEST(DeepTables, CopyCompareAndFreeAtAnyDepth) {
+    constexpr int kDepth = 100000;
+    auto makeChain = [](int depth, Value leaf) {
+        TablePtr root = Table::make();
+        TablePtr at = root;
+        for (int i = 1; i < depth; ++i) {
+            TablePtr next = Table::make({{"level", i}});
+            at->set("next", next);
+            at = next;
+        }
+        at->set("leaf", std::move(leaf));
+        return root;
+    };
+    TablePtr chain = makeChain(kDepth, "end");
+    TablePtr copy = chain->deepcopy();
+    EXPECT_NE(copy, chain);
+    EXPECT_TRUE(deepEqual(copy, chain));
+    EXPECT_FALSE(deepEqual(chain, makeChain(kDepth, "other end")));
+
+    // The deepest level of the copy is its own table, in the copy's own chain.
+    TablePtr deepest = copy;
+    int levels = 1;
+    while (deepest->get("next").isTable()) {
+        deepest = deepest->get("next").asTable();
+        ++levels;
+    }
+    EXPECT_EQ(levels, kDepth);
+    EXPECT_EQ(deepest->get("leaf"), Value("end"));
+    deepest.reset();
+
+    // A chain that closes on its first table copies as a chain that closes on the copy's first.
+    TablePtr ring = makeChain(kDepth, Value());
+    TablePtr last = ring;
+    while (last->get("next").isTable()) last = last->get("next").asTable();
+    last->set("next", ring);
+    last.reset();
+    TablePtr ringCopy = ring->deepcopy();
+    EXPECT_TRUE(deepEqual(ring, ringCopy));
+    ring->clear();  // opens the rings, which then free themselves like chains
+    ringCopy->clear();
+
+    // A chain held as a key, and a weak table over the chain's levels, go with the rest.
+    auto holder = Table::make();
+    holder->set(makeChain(kDepth, 1), "key");
+    auto watcher = Table::makeWeak(Table::Weakness::Values);
+    watcher->set("first", chain);
+    chain.reset();
+    copy.reset();
+    holder.reset();
+    EXPECT_TRUE(watcher->empty());
+}
+
 }  // namespace
 }  // namespace qk

@@ -115,6 +115,45 @@ TEST_F(QKIOTest, WriteFailuresAnswerFalseAndKeepThePreviousContent) {
     EXPECT_EQ(filesIn(kDocs), (std::vector<std::string>{"big.txt"}));
 }
 
+// The write in place of the system keeps what an in-place write keeps: the file's permissions,
+// and a symbolic link pointing at the file that is written. Long names and the base folder itself
+// behave as they would then too.
+TEST_F(QKIOTest, WritesBehaveAsInPlaceWritesWould) {
+    const fs::path dir = files.directory(kDocs);
+    put("mode.txt", kDocs, "old");
+    fs::permissions(dir / "mode.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_TRUE(QKIO::writeContentsToFile(files, "mode.txt", kDocs, "new"));
+    EXPECT_EQ(fs::status(dir / "mode.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    put("target.txt", kDocs, "target");
+    fs::create_symlink("target.txt", dir / "link.txt");
+    ASSERT_TRUE(QKIO::writeContentsToFile(files, "link.txt", kDocs, "through the link"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(contentOf("target.txt", kDocs), "through the link");
+    put("source.txt", kDocs, "copied");
+    EXPECT_EQ(QKIO::copyFile(files, "source.txt", kDocs, "link.txt", kDocs, true), CopyResult::Copied);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(contentOf("target.txt", kDocs), "copied");
+
+    const std::string longest(255, 'l');
+    ASSERT_TRUE(QKIO::writeContentsToFile(files, longest, kDocs, "long"));
+    EXPECT_EQ(QKIO::readContentsOfFile(files, longest, kDocs), "long");
+
+    for (const char* name : {"", ".", "a/.."}) {
+        SCOPED_TRACE(name);
+        reports.clear();
+        EXPECT_FALSE(QKIO::writeContentsToFile(files, name, kDocs, "bytes"));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find("as 'w'. Code 21"), std::string::npos) << reports[0];
+        EXPECT_EQ(QKIO::copyFile(files, "source.txt", kDocs, name, kDocs, true), CopyResult::Failed);
+    }
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(root / "data")) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, (std::vector<std::string>{"documents"}));
+    EXPECT_EQ(filesIn(kDocs), (std::vector<std::string>{"link.txt", longest, "mode.txt", "source.txt", "target.txt"}));
+}
+
 TEST_F(QKIOTest, ReadFailuresAreReported) {
     // The process's own memory file opens but cannot be read from its start.
     const Files proc{FilesOptions{"/proc/self", (root / "data").string(), "qkio"}};

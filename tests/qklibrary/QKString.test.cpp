@@ -34,6 +34,9 @@ TEST(QKString, SplitCutsAtEachSeparatorMatch) {
         {"a::b:c", "::?", {"a", "b", "c"}},
         {"a^b", "^", {"a", "b"}},  // "^" anchors only at the very start of a pattern
         {"one, two,three", ",%s*", {"one", "two", "three"}},
+        {"axab", "x%1", {"a", "b"}},  // "%1" repeats the piece itself: "a" then "x" then "a" again
+        {"k1v22w", "%d+", {"k", "v", "w"}},
+        {"x, y", "%f[,], ", {"x", "y"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(QKString::split(c.text, c.separator), c.pieces) << '"' << c.text << "\" at \"" << c.separator << '"';
@@ -42,9 +45,23 @@ TEST(QKString, SplitCutsAtEachSeparatorMatch) {
     EXPECT_TRUE(deepEqual(Value(list), Value(Table::list({"a", "", "b"}))));
 }
 
+// Cut from every byte in turn, a text without a separator cost a walk of the rest of the text per
+// byte: 32 KB took seconds, and these take hours that way. Found once, they take milliseconds.
+TEST(QKString, SplitWalksALongTextOnce) {
+    const std::string plain(1 << 20, 'a');
+    EXPECT_EQ(QKString::split(plain, ","), Strings{plain});
+    EXPECT_EQ(QKString::split(plain, "%s*;%s*"), Strings{plain});
+    std::string rows;
+    for (int i = 0; i < 100000; ++i) rows += "row" + std::to_string(i) + "\n";
+    const Strings pieces = QKString::split(rows, "\n");
+    ASSERT_EQ(pieces.size(), 100000u);
+    EXPECT_EQ(pieces.front(), "row0");
+    EXPECT_EQ(pieces.back(), "row99999");
+}
+
 TEST(QKString, SplitRefusesSeparatorsThatCannotMoveOn) {
     // A separator matching the empty text where a piece starts would cut nothing for ever.
-    for (const char* separator : {"", "x*", "%s*", "%f[%w]"}) {
+    for (const char* separator : {"", "x*", "%s*", "%f[%w]", "$"}) {
         EXPECT_THROW(QKString::split("a b", separator), Error) << separator;
     }
     EXPECT_THROW(QKString::split("a(b", "("), Error);  // a malformed pattern

@@ -33,6 +33,21 @@ std::optional<double> optionalNumber(const TablePtr& frame, const char* field, i
     return v.asNumber();
 }
 
+// A frame handed over as it stands (not read from a table) is held to what `fromTable` asks of
+// a table's frames: finite numbers and sizes that are not negative.
+void checkFrame(const SheetFrame& f, int index) {
+    for (double v : {f.x, f.y, f.width, f.height, f.sourceX, f.sourceY, f.sourceWidth, f.sourceHeight}) {
+        if (!std::isfinite(v)) {
+            throw Error("newImageSheet: " + frameName(index) + " has a rectangle that is not made of numbers: " +
+                        Value(v).toString());
+        }
+    }
+    if (f.width < 0 || f.height < 0) throw Error("newImageSheet: " + frameName(index) + " has a negative size");
+    if (f.sourceWidth < 0 || f.sourceHeight < 0) {
+        throw Error("newImageSheet: " + frameName(index) + " has a negative source size");
+    }
+}
+
 }  // namespace
 
 SheetFrame SheetFrame::rect(double x, double y, double w, double h) {
@@ -109,9 +124,12 @@ ImageSheet::ImageSheet(BitmapPtr bitmap, ImageSheetOptions options, std::string 
     factorY_ = options_.sheetContentHeight > 0 ? bitmap_->height() / options_.sheetContentHeight : variantFactor;
     loadedFile_ = filename_;
     for (int i = 1; i <= frameCount(); ++i) {
+        checkFrame(frame(i), i);
         const Bounds r = sourceRect(i);
-        if (r.xMin < -kEdgeTolerance || r.yMin < -kEdgeTolerance || r.xMax > bitmap_->width() + kEdgeTolerance ||
-            r.yMax > bitmap_->height() + kEdgeTolerance) {
+        // Written so that a rectangle that is not a number is outside too.
+        const bool inside = r.xMin >= -kEdgeTolerance && r.yMin >= -kEdgeTolerance &&
+                            r.xMax <= bitmap_->width() + kEdgeTolerance && r.yMax <= bitmap_->height() + kEdgeTolerance;
+        if (!inside) {
             throw Error("newImageSheet: " + frameName(i) + " of \"" + filename_ + "\" lies outside its " +
                         std::to_string(bitmap_->width()) + " x " + std::to_string(bitmap_->height()) + " image");
         }

@@ -63,8 +63,8 @@ using ImageSheetPtr = std::shared_ptr<ImageSheet>;
 class ImageSheet : public Object {
 public:
     // A sheet over an image already decoded. `variantFactor` is how much larger `bitmap` is than the
-    // base image when the options give no content size. A frame that does not lie within the image
-    // (after mapping) raises qk::Error naming it.
+    // base image when the options give no content size. A frame that is not made of finite numbers,
+    // has a negative size or does not lie within the image (after mapping) raises qk::Error naming it.
     ImageSheet(BitmapPtr bitmap, ImageSheetOptions options, std::string filename = {}, double variantFactor = 1);
 
     std::string typeName() const override { return "ImageSheet"; }

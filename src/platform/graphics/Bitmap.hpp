@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/Geometry.hpp"
@@ -18,9 +19,17 @@ public:
     Bitmap(const Bitmap&) = delete;
     Bitmap& operator=(const Bitmap&) = delete;
 
-    // Decodes an image file (PNG, JPEG, ...). A missing or corrupt file answers null and, when
-    // `error` is given, a message naming the file.
+    // The most pixels an image may have: the largest texture the renderer takes, 8192 x 8192 (the
+    // `maxTextureSize` the system reports), 256 MiB once decoded. A file that declares more is
+    // refused before anything is decoded.
+    static constexpr long long kMaxPixels = 8192LL * 8192;
+
+    // Decodes an image file (PNG, JPEG, ...). A missing, corrupt, cut short or oversized file answers
+    // null and, when `error` is given, a message naming the file (else the message is logged).
     static std::shared_ptr<Bitmap> load(const std::string& path, std::string* error = nullptr);
+    // The same for the bytes of an image file; `name` names it in messages.
+    static std::shared_ptr<Bitmap> decode(std::string_view bytes, const std::string& name,
+                                          std::string* error = nullptr);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -41,6 +42,19 @@ bool knownMethod(const std::string& m) {
 }
 
 bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// The transfer library reads addresses and headers as C strings: a NUL byte would cut them short.
+bool hasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
+
+// The longest time-out handed to the transfer library, 2^31 - 1 ms (about 24 days): it counts its
+// waits in milliseconds, and no request is meant to outlive that.
+constexpr double kMaxTimeoutMs = 2147483647.0;
+
+// A time-out in whole milliseconds: rounded up, so that one under a millisecond still ends the
+// request (0 would switch the time-out off), and capped. The caller has checked it is finite.
+long timeoutMilliseconds(double seconds) {
+    return static_cast<long>(std::min(std::ceil(seconds * 1000), kMaxTimeoutMs));
+}
 
 bool isHttpAddress(const std::string& url) {
     std::string head = url.substr(0, 8);
@@ -292,11 +306,16 @@ std::uint64_t Http::request(HttpRequest request, Listener listener) {
     if (request.url.empty()) return refuse("empty address");
     if (!isHttpAddress(request.url)) return refuse("not an http or https address: '" + request.url + "'");
     if (hasLineBreak(request.url)) return refuse("line break in the address");
+    if (hasNul(request.url)) return refuse("NUL byte in the address");
     if (!knownMethod(request.method)) return refuse("unknown method '" + request.method + "'");
     for (const auto& [name, value] : request.headers) {
-        if (name.empty() || hasLineBreak(name) || hasLineBreak(value) || name.find(':') != std::string::npos) {
-            return refuse("malformed header '" + name + "'");
+        if (name.empty() || hasLineBreak(name) || hasLineBreak(value) || hasNul(name) || hasNul(value) ||
+            name.find(':') != std::string::npos) {
+            return refuse("malformed header '" + std::string(name.c_str()) + "'");
         }
+    }
+    if (!std::isfinite(request.timeoutSeconds)) {
+        return refuse("the time-out is not a finite number of seconds: " + Value(request.timeoutSeconds).toString());
     }
     if (!(request.timeoutSeconds > 0)) request.timeoutSeconds = 30;
 
@@ -314,7 +333,7 @@ std::uint64_t Http::request(HttpRequest request, Listener listener) {
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    const long timeoutMs = static_cast<long>(r.timeoutSeconds * 1000);
+    const long timeoutMs = timeoutMilliseconds(r.timeoutSeconds);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
@@ -481,7 +500,13 @@ Value Http::request(const Value& url, const Value& method, const Value& listener
 
 bool Http::cancel(const Value& requestId) {
     if (!requestId.isNumber()) return false;
-    return cancel(static_cast<std::uint64_t>(requestId.asNumber()));
+    const double id = requestId.asNumber();
+    if (!std::isfinite(id)) {
+        throw Error("bad argument #1 to 'cancel' (request id expected, got " + requestId.toString() + ")");
+    }
+    // Ids are whole numbers from 1 up, far below 2^53: any other number names no request.
+    if (id < 1 || id > 9007199254740992.0 || std::trunc(id) != id) return false;
+    return cancel(static_cast<std::uint64_t>(id));
 }
 
 }  // namespace qk

@@ -38,7 +38,9 @@ struct HttpRequest {
     std::string method = "GET";
     HttpHeaders headers;
     std::string body;
-    // Seconds without completion after which the request ends as an error.
+    // Seconds without completion after which the request ends as an error, counted in whole
+    // milliseconds rounded up (so a time-out under a millisecond still ends it) and capped at
+    // 2^31 - 1 ms; 0 or less means 30 s, and a number that is not finite refuses the request.
     double timeoutSeconds = 30;
     // When set, a 2xx answer's body is written to this file (atomically: the previous file stays
     // when the transfer fails) and `response` carries the path instead of the body.
@@ -78,8 +80,8 @@ public:
     static void setCurrent(Http* http);
 
     // Starts a request; answers its id. A request that cannot be sent (an empty or non-http address,
-    // an unknown method, a header with a line break) still answers through the listener, with
-    // `isError`, on a later frame.
+    // an unknown method, a line break or a NUL byte in the address or a header, a time-out that is
+    // not a finite number) still answers through the listener, with `isError`, on a later frame.
     std::uint64_t request(HttpRequest request, Listener listener);
     // Answers whether the request was still pending; its listener will not be called.
     bool cancel(std::uint64_t requestId);
@@ -92,6 +94,8 @@ public:
     // which `cancel` takes. Raises qk::Error for a url that is not a text or a listener that is not a
     // function.
     Value request(const Value& url, const Value& method, const Value& listener, const Value& params);
+    // False for anything that names no pending request; raises qk::Error for a number that is not
+    // finite.
     bool cancel(const Value& requestId);
 
     // Requests started and not yet answered (cancelled ones excluded).

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -172,20 +171,17 @@ FileResult<fs::path> Files::writablePath(std::string_view name, BaseDirectory ba
 FileStatus Files::write(std::string_view name, BaseDirectory base, std::string_view bytes) const {
     auto p = writablePath(name, base, "write");
     if (!p) return p;
-    // The temporary file sits beside the target, on the same file system, so the rename that puts
-    // it in place is atomic: a reader sees the old content or the new, never a part.
-    static std::atomic<unsigned> counter{0};
-    fs::path temp = *p;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return fromErrno("cannot open " + quoted(name) + " for writing", errno);
-    int error = writeAllToDescriptor(fd, bytes);
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(temp.c_str(), p->c_str()) != 0) error = errno;
-    if (error) {
-        ::unlink(temp.c_str());
-        return failure("cannot write " + quoted(name), error);
+    // "", "." or "a/.." name the base folder itself, whose temporary file would sit outside it.
+    if (*p == directory(base)) {
+        return failure("cannot write " + quoted(name) + ": it names " + std::string(baseDirectoryName(base)) +
+                           " itself",
+                       EISDIR);
     }
+    const AtomicWrite outcome = writeFileAtomically(*p, bytes);
+    if (outcome.stage == AtomicWrite::Stage::Open) {
+        return fromErrno("cannot open " + quoted(name) + " for writing", outcome.code);
+    }
+    if (!outcome) return failure("cannot write " + quoted(name), outcome.code);
     return {};
 }
 

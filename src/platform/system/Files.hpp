@@ -72,7 +72,9 @@ public:
 
     // Replaces the whole file atomically: the bytes go to a temporary file beside it, which is then
     // renamed over it. On any failure the previous file stays as it was and the temporary file is
-    // removed. Refused in the resource directory.
+    // removed. As an in-place write would, it writes through a symbolic link to the file it names
+    // and keeps an existing file's permissions. Refused in the resource directory, and for a name
+    // that is the base directory itself ("", ".", "a/..").
     FileStatus write(std::string_view name, BaseDirectory base, std::string_view bytes) const;
     // Adds bytes at the end, creating the file when missing.
     FileStatus append(std::string_view name, BaseDirectory base, std::string_view bytes) const;

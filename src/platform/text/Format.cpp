@@ -1,19 +1,17 @@
 #include "platform/text/Format.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
-#include <fmt/args.h>
-#include <fmt/printf.h>
+#include <fmt/format.h>
 
 namespace qk {
 
 namespace {
-
-using PrintfContext = fmt::printf_context;
-using ArgStore = fmt::dynamic_format_arg_store<PrintfContext>;
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -84,6 +82,131 @@ std::string quotedLiteral(const Values& args, std::size_t index) {
     throw Error(badArgument(index, "value has no literal form"));
 }
 
+// One conversion's flags, width and precision, already checked.
+struct Spec {
+    bool left = false;
+    bool plus = false;
+    bool space = false;
+    bool alt = false;
+    bool zero = false;
+    std::size_t width = 0;
+    std::optional<int> precision;
+};
+
+// Pads a converted text to the width as C does: spaces before it, or after it with '-'; with '0'
+// (where the conversion allows it) zeros between its sign or radix prefix, the first
+// `prefixLength` bytes, and its digits.
+std::string padded(std::string text, const Spec& spec, bool zeroAllowed, std::size_t prefixLength) {
+    if (text.size() >= spec.width) return text;
+    const std::size_t n = spec.width - text.size();
+    if (spec.left) return text + std::string(n, ' ');
+    if (spec.zero && zeroAllowed) {
+        text.insert(prefixLength, n, '0');
+        return text;
+    }
+    return std::string(n, ' ') + text;
+}
+
+void toUpper(std::string& text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// d i o u x X as C writes them. Signed conversions take `negative` and the magnitude; the unsigned
+// ones the 64-bit pattern. A precision is the least number of digits (so 0 with precision 0 has
+// none), and it turns the '0' flag off.
+std::string integerText(unsigned long long magnitude, bool negative, char conversion, const Spec& spec) {
+    const int base = conversion == 'o' ? 8 : (conversion == 'x' || conversion == 'X') ? 16 : 10;
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, magnitude, base).ptr;
+    std::string digits(buf, end);
+    if (conversion == 'X') toUpper(digits);
+    if (spec.precision) {
+        const auto least = static_cast<std::size_t>(*spec.precision);
+        if (least == 0 && magnitude == 0) digits.clear();
+        if (digits.size() < least) digits.insert(0, least - digits.size(), '0');
+    }
+    std::string prefix;
+    if (conversion == 'd') {
+        prefix = negative ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+    } else if (conversion == 'o') {
+        if (spec.alt && (digits.empty() || digits.front() != '0')) digits.insert(0, 1, '0');
+    } else if (base == 16 && spec.alt && magnitude != 0) {
+        prefix = conversion == 'X' ? "0X" : "0x";
+    }
+    return padded(prefix + digits, spec, !spec.precision, prefix.size());
+}
+
+// e E f F g G a A as C writes them; the digits are std::to_chars', which are printf's.
+std::string floatText(double d, char conversion, const Spec& spec) {
+    const bool upper = conversion >= 'A' && conversion <= 'Z';
+    const char kind = upper ? static_cast<char>(conversion - 'A' + 'a') : conversion;
+    const std::string sign = std::signbit(d) ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+    const double a = std::fabs(d);
+    if (!std::isfinite(a)) {
+        std::string body = std::isnan(a) ? "nan" : "inf";
+        if (upper) toUpper(body);
+        return padded(sign + body, spec, false, 0);
+    }
+    // The longest is a fixed 1e308 with 99 decimals.
+    char buf[512];
+    auto write = [&](std::chars_format format, int precision) {
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, a, format, precision).ptr);
+    };
+    // Where the alternate form adds the decimal point a text without one lacks: before the
+    // exponent (of `exponentMark`) or at the end.
+    auto withPoint = [](std::string text, char exponentMark) {
+        if (text.find('.') != std::string::npos) return text;
+        const std::size_t at = text.find(exponentMark);
+        text.insert(at == std::string::npos ? text.size() : at, 1, '.');
+        return text;
+    };
+    std::string body;
+    std::size_t prefixLength = sign.size();
+    switch (kind) {
+        case 'f':
+            body = write(std::chars_format::fixed, spec.precision.value_or(6));
+            if (spec.alt) body = withPoint(std::move(body), 'e');
+            break;
+        case 'e':
+            body = write(std::chars_format::scientific, spec.precision.value_or(6));
+            if (spec.alt) body = withPoint(std::move(body), 'e');
+            break;
+        case 'g': {
+            const int p = spec.precision ? std::max(*spec.precision, 1) : 6;
+            if (!spec.alt) {
+                body = write(std::chars_format::general, p);
+                break;
+            }
+            // The alternate form keeps the trailing zeros: p significant digits, in the style the
+            // exponent of the rounded value picks.
+            const std::string scientific = write(std::chars_format::scientific, p - 1);
+            const int exponent = std::atoi(scientific.c_str() + scientific.find('e') + 1);
+            body = exponent < p && exponent >= -4 ? write(std::chars_format::fixed, p - 1 - exponent) : scientific;
+            body = withPoint(std::move(body), 'e');
+            break;
+        }
+        default: {
+            std::string digits = spec.precision ? write(std::chars_format::hex, *spec.precision)
+                                                : std::string(buf, std::to_chars(buf, buf + sizeof buf, a,
+                                                                                 std::chars_format::hex).ptr);
+            if (spec.alt) digits = withPoint(std::move(digits), 'p');
+            body = "0x" + digits;
+            prefixLength += 2;
+            break;
+        }
+    }
+    if (upper) toUpper(body);
+    return padded(sign + body, spec, true, prefixLength);
+}
+
+// s and c: bytes, as C counts them; a precision cuts a text to that many bytes.
+std::string textField(std::string text, const Spec& spec) {
+    if (spec.precision && text.size() > static_cast<std::size_t>(*spec.precision))
+        text.resize(static_cast<std::size_t>(*spec.precision));
+    return padded(std::move(text), spec, false, 0);
+}
+
 }  // namespace
 
 std::optional<double> numberFromText(std::string_view text) {
@@ -109,61 +232,79 @@ std::optional<double> numberFromText(std::string_view text) {
 }
 
 std::string formatString(std::string_view format, const Values& args) {
-    // The format is rebuilt from checked pieces, so fmt only ever sees conversions it was given an
-    // argument of the right type for.
-    std::string checked;
-    checked.reserve(format.size() + 8);
-    ArgStore store;
+    // Each conversion is checked whole, then written by the rules of C's printf from an argument
+    // of the type it asked for; the format itself never reaches a variadic function.
+    std::string out;
+    out.reserve(format.size() + 8);
     std::size_t argIndex = 0;
     for (std::size_t i = 0; i < format.size(); ++i) {
         const char c = format[i];
         if (c != '%') {
-            checked += c;
+            out += c;
             continue;
         }
         if (i + 1 < format.size() && format[i + 1] == '%') {
-            checked += "%%";
+            out += '%';
             ++i;
             continue;
         }
         const std::size_t specStart = i;
         std::size_t k = i + 1;
         std::size_t flags = 0;
+        Spec spec;
         while (k < format.size() && std::string_view("-+ #0").find(format[k]) != std::string_view::npos) {
+            switch (format[k]) {
+                case '-': spec.left = true; break;
+                case '+': spec.plus = true; break;
+                case ' ': spec.space = true; break;
+                case '#': spec.alt = true; break;
+                default: spec.zero = true; break;
+            }
             ++k;
             ++flags;
         }
         if (flags > 5) throw Error("invalid format (repeated flags)");
         std::size_t digits = 0;
-        while (k < format.size() && isDigit(format[k]) && digits < 2) ++k, ++digits;
+        while (k < format.size() && isDigit(format[k]) && digits < 2) {
+            spec.width = spec.width * 10 + static_cast<std::size_t>(format[k] - '0');
+            ++k, ++digits;
+        }
         if (k < format.size() && format[k] == '.') {
             ++k;
             digits = 0;
-            while (k < format.size() && isDigit(format[k]) && digits < 2) ++k, ++digits;
+            int precision = 0;
+            while (k < format.size() && isDigit(format[k]) && digits < 2) {
+                precision = precision * 10 + (format[k] - '0');
+                ++k, ++digits;
+            }
+            spec.precision = precision;
         }
         if (k < format.size() && isDigit(format[k])) throw Error("invalid format (width or precision too long)");
         const std::string_view modifiers = format.substr(specStart + 1, k - specStart - 1);
         const char conversion = k < format.size() ? format[k] : '\0';
-        const std::string spec(format.substr(specStart, k < format.size() ? k - specStart + 1 : k - specStart));
-        auto invalid = [&] { return Error("invalid conversion '" + spec + "' to 'format'"); };
-        std::string piece = "%" + std::string(modifiers);
+        const std::string specText(format.substr(specStart, k < format.size() ? k - specStart + 1 : k - specStart));
         switch (conversion) {
             case 'd':
-            case 'i':
-                store.push_back(integerArgument(args, argIndex++));
-                piece += 'd';
+            case 'i': {
+                const long long n = integerArgument(args, argIndex++);
+                const bool negative = n < 0;
+                // The magnitude of the most negative number is one past the largest positive one.
+                const unsigned long long magnitude =
+                    negative ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+                out += integerText(magnitude, negative, 'd', spec);
                 break;
+            }
             case 'o':
             case 'u':
             case 'x':
             case 'X':
-                store.push_back(integerArgument(args, argIndex++));
-                piece += conversion;
+                out += integerText(static_cast<unsigned long long>(integerArgument(args, argIndex++)), false,
+                                   conversion, spec);
                 break;
             case 'c': {
                 const long long code = integerArgument(args, argIndex++);
-                store.push_back(static_cast<char>(static_cast<unsigned char>(code & 0xff)));
-                piece += 'c';
+                spec.precision.reset();
+                out += textField(std::string(1, static_cast<char>(static_cast<unsigned char>(code & 0xff))), spec);
                 break;
             }
             case 'a':
@@ -173,29 +314,17 @@ std::string formatString(std::string_view format, const Values& args) {
             case 'f':
             case 'F':
             case 'g':
-            case 'G':
-                store.push_back(numberArgument(args, argIndex++));
-                piece += conversion;
-                break;
-            case 's':
-                store.push_back(argumentAt(args, argIndex++).toString());
-                piece += 's';
-                break;
+            case 'G': out += floatText(numberArgument(args, argIndex++), conversion, spec); break;
+            case 's': out += textField(argumentAt(args, argIndex++).toString(), spec); break;
             case 'q':
                 if (!modifiers.empty()) throw Error("specifier '%q' cannot have modifiers");
-                store.push_back(quotedLiteral(args, argIndex++));
-                piece += 's';
+                out += quotedLiteral(args, argIndex++);
                 break;
-            default: throw invalid();
+            default: throw Error("invalid conversion '" + specText + "' to 'format'");
         }
-        checked += piece;
         i = k;
     }
-    try {
-        return fmt::vsprintf(fmt::string_view(checked), fmt::basic_format_args<PrintfContext>(store));
-    } catch (const fmt::format_error& e) {
-        throw Error("invalid format '" + std::string(format) + "' (" + e.what() + ")");
-    }
+    return out;
 }
 
 }  // namespace qk

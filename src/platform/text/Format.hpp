@@ -16,6 +16,9 @@
 //   q            a string in double quotes with escapes (numbers, booleans and nil as literals);
 //                no flags, width or precision
 //   %%           a "%"
+// Flags, width and precision mean what they mean to C's printf, whose texts the system's formats
+// are written for: a width and a precision of %s count bytes, %.0d of 0 writes no digit, "+" and " "
+// leave unsigned conversions alone.
 // Numeric conversions also take strings that read whole as numbers ("12", " 0x1F "), as the system
 // does. Arguments past the last conversion are ignored.
 //

@@ -339,6 +339,24 @@ std::size_t validate(const std::string& pattern) {
     return count;
 }
 
+// Whether the pattern, from `at`, opens only captures before a run of any byte (".-", ".*", ".+").
+bool startsWithAnyRun(const std::string& pattern, std::size_t at) {
+    while (at < pattern.size() && pattern[at] == '(') at += at + 1 < pattern.size() && pattern[at + 1] == ')' ? 2 : 1;
+    return at + 1 < pattern.size() && pattern[at] == '.' &&
+           (pattern[at + 1] == '-' || pattern[at + 1] == '*' || pattern[at + 1] == '+');
+}
+
+// Whether the pattern holds a "%1" .. "%9" (counted wherever it stands, sets included: this only
+// ever turns a shortcut off).
+bool repeatsACapture(const std::string& pattern) {
+    for (std::size_t i = 0; i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != kEscape) continue;
+        if (pattern[i + 1] >= '1' && pattern[i + 1] <= '9') return true;
+        ++i;
+    }
+    return false;
+}
+
 const char* subjectData(std::string_view subject) { return subject.data() ? subject.data() : ""; }
 
 PatternMatch makeMatch(const MatchState& ms, const char* s, const char* e) {
@@ -383,6 +401,7 @@ Value PatternMatch::first() const { return captures.empty() ? Value(text) : capt
 Pattern::Pattern(std::string_view pattern) : pattern_(pattern) {
     captures_ = validate(pattern_);
     anchored_ = !pattern_.empty() && pattern_[0] == '^';
+    failureHoldsOnward_ = startsWithAnyRun(pattern_, anchored_ ? 1 : 0) && !repeatsACapture(pattern_);
 }
 
 bool Pattern::isPlain(std::string_view pattern) { return pattern.find_first_of("^$*+?.([%-") == std::string_view::npos; }
@@ -403,7 +422,7 @@ std::optional<PatternMatch> Pattern::find(std::string_view subject, std::size_t 
     if (from > subject.size()) return std::nullopt;
     for (std::size_t at = from;; ++at) {
         if (auto m = matchAt(subject, at)) return m;
-        if (anchored_ || at >= subject.size()) return std::nullopt;
+        if (anchored_ || failureHoldsOnward_ || at >= subject.size()) return std::nullopt;
     }
 }
 
@@ -418,6 +437,7 @@ std::vector<PatternMatch> Pattern::findAll(std::string_view subject) const {
             at = m->end;
             out.push_back(std::move(*m));
         } else {
+            if (!m && failureHoldsOnward_) break;
             ++at;
         }
         if (anchored_) break;
@@ -444,7 +464,7 @@ std::string Pattern::replace(std::string_view subject, const Replacer& replacer,
             }
             at = m->end;
             lastEnd = m->end;
-        } else if (at < subject.size()) {
+        } else if (at < subject.size() && (m || !failureHoldsOnward_)) {
             out += subject[at++];
         } else {
             break;

@@ -102,6 +102,10 @@ private:
     std::string pattern_;
     bool anchored_ = false;
     std::size_t captures_ = 0;
+    // The pattern starts with a run of any byte (".-", ".*" or ".+", maybe inside captures) and
+    // repeats no capture: such a run tries the rest of the pattern at every later place of the
+    // text, so when it fails from one start it fails from every later one, and a search can stop.
+    bool failureHoldsOnward_ = false;
 };
 
 // The system's string functions over patterns, with 1-based positions. `init` counts from the end

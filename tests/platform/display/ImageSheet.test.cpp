@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
 #include "platform/display/ImageTestSupport.hpp"
@@ -137,6 +140,8 @@ TEST(ImageSheetTest, MalformedOptionsAreRefusedWithTheFrameAndField) {
         {frame({{"x", "0"}, {"y", 0}, {"width", 4}, {"height", 4}}), "`x`"},
         {frame({{"x", 0}, {"y", 0}, {"width", -4}, {"height", 4}}), "negative"},
         {frame({{"x", 0}, {"y", 0}, {"width", 4}, {"height", 4}, {"sourceX", "a"}, {"sourceWidth", 4}}), "sourceX"},
+        {frame({{"x", std::nan("")}, {"y", 0}, {"width", 4}, {"height", 4}}), "`x`"},
+        {frame({{"x", 0}, {"y", 0}, {"width", 4}, {"height", HUGE_VAL}}), "`height`"},
     };
     for (const Case& c : cases) {
         try {
@@ -164,6 +169,37 @@ TEST(ImageSheetTest, FramesOutsideTheImageOrABadFileGiveNoSheet) {
     EXPECT_TRUE(log.contains("corrupt-sheet.png"));
     EXPECT_EQ(display::newImageSheet("absent-sheet.png", descriptor(), BaseDirectory::Resource, 1.0), nullptr);
     EXPECT_TRUE(log.contains("absent-sheet.png"));
+}
+
+// Frames handed over as they stand are held to the same rules as frames read from a table: a
+// rectangle that is not a number once passed every comparison with the image's edges.
+TEST(ImageSheetTest, FramesThatAreNotNumbersAreRefusedLikeAnyBadFrame) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* label;
+        SheetFrame frame;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"NaN rectangle", SheetFrame::rect(nan, nan, nan, nan), "not made of numbers"},
+        {"NaN width", SheetFrame::rect(0, 0, nan, 4), "not made of numbers"},
+        {"infinite y", SheetFrame::rect(0, -HUGE_VAL, 4, 4), "not made of numbers"},
+        {"NaN source size", SheetFrame::trim(0, 0, 4, 4, 0, 0, nan, 4), "not made of numbers"},
+        {"negative size", SheetFrame::rect(4, 4, -2, 2), "negative size"},
+        {"negative source size", SheetFrame::trim(0, 0, 4, 4, 0, 0, -1, 4), "negative source size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImageSheetOptions options;
+        options.frames = {SheetFrame::rect(0, 0, 2, 2), c.frame};
+        try {
+            ImageSheet sheet(std::make_shared<Bitmap>(40, 20), options, "cards.png");
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(e.message().find("frame 2"), std::string::npos) << e.message();
+            EXPECT_NE(e.message().find(c.says), std::string::npos) << e.message();
+        }
+    }
 }
 
 TEST(ImageSheetTest, FrameIndexesOutOfRangeAreMisuse) {

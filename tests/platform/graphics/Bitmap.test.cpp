@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
 #include "platform/display/ImageTestSupport.hpp"
@@ -92,6 +96,61 @@ TEST(BitmapTest, WithoutAnErrorSlotTheFailureIsLogged) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
     EXPECT_TRUE(log.contains("bad.png"));
+}
+
+// The fixtures: a 45-byte 1 x 1 grey PNG whose tEXt chunk stops after 4 of its 13 bytes, two that
+// end right after a whole tRNS or iCCP chunk, with no image data and no IEND, and small files that
+// declare images far larger than any texture.
+TEST(BitmapTest, PngsCutShortOrTooLargeAnswerNullAtOnceWithOneWarning) {
+    struct Case {
+        const char* fixture;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"cut-in-text.png", "ends inside the tEXt chunk"},
+        {"ends-after-trns.png", "ends inside a chunk header"},
+        {"ends-after-iccp.png", "ends inside a chunk header"},
+        {"declares-65536x65535.png", "declares 65536 x 65535 pixels"},
+        {"declares-16384x16384.png", "declares 16384 x 16384 pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = std::string(QK_FIXTURE_DIR) + "/images/" + c.fixture;
+        ScopedLogCapture log;
+        // The decoder's own complaints would go to the standard error stream: none may come.
+        testing::internal::CaptureStderr();
+        const BitmapPtr bitmap = Bitmap::load(path);
+        const std::string decoderOutput = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(bitmap, nullptr);
+        EXPECT_EQ(decoderOutput, "");
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+        EXPECT_TRUE(log.contains(c.fixture)) << log.lines()[0].text;
+        EXPECT_TRUE(log.contains(c.says)) << log.lines()[0].text;
+    }
+}
+
+TEST(BitmapTest, AWholePngWithTextDecodesFromFileAndFromMemory) {
+    const std::string path = std::string(QK_FIXTURE_DIR) + "/images/grey-1x1.png";
+    std::string error;
+    const BitmapPtr fromFile = Bitmap::load(path, &error);
+    ASSERT_TRUE(fromFile) << error;
+    EXPECT_EQ(fromFile->width(), 1);
+    EXPECT_EQ(fromFile->height(), 1);
+    EXPECT_EQ(fromFile->data()[0], 0x80);
+    EXPECT_EQ(fromFile->data()[3], 0xff);
+
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const BitmapPtr fromMemory = Bitmap::decode(bytes, "grey", &error);
+    ASSERT_TRUE(fromMemory) << error;
+    EXPECT_EQ(fromMemory->data()[0], 0x80);
+
+    // One byte of a chunk changed without its CRC is damage, reported like a cut.
+    std::string damaged = bytes;
+    damaged[50] = static_cast<char>(damaged[50] ^ 0x20);
+    EXPECT_EQ(Bitmap::decode(damaged, "damaged", &error), nullptr);
+    EXPECT_NE(error.find("wrong CRC"), std::string::npos) << error;
 }
 
 TEST(BitmapTest, SavingFailsCleanly) {

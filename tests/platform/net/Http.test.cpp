@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -308,6 +309,35 @@ TEST_F(HttpTest, ARequestThatTakesTooLongTimesOut) {
     EXPECT_EQ(r.status, -1);
 }
 
+// A time-out under a millisecond once came to 0 ms, which switches the time-out off: the request
+// to a server that never answers then hung until the server went away.
+TEST_F(HttpTest, ATimeOutUnderAMillisecondStillEndsTheRequest) {
+    for (double seconds : {0.0004, 1e-9}) {
+        SCOPED_TRACE(seconds);
+        bool done = false;
+        HttpResponse got;
+        HttpRequest req(server.url("/slow"));
+        req.timeoutSeconds = seconds;
+        http.request(req, [&](const HttpResponse& r) {
+            got = r;
+            done = true;
+        });
+        ASSERT_TRUE(http.waitForAnswer(std::chrono::seconds(20))) << "the request did not time out";
+        loop.step();
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(got.isError);
+        EXPECT_TRUE(got.timedOut) << got.errorMessage;
+    }
+}
+
+TEST_F(HttpTest, AHugeTimeOutIsCappedAndTheRequestRuns) {
+    HttpRequest req(server.url("/text"));
+    req.timeoutSeconds = 1e300;
+    HttpResponse r = fetch(req);
+    EXPECT_FALSE(r.isError) << r.errorMessage;
+    EXPECT_EQ(r.response, "hello, world");
+}
+
 TEST_F(HttpTest, AnswersArriveOnTheLoopThreadAfterAFrame) {
     const auto testThread = std::this_thread::get_id();
     std::thread::id listenerThread;
@@ -353,6 +383,32 @@ TEST_F(HttpTest, RequestsThatCannotBeSentFailThroughTheListener) {
              return r;
          }(),
          "malformed header"},
+        // NUL bytes would cut the address or a header short where the transfer library reads them.
+        {HttpRequest(server.url("/text") + std::string("\0.evil", 6)), "NUL byte in the address"},
+        {[&] {
+             HttpRequest r(server.url("/text"));
+             r.headers = {{"X-Token", std::string("secret\0rest", 11)}};
+             return r;
+         }(),
+         "malformed header"},
+        {[&] {
+             HttpRequest r(server.url("/text"));
+             r.headers = {{std::string("X-A\0b", 5), "1"}};
+             return r;
+         }(),
+         "malformed header"},
+        {[&] {
+             HttpRequest r(server.url("/text"));
+             r.timeoutSeconds = std::numeric_limits<double>::infinity();
+             return r;
+         }(),
+         "not a finite number"},
+        {[&] {
+             HttpRequest r(server.url("/text"));
+             r.timeoutSeconds = std::numeric_limits<double>::quiet_NaN();
+             return r;
+         }(),
+         "not a finite number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fragment);
@@ -430,6 +486,30 @@ TEST(HttpDynamic, EventTableAndFileResponse) {
         EXPECT_EQ(events.back()->get("isError"), Value(true));
         EXPECT_TRUE(events.back()->get("errorMessage").isString());
     }
+
+    // A time-out from the params that is not finite refuses the request like any that cannot be sent.
+    {
+        ScopedLogCapture log;
+        const std::size_t before = events.size();
+        http.request(server.url("/text"), "GET", listener,
+                     Table::make({{"timeout", std::numeric_limits<double>::infinity()}}));
+        pump(before + 1);
+        EXPECT_EQ(events.back()->get("isError"), Value(true));
+        EXPECT_NE(events.back()->get("errorMessage").stringOr("").find("not a finite number"), std::string::npos);
+    }
+
+    // Request ids handed to cancel: numbers that name no request answer false, without
+    // converting them out of range; a number that is not finite is refused.
+    for (double id : {-1.0, 0.0, 0.5, 1e300, 1.8446744073709552e19, -1e300}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(http.cancel(Value(id)));
+    }
+    for (double id : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(id);
+        EXPECT_THROW(http.cancel(Value(id)), Error);
+    }
+    EXPECT_FALSE(http.cancel(Value("1")));
 
     EXPECT_THROW(http.request(Value(), "GET", listener, Value()), Error);
     EXPECT_THROW(http.request("http://x", "GET", Value(3), Value()), Error);

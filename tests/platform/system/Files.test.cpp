@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -172,6 +174,77 @@ TEST_F(FilesTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(status.code, EFBIG);
     EXPECT_EQ(*files->read("settings.json", docs), "old content");
     EXPECT_EQ(*files->list("", docs), (std::vector<std::string>{"settings.json"}));
+}
+
+// The temporary file of a write is named apart from the file: a name of 243 to 255 bytes (255 is
+// the longest a folder entry may have) once made a temporary name too long to create.
+TEST_F(FilesTest, NamesUpToTheLongestAFolderTakesAreWritten) {
+    const auto docs = BaseDirectory::Documents;
+    for (std::size_t length : {std::size_t{242}, std::size_t{243}, std::size_t{250}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        ASSERT_TRUE(files->write(name, docs, "first")) << "first write";
+        ASSERT_TRUE(files->write(name, docs, "second")) << "second write";
+        EXPECT_EQ(*files->read(name, docs), "second");
+        EXPECT_TRUE(files->remove(name, docs));
+    }
+    EXPECT_TRUE(files->list("", docs)->empty());
+}
+
+TEST_F(FilesTest, ANameThatIsTheBaseFolderItselfIsNotWritten) {
+    const auto docs = BaseDirectory::Documents;
+    ASSERT_TRUE(files->write("kept.txt", docs, "kept"));
+    ScopedLogCapture log;
+    for (const char* name : {"", ".", "a/..", "./", "sub/../."}) {
+        SCOPED_TRACE(name);
+        const FileStatus status = files->write(name, docs, "bytes");
+        EXPECT_FALSE(status);
+        EXPECT_EQ(status.code, EISDIR);
+    }
+    EXPECT_TRUE(log.contains("DocumentsDirectory itself"));
+    // Nothing was made beside the sandboxes, nor in them.
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(root / "data")) beside.push_back(e.path().filename().string());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"documents"}));
+    EXPECT_EQ(*files->list("", docs), (std::vector<std::string>{"kept.txt"}));
+}
+
+// As an in-place write would, an atomic write leaves a file's permissions as they were and writes
+// through a symbolic link to the file the link names.
+TEST_F(FilesTest, AWriteKeepsPermissionsAndFollowsLinks) {
+    const auto docs = BaseDirectory::Documents;
+    const fs::path dir = files->directory(docs);
+    ASSERT_TRUE(files->write("private.json", docs, "old"));
+    fs::permissions(dir / "private.json", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(files->write("private.json", docs, "new"));
+    EXPECT_EQ(fs::status(dir / "private.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(*files->read("private.json", docs), "new");
+
+    fs::create_directories(dir / "real");
+    ASSERT_TRUE(files->write("real/target.txt", docs, "target before"));
+    fs::create_symlink("real/target.txt", dir / "link.txt");          // relative
+    fs::create_symlink(dir / "link.txt", dir / "link-to-link.txt");  // absolute, to a link
+    ASSERT_TRUE(files->write("link-to-link.txt", docs, "through two links"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link-to-link.txt"));
+    EXPECT_EQ(*files->read("real/target.txt", docs), "through two links");
+
+    // A link to a file that does not exist yet makes that file, as opening it for writing would.
+    fs::create_symlink("real/later.txt", dir / "dangling.txt");
+    ASSERT_TRUE(files->write("dangling.txt", docs, "made"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling.txt"));
+    EXPECT_EQ(*files->read("real/later.txt", docs), "made");
+
+    // A ring of links ends nowhere: the write fails and nothing is changed.
+    fs::create_symlink("ring-b", dir / "ring-a");
+    fs::create_symlink("ring-a", dir / "ring-b");
+    ScopedLogCapture log;
+    const FileStatus ring = files->write("ring-a", docs, "x");
+    EXPECT_FALSE(ring);
+    EXPECT_EQ(ring.code, ELOOP);
+    EXPECT_EQ(*files->list("real", docs), (std::vector<std::string>{"later.txt", "target.txt"}));
 }
 
 class FilesDataDirectory : public ::testing::Test {

@@ -232,6 +232,27 @@ TEST(Pattern, DeepRecursionIsRefusedNotOverflowed) {
     EXPECT_EQ(pattern::match(std::string(100000, 'a') + "b", "a*b"), (Values{std::string(100000, 'a') + "b"}));
 }
 
+// A pattern that starts with a run of any byte, searched for in a long text it does not match:
+// tried from every byte, each try walked the rest of the text (32 KB took seconds, 1 MB hours).
+// Such a run already tries every later place, so one failed start settles the search.
+TEST(Pattern, ARunOfAnyByteInFrontIsNotTriedAgainFromEveryByte) {
+    const std::string text(1 << 20, 'a');
+    EXPECT_FALSE(Pattern("(.-),").find(text));
+    EXPECT_FALSE(Pattern(".*;$").find(text));
+    EXPECT_FALSE(Pattern("(().+)x").find(text, 5));
+    EXPECT_TRUE(Pattern("(.-),").findAll(text).empty());
+    EXPECT_EQ(pattern::gsub(text, "(.-),", "<%1>"), std::make_pair(text, std::size_t{0}));
+
+    // Where the run does match, the answers are those of a search from every byte.
+    EXPECT_EQ(pattern::match("k=v;x=y", "(.-)=", 5), (Values{"x"}));
+    EXPECT_EQ(pattern::gsub("a,b,c", "(.-),", "<%1>"), std::make_pair(std::string("<a><b>c"), std::size_t{2}));
+    const auto words = pattern::gmatch("a1b22", ".-(%d+)");
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[1], (Values{"22"}));
+    // A repeated capture ties the run to where it started: "xx" only matches from the second "x".
+    EXPECT_EQ(pattern::find("axxa", "(.-)x%1")->start, 2u);
+}
+
 TEST(Pattern, BytesAboveAsciiAreNoLetters) {
     const std::string text = "caf\xc3\xa9!";
     EXPECT_EQ(pattern::match(text, "%a+"), (Values{"caf"}));
