@@ -12,6 +12,7 @@
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKBuildSettingsInfo.hpp"
+#include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKDevices.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
 #include "qklibrary/QKFeatures.hpp"
@@ -275,6 +276,8 @@ void QKMain::requireCore() {
     QKScreenDimensions::load();
     QKDevices::load();
     QKTimer::load(kernel::loop());
+    // The content stack, its shared instance and the default content are found by name.
+    QKContentStackModule::define();
 
     QKBuildSettingsInfo::defineModule(libPath);
     QKRequire::preload(libPath + "QKRequire", Value(true));
