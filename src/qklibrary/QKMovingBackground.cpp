@@ -44,18 +44,21 @@ std::shared_ptr<QKMovingBackground> QKMovingBackground::new_(const TablePtr& opt
     std::shared_ptr<QKMovingBackground> strip(new QKMovingBackground());
     strip->images_ = images.asTable();
     strip->sense_ = sense.asTable();
-    const TablePtr& s = strip->sense_;
-    s->set("norm", Function::fromValue([s](const Values&) {
-        return Value(std::hypot(s->get("x").numberOr(0), s->get("y").numberOr(0)));
+    // The operations live in the table they work on, so they hold it weakly.
+    std::weak_ptr<Table> weak = strip->sense_;
+    strip->sense_->set("norm", Function::fromValue([weak](const Values&) {
+        const auto s = weak.lock();
+        return s ? Value(std::hypot(s->get("x").numberOr(0), s->get("y").numberOr(0))) : Value();
     }));
-    s->set("normalize", Function::fromVoid([s](const Values&) {
-        const double length = std::hypot(s->get("x").numberOr(0), s->get("y").numberOr(0));
+    strip->sense_->set("normalize", Function::fromVoid([weak](const Values&) {
+        const auto s = weak.lock();
+        const double length = s ? std::hypot(s->get("x").numberOr(0), s->get("y").numberOr(0)) : 0;
         if (length > 0) {
             s->set("x", s->get("x").numberOr(0) / length);
             s->set("y", s->get("y").numberOr(0) / length);
         }
     }));
-    s->get("normalize").asFunction().call();
+    strip->sense_->get("normalize").asFunction().call();
     strip->vertical_ = sy != 0;
     strip->direction_ = (sx >= 0 && sy >= 0) ? 1 : -1;
     strip->velocity_ = options->get("velocity").numberOr(0);

@@ -16,8 +16,9 @@ struct AdObjectLoader::Attempt {
     Remaining remaining;
     Callback callback;
     double startedAt = 0;
-    PausableTimerPtr tryNextTimer;
-    PausableTimerPtr limitTimer;
+    // The loop owns running timers; their callbacks hold the attempt, so the attempt holds them weakly.
+    std::weak_ptr<QKPausableTimer::Timer> tryNextTimer;
+    std::weak_ptr<QKPausableTimer::Timer> limitTimer;
     bool resolved = false;
     bool tryNextDone = false;
     bool movedOn = false;
@@ -51,8 +52,8 @@ PausableTimerPtr after(double delay, std::function<void()> body) {
         ->performWithDelay(delay, Value(Function::fromVoid([body = std::move(body)](const Values&) { body(); })), Value(false));
 }
 
-void stop(const PausableTimerPtr& timer) {
-    if (timer) timer->cancel();
+void stop(const std::weak_ptr<QKPausableTimer::Timer>& timer) {
+    if (const auto t = timer.lock()) t->cancel();
 }
 
 std::string describeList(const AdObjectLoader::Remaining& remaining) {
