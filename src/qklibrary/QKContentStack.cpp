@@ -8,6 +8,7 @@
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
 #include "platform/display/Stage.hpp"
+#include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGlobals.hpp"
@@ -390,6 +391,7 @@ void define() {
         return Value(stack);
     });
     defineOnce(lib(kDefaultContentModule), [](const std::string&) -> Value { return QKDefaultContent::module(); });
+    defineOnce(lib(kLoadingContentModule), [](const std::string&) -> Value { return QKContentLoading::module(); });
 }
 
 }  // namespace QKContentStackModule

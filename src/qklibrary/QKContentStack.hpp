@@ -101,8 +101,9 @@ QKContentStackPtr get();
 }  // namespace ContentStackSingleton
 
 namespace QKContentStackModule {
-// Registers "QKContentStack", "QKInternals.ContentStackSingleton" and "QKDefaultContent" under the
-// library path with the module loader (once per process).
+// Registers "QKContentStack", "QKInternals.ContentStackSingleton", "QKDefaultContent" and
+// "QKContents.QKContentLoading.QKContentLoading" under the library path with the module loader;
+// names defined already keep their definition.
 void define();
 }  // namespace QKContentStackModule
 
