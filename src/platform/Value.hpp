@@ -99,6 +99,22 @@ public:
     template <class T, class = std::enable_if_t<std::is_base_of_v<Object, T> && !std::is_same_v<T, Object>>>
     Value(std::shared_ptr<T> o) : Value(std::static_pointer_cast<Object>(std::move(o))) {}
 
+    // Conversions that would compile a slip into a different value are refused: a raw pointer (an
+    // object, a function, anything but a C string) would become `true`, a member pointer too, a
+    // character its code and an enumerator its ordinal. Hold objects by shared_ptr; say what a
+    // character or an enumerator stands for.
+    template <class T, std::enable_if_t<!std::is_same_v<std::remove_cv_t<T>, char>, int> = 0>
+    Value(T*) = delete;
+    template <class T, class C>
+    Value(T C::*) = delete;
+    Value(char) = delete;
+    Value(wchar_t) = delete;
+    Value(char8_t) = delete;
+    Value(char16_t) = delete;
+    Value(char32_t) = delete;
+    template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
+    Value(E) = delete;
+
     Type type() const { return static_cast<Type>(v_.index()); }
     // The name `type` gives in the system: "nil", "boolean", "number", "string", "table", "function",
     // "userdata" for objects.

@@ -8,6 +8,7 @@
 #include "platform/Engine.hpp"
 #include "platform/Json.hpp"
 #include "platform/Log.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/display/Images.hpp"
@@ -207,16 +208,16 @@ std::string injectiveToString(const Value& value) {
     return value.toString();
 }
 
-PrintTableOptions PrintTableOptions::fromTable(const TablePtr& options) {
+PrintTableOptions PrintTableOptions::fromValue(const Value& options) {
     PrintTableOptions o;
-    if (!options) return o;
-    if (const Value v = options->get("maxDepth"); v.isNumber()) o.maxDepth = static_cast<int>(v.asNumber());
-    if (const Value v = options->get("skipKeys"); v.isTable()) o.skipKeys = v.asTable();
-    if (const Value v = options->get("skipValues"); v.isTable()) o.skipValues = v.asTable();
-    if (const Value v = options->get("indentSize"); v.isNumber()) o.indentSize = static_cast<int>(v.asNumber());
-    if (const Value v = options->get("customIndent"); v.isString()) o.customIndent = v.asString();
-    o.printChildren = options->get("printChildren").truthy();
-    o.dontPrintNonChildren = options->get("dontPrintNonChildren").truthy();
+    const OptionReader read("printTable", options);
+    if (read.get("maxDepth").isNumber()) o.maxDepth = read.integerOr("maxDepth", 0);
+    if (const Value v = read.get("skipKeys"); v.isTable()) o.skipKeys = v.asTable();
+    if (const Value v = read.get("skipValues"); v.isTable()) o.skipValues = v.asTable();
+    o.indentSize = read.integerOr("indentSize", o.indentSize);
+    o.customIndent = read.stringOr("customIndent");
+    o.printChildren = read.flag("printChildren", false);
+    o.dontPrintNonChildren = read.flag("dontPrintNonChildren", false);
     return o;
 }
 
@@ -228,7 +229,7 @@ void printTable(const Value& value, const PrintTableOptions& options) {
     for (const std::string& chunk : printTableChunks(value, options)) logInfo(chunk);
 }
 
-void printTable(const Value& value, const TablePtr& options) { printTable(value, PrintTableOptions::fromTable(options)); }
+void printTable(const Value& value, const TablePtr& options) { printTable(value, PrintTableOptions::fromValue(options)); }
 
 // --- small helpers ---
 
@@ -488,10 +489,10 @@ Value frameOf(const TablePtr& descriptor, int index) {
 
 // The frame index a name or index stands for; nothing for a name the descriptor lacks.
 std::optional<int> frameIndexOf(const TablePtr& descriptor, const Value& frame) {
-    if (frame.isNumber()) return static_cast<int>(frame.asNumber());
+    if (frame.isNumber()) return clampToInt(frame.asNumber());
     if (frame.isString()) {
         const Value index = descriptor->get("frameIndex")[frame];
-        if (index.isNumber()) return static_cast<int>(index.asNumber());
+        if (index.isNumber()) return clampToInt(index.asNumber());
         return std::nullopt;
     }
     throw Error("QKUtil : getSheetInfoAndIndex - Incorrect imageNameOrIndex!");
@@ -655,7 +656,7 @@ std::vector<int> frameIndexesFromImageSheetByName(const TablePtr& descriptor, co
     const Values list = names.isTable() ? names.asTable()->listValues() : Values{names};
     const Value frameIndex = descriptor->get("frameIndex");
     for (const Value& name : list) {
-        if (const Value index = frameIndex[name]; index.isNumber()) indexes.push_back(static_cast<int>(index.asNumber()));
+        if (const Value index = frameIndex[name]; index.isNumber()) indexes.push_back(clampToInt(index.asNumber()));
     }
     return indexes;
 }

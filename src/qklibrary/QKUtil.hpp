@@ -58,8 +58,8 @@ struct PrintTableOptions {
     bool dontPrintNonChildren = false;        // skip a table's own entries
 
     // From an options table {maxDepth, skipKeys, skipValues, indentSize, customIndent,
-    // printChildren, dontPrintNonChildren}; null gives the defaults.
-    static PrintTableOptions fromTable(const TablePtr& options);
+    // printChildren, dontPrintNonChildren}; nil gives the defaults, a field of another type its default.
+    static PrintTableOptions fromValue(const Value& options);
 };
 
 // The texts `printTable` prints, one per print call: the first headed "printTable call :\n", each

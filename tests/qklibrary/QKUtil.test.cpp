@@ -100,7 +100,7 @@ TEST(QKUtil, PrintTableStopsAtCyclesAndDepthAndSkips) {
                        "            (max depth limit reached)", "        },", "    }"}));
 
     const TablePtr hidden = nested->get("deep").asTable();
-    const auto options = QKUtil::PrintTableOptions::fromTable(Table::make(
+    const auto options = QKUtil::PrintTableOptions::fromValue(Table::make(
         {{"skipKeys", Table::make({{"n", true}})}, {"skipValues", Table::make({{hidden, true}})}, {"indentSize", 2}}));
     EXPECT_EQ(printedLines(QKUtil::printTableChunks(nested, options)[0]),
               (Strings{"printTable call :", "  table: @ {", "    [\"n\"] = (skipped),",

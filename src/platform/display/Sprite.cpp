@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 
 namespace qk {
 
@@ -19,7 +20,7 @@ int wholeNumber(const Value& v, const std::string& where, const char* field) {
     if (!v.isNumber() || !std::isfinite(v.asNumber()) || v.asNumber() != std::floor(v.asNumber())) {
         throw Error("newSprite: " + where + " needs a whole number `" + field + "`, got " + v.toString());
     }
-    return static_cast<int>(v.asNumber());
+    return clampToInt(v.asNumber());
 }
 
 SpriteSequence parseSequence(const Value& data, std::size_t position) {

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/Log.hpp"
 #include "platform/UnhandledError.hpp"
 #include "platform/system/Files.hpp"
@@ -401,10 +402,8 @@ bool Http::waitForAnswer(std::chrono::milliseconds timeout) const {
 }
 
 Value Http::request(const Value& url, const Value& method, const Value& listener, const Value& params) {
-    if (!url.isString()) throw Error("bad argument #1 to 'request' (string expected, got " + std::string(url.typeName()) + ")");
-    if (!listener.isNil() && !listener.isFunction()) {
-        throw Error("bad argument #3 to 'request' (function expected, got " + std::string(listener.typeName()) + ")");
-    }
+    if (!url.isString()) throw badArgumentType(1, "request", "string", url);
+    if (!listener.isNil() && !listener.isFunction()) throw badArgumentType(3, "request", "function", listener);
     HttpRequest req;
     req.url = url.asString();
     req.method = method.isString() ? method.asString() : "GET";

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/OptionReader.hpp"
+
 namespace qk {
 
 namespace {
@@ -558,8 +560,7 @@ std::pair<std::string, std::size_t> gsub(std::string_view subject, std::string_v
         return {std::move(text), count};
     }
     if (!replacement.isTable() && !replacement.isFunction()) {
-        throw Error("bad argument #3 to 'gsub' (string/function/table expected, got " +
-                    std::string(replacement.typeName()) + ")");
+        throw badArgumentType(3, "gsub", "string/function/table", replacement);
     }
     auto answer = [&](const Value& v) -> std::optional<std::string> {
         if (!v.truthy()) return std::nullopt;

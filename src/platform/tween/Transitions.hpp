@@ -75,7 +75,7 @@ struct TweenParams {
     // `iterations`, `delta`, `tag`, the callbacks (functions called with the target) and every other
     // number field as a property. Raises qk::Error for a params value that is not a table; an
     // unknown easing name is logged and linear is used.
-    static TweenParams fromTable(const TablePtr& params);
+    static TweenParams fromValue(const Value& params);
 };
 
 class Tween : public Object {
