@@ -67,6 +67,8 @@ public:
     explicit operator bool() const { return static_cast<bool>(impl_); }
     bool operator==(const Function& other) const { return impl_ == other.impl_; }
     const void* identity() const { return impl_.get(); }
+    // How many copies share this function at this moment. For diagnostics of weak holds only.
+    long holders() const { return impl_.use_count(); }
 
 private:
     friend class Value;

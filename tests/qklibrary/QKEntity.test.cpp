@@ -18,7 +18,7 @@ protected:
     Recorder rec;
     TablePtr object = Table::make();
     std::shared_ptr<Entity> entity;
-    const QKNotificationPtr& hub = QKNotification::shared();
+    const QKNotificationPtr hub = QKNotification::shared();
     const QKEntity::Signals& names = QKEntity::signals();
 
     void SetUp() override {
