@@ -1,5 +1,6 @@
 #include "qklibrary/QKMain.hpp"
 
+#include <optional>
 #include <vector>
 
 #include "platform/Coroutine.hpp"
@@ -39,6 +40,8 @@ struct MainState {
     std::vector<TablePtr> laterTasks;
     Function systemListener;
     Function frameListener;
+    // The native debug flag is the debug tools' for this run.
+    std::optional<QKUtil::ScopedNativeDebugFlagQuery> nativeDebugFlag;
 };
 
 std::shared_ptr<MainState> state() { return kernel::perLoop<MainState>(kernel::loop()); }
@@ -263,7 +266,7 @@ void QKMain::requireCore() {
     QKRequire::load();
     // QKUtil brings in the platform flags, the native plug-in loader and the native debug flag.
     QKDevices::load();
-    QKUtil::setNativeDebugFlagQuery(&QKNDebugMode::isEnabled);
+    state()->nativeDebugFlag.emplace(&QKNDebugMode::isEnabled);
     QKUtil::load();
     // QKUtil loads the whole-file IO, whose failures go to the error sink from here on.
     QKErrorAnalytics::install();

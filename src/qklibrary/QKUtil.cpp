@@ -149,15 +149,16 @@ private:
 
 // --- keys ---
 
+// Keys count from 1 in every run.
 struct KeyCounters {
+    explicit KeyCounters(Loop&) {}
     double groups = 0;
     std::unordered_map<Value, double, ValueHash> perGroup;
+    // nil cannot be a table key: the default group has a key of its own.
+    const Value defaultGroup = Value(Table::make());
 };
 
-KeyCounters& keyCounters() {
-    static KeyCounters counters;
-    return counters;
-}
+KeyCounters& keyCounters() { return *kernel::perLoop<KeyCounters>(kernel::loop()); }
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 long long daysFromCivil(long long y, long long m, long long d) {
@@ -173,10 +174,10 @@ long long daysFromCivil(long long y, long long m, long long d) {
 
 // --- loading and seeding ---
 
-void setNativeDebugFlagQuery(std::function<bool()> query) { nativeDebugFlagQuery() = std::move(query); }
-void setDeterministicRandomInstaller(std::function<void()> installer) {
-    deterministicRandomInstaller() = std::move(installer);
-}
+ScopedNativeDebugFlagQuery::ScopedNativeDebugFlagQuery(std::function<bool()> query)
+    : ScopedSeam(nativeDebugFlagQuery(), std::move(query)) {}
+ScopedDeterministicRandomInstaller::ScopedDeterministicRandomInstaller(std::function<void()> installer)
+    : ScopedSeam(deterministicRandomInstaller(), std::move(installer)) {}
 
 void load() {
     if (const auto& query = nativeDebugFlagQuery(); query && query()) {
@@ -290,9 +291,8 @@ Value newKeyGroup() {
 
 Value newKey(const Value& name, const Value& group) {
     if (kernel::isDebug()) return name;
-    // nil cannot be a table key: the default group gets a key of its own.
-    static const Value defaultGroup = Value(Table::make());
-    return ++keyCounters().perGroup[group.isNil() ? defaultGroup : group];
+    KeyCounters& counters = keyCounters();
+    return ++counters.perGroup[group.isNil() ? counters.defaultGroup : group];
 }
 
 void depressButton(const Value& button, const std::string& phase) {
@@ -500,14 +500,15 @@ std::optional<int> frameIndexOf(const TablePtr& descriptor, const Value& frame) 
 
 }  // namespace
 
-void setModuleLoader(ModuleLoader loader) { moduleLoader() = std::move(loader); }
+ScopedModuleLoader::ScopedModuleLoader(ModuleLoader loader) : ScopedSeam(moduleLoader(), std::move(loader)) {}
 
 Value scaledImageSheet(const std::string& modulePath) {
     if (const ModuleLoader& loader = moduleLoader()) return loader(modulePath);
     return loadDataModule(modulePath);
 }
 
-void setScreenMetricsProvider(std::function<ScreenMetrics()> provider) { screenMetricsProvider() = std::move(provider); }
+ScopedScreenMetricsProvider::ScopedScreenMetricsProvider(std::function<ScreenMetrics()> provider)
+    : ScopedSeam(screenMetricsProvider(), std::move(provider)) {}
 
 ScreenMetrics screenMetrics() {
     if (const auto& provider = screenMetricsProvider()) return provider();

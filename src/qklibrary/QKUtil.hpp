@@ -30,11 +30,34 @@ namespace qk::QKUtil {
 // setRandomSeed() without a seed. Needs a running engine.
 void load();
 
-// Seams for what the debug tools and the native plug-in wrappers supply once they exist: whether the
-// native debug flag is on (false until set), and what installs the deterministic generator (nothing
-// until set). Empty functions put the defaults back.
-void setNativeDebugFlagQuery(std::function<bool()> query);
-void setDeterministicRandomInstaller(std::function<void()> installer);
+// A seam of this module: the guard installs its function for the guard's life and puts back the one
+// before it when it goes, so whoever installs one (the start-up for its run, a test for its case)
+// never has to undo it by hand. An empty function stands for the default. Guards nest.
+template <class Fn>
+class ScopedSeam {
+public:
+    ~ScopedSeam() { slot_ = std::move(previous_); }
+    ScopedSeam(const ScopedSeam&) = delete;
+    ScopedSeam& operator=(const ScopedSeam&) = delete;
+
+protected:
+    ScopedSeam(Fn& slot, Fn installed) : slot_(slot), previous_(std::exchange(slot, std::move(installed))) {}
+
+private:
+    Fn& slot_;
+    Fn previous_;
+};
+
+// Whether the native debug flag is on (false without one), which the debug tools answer.
+class ScopedNativeDebugFlagQuery : public ScopedSeam<std::function<bool()>> {
+public:
+    explicit ScopedNativeDebugFlagQuery(std::function<bool()> query);
+};
+// What installs the deterministic generator (nothing without one), which the debug tools supply.
+class ScopedDeterministicRandomInstaller : public ScopedSeam<std::function<void()>> {
+public:
+    explicit ScopedDeterministicRandomInstaller(std::function<void()> installer);
+};
 
 // Seeds the engine's generator with `seed`, or with the clock seed when none is given, then draws and
 // discards 5 numbers.
@@ -143,7 +166,10 @@ void distributeAlongAxis(const TablePtr& parameters);
 // installed, a module path is read as a JSON data file under the resources at its dotted path
 // ("assets.ScreenGame.Cards-sheet" is "assets/ScreenGame/Cards-sheet.json"); nil when there is none.
 using ModuleLoader = std::function<Value(const std::string& modulePath)>;
-void setModuleLoader(ModuleLoader loader);
+class ScopedModuleLoader : public ScopedSeam<ModuleLoader> {
+public:
+    explicit ScopedModuleLoader(ModuleLoader loader);
+};
 // `scaledImageSheet`: the descriptor module of a path, through the module loader.
 Value scaledImageSheet(const std::string& modulePath);
 
@@ -155,7 +181,10 @@ struct ScreenMetrics {
     double centerX = 160;
     double centerY = 240;
 };
-void setScreenMetricsProvider(std::function<ScreenMetrics()> provider);
+class ScopedScreenMetricsProvider : public ScopedSeam<std::function<ScreenMetrics()>> {
+public:
+    explicit ScopedScreenMetricsProvider(std::function<ScreenMetrics()> provider);
+};
 ScreenMetrics screenMetrics();
 
 // An image of a trimmed sheet frame that keeps reporting its untrimmed picture: reading `width` and

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -209,7 +210,8 @@ TEST(QKUtil, SetCollisionFilterForShapes) {
     EXPECT_THROW(QKUtil::setCollisionFilterForShapes(filter, {1}), Error);
 }
 
-TEST(QKUtil, KeysAreNamesInDebugAndNumbersInRelease) {
+TEST(QKUtil, KeysAreNamesInDebugAndNumbersInReleaseCountingFromOneInEveryRun) {
+    std::optional<Engine> engine(std::in_place, testing_support::kernelEngineOptions());
     {
         kernel::ScopedDebug debug(true);
         EXPECT_TRUE(QKUtil::newKeyGroup().isNil());
@@ -228,6 +230,11 @@ TEST(QKUtil, KeysAreNamesInDebugAndNumbersInRelease) {
     ASSERT_TRUE(d.isNumber());
     EXPECT_EQ(QKUtil::newKey("y"), Value(d.asNumber() + 1));  // one shared default group
     EXPECT_EQ(QKUtil::newKey("n", "never used"), Value(1));
+
+    engine.reset();
+    Engine next(testing_support::kernelEngineOptions());
+    EXPECT_EQ(QKUtil::newKeyGroup(), Value(1));
+    EXPECT_EQ(QKUtil::newKey("x"), Value(1));
 }
 
 TEST(QKUtil, ReferencePointsToAnchors) {
@@ -372,14 +379,19 @@ TEST_F(QKUtilEngineTest, RandomSeedFromTheClock) {
 
 TEST_F(QKUtilEngineTest, LoadInstallsTheDeterministicGeneratorWhenNativeDebugIsOn) {
     int installed = 0;
-    QKUtil::setNativeDebugFlagQuery([] { return true; });
-    QKUtil::setDeterministicRandomInstaller([&] { ++installed; });
+    {
+        const QKUtil::ScopedNativeDebugFlagQuery debugFlag([] { return true; });
+        const QKUtil::ScopedDeterministicRandomInstaller installer([&] { ++installed; });
+        ScopedLogCapture log;
+        QKUtil::load();
+        EXPECT_EQ(installed, 1);
+        EXPECT_TRUE(log.contains("QK - Debug mode enabled"));
+    }
+    // The guards have put the defaults back: the generator is seeded from the clock again.
     ScopedLogCapture log;
     QKUtil::load();
-    QKUtil::setNativeDebugFlagQuery(nullptr);
-    QKUtil::setDeterministicRandomInstaller(nullptr);
     EXPECT_EQ(installed, 1);
-    EXPECT_TRUE(log.contains("QK - Debug mode enabled"));
+    EXPECT_FALSE(log.contains("QK - Debug mode enabled"));
 }
 
 TEST_F(QKUtilEngineTest, FileGlobalsUseTheEnginesFiles) {
@@ -575,7 +587,8 @@ TEST_F(QKUtilImageTest, BackgroundsCoverTheVisibleScreen) {
     EXPECT_DOUBLE_EQ(QKUtil::fitProportion(320, 480, 640, 480), 0.5);
     EXPECT_DOUBLE_EQ(QKUtil::fillProportion(320, 480, 640, 480), 1);
 
-    QKUtil::setScreenMetricsProvider([] { return QKUtil::ScreenMetrics{320, 570, 160, 285}; });
+    std::optional<QKUtil::ScopedScreenMetricsProvider> metrics;
+    metrics.emplace([] { return QKUtil::ScreenMetrics{320, 570, 160, 285}; });
     const auto bg = QKUtil::bgImageFromImageName("bg.png");
     ASSERT_TRUE(bg);
     EXPECT_DOUBLE_EQ(bg->width(), 512 * 570.0 / 384);
@@ -587,7 +600,7 @@ TEST_F(QKUtilImageTest, BackgroundsCoverTheVisibleScreen) {
     const auto frame = QKUtil::bgImageFromImageSheet(Value(sheet()), cardSheet, "card");
     EXPECT_DOUBLE_EQ(frame->xScale(), 9.5);
     EXPECT_DOUBLE_EQ(frame->yScale(), 9.5);
-    QKUtil::setScreenMetricsProvider(nullptr);
+    metrics.reset();
 
     ScopedLogCapture log;
     EXPECT_EQ(QKUtil::bgImageFromImageName("missing.png"), nullptr);
