@@ -486,7 +486,7 @@ void QKTransitionImproved::Tween::step(double elapsed) {
     std::array<double, kTweenPropertyCount> values{};
     for (TweenProperty p : kOrder) {
         const Track& t = tracks_[index(p)];
-        if (t.active) values[index(p)] = easing_(elapsed, t.start, t.delta, time_);
+        if (t.active) values[index(p)] = easing_.ease(elapsed, t.start, t.delta, time_);
     }
     writeValues(values, object);
     applyCurves(elapsed, object);

@@ -209,14 +209,14 @@ struct Transitions::Impl {
     }
 
     bool cancelOne(const TweenPtr& tw) {
-        if (!tw || tw->isFinished()) return false;
+        if (!tw || tw->hasEnded()) return false;
         tw->cancelled_ = true;
         call(tw->params_.onCancel, callbackTarget(*tw));
         return true;
     }
 
     bool pauseOne(const TweenPtr& tw) {
-        if (!tw || tw->isFinished() || tw->paused_) return false;
+        if (!tw || tw->hasEnded() || tw->paused_) return false;
         tw->paused_ = true;
         tw->pausedAt_ = loop.now();
         call(tw->params_.onPause, callbackTarget(*tw));
@@ -224,7 +224,7 @@ struct Transitions::Impl {
     }
 
     bool resumeOne(const TweenPtr& tw) {
-        if (!tw || tw->isFinished() || !tw->paused_) return false;
+        if (!tw || tw->hasEnded() || !tw->paused_) return false;
         tw->paused_ = false;
         tw->startTime_ += loop.now() - tw->pausedAt_;
         call(tw->params_.onResume, callbackTarget(*tw));
@@ -232,7 +232,7 @@ struct Transitions::Impl {
     }
 
     void stepOne(const TweenPtr& tw, double now) {
-        if (tw->isFinished()) return;
+        if (tw->hasEnded()) return;
         if (!targetsAlive(*tw)) {
             cancelOne(tw);
             return;
@@ -244,7 +244,7 @@ struct Transitions::Impl {
             begin(*tw);
             if (tw->fromMode_) applyBegin(*tw);
             call(tw->params_.onStart, callbackTarget(*tw));
-            if (tw->isFinished() || tw->paused_) return;
+            if (tw->hasEnded() || tw->paused_) return;
         }
         const double d = tw->params_.time;
         const int runs = tw->params_.iterations;
@@ -270,7 +270,7 @@ struct Transitions::Impl {
             ++tw->iteration_;
             applyBegin(*tw);
             call(tw->params_.onRepeat, callbackTarget(*tw));
-            if (tw->isFinished() || tw->paused_) return;
+            if (tw->hasEnded() || tw->paused_) return;
         }
     }
 
@@ -278,7 +278,7 @@ struct Transitions::Impl {
         const double now = loop.now();
         const std::vector<TweenPtr> snapshot = running;
         for (const auto& tw : snapshot) stepOne(tw, now);
-        std::erase_if(running, [](const TweenPtr& tw) { return tw->isFinished(); });
+        std::erase_if(running, [](const TweenPtr& tw) { return tw->hasEnded(); });
     }
 
     template <class F>
@@ -397,7 +397,7 @@ int Transitions::resume(const TweenPtr& tween) { return impl_->resumeOne(tween) 
 
 std::size_t Transitions::runningCount() const {
     return static_cast<std::size_t>(std::count_if(impl_->running.begin(), impl_->running.end(),
-                                                  [](const TweenPtr& t) { return !t->isFinished(); }));
+                                                  [](const TweenPtr& t) { return !t->hasEnded(); }));
 }
 
 void Transitions::step() { impl_->step(); }

@@ -85,7 +85,7 @@ public:
     bool isPaused() const { return paused_; }
     bool isCompleted() const { return completed_; }
     bool isCancelled() const { return cancelled_; }
-    bool isFinished() const { return completed_ || cancelled_; }
+    bool hasEnded() const { return completed_ || cancelled_; }
     const std::string& tag() const { return tag_; }
     // The first target (nil once it is gone).
     Value target() const;
