@@ -135,7 +135,8 @@ Value columnValue(const SQLite::Column& column) {
 DbResult Statement::bind(int index, const Value& value) {
     if (!valid()) return unusable(*this);
     // New bindings mean a new run: start it over rather than answer misuse.
-    if (impl_->stepped) reset();
+    // reset answers the last run's error, which that run has already reported.
+    if (impl_->stepped) static_cast<void>(reset());
     try {
         bindValue(*impl_->statement, index, value);
         return {};
@@ -240,7 +241,8 @@ DbRows Statement::all() {
         out.result = r.code == SQLITE_DONE ? DbResult{} : r;
         break;
     }
-    reset();
+    // What reset would answer is the run's own result, already in `out`.
+    static_cast<void>(reset());
     return out;
 }
 
@@ -251,17 +253,18 @@ Database::Database() = default;
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
-        close();
+        // A connection given up has nobody to tell how its closing went.
+        static_cast<void>(close());
         connection_ = std::move(other.connection_);
         path_ = std::move(other.path_);
         busyTimeoutMs_ = other.busyTimeoutMs_;
     }
     return *this;
 }
-Database::~Database() { close(); }
+Database::~Database() { static_cast<void>(close()); }
 
 DbResult Database::open(const std::string& path, int busyTimeoutMs) {
-    close();
+    static_cast<void>(close());
     const std::string target = path.empty() ? std::string(kMemory) : path;
     auto connection = std::make_shared<Connection>();
     try {
