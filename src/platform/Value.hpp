@@ -151,7 +151,9 @@ public:
     // Lenient accessors: the fallback on any other type.
     double numberOr(double fallback) const { return isNumber() ? std::get<double>(v_) : fallback; }
     bool boolOr(bool fallback) const { return isBool() ? std::get<bool>(v_) : fallback; }
-    std::string stringOr(std::string fallback) const { return isString() ? std::get<std::string>(v_) : std::move(fallback); }
+    std::string stringOr(std::string fallback) const {
+        return isString() ? std::get<std::string>(v_) : std::move(fallback);
+    }
 
     // Field of a table value; nil when this is not a table. Chains: v["a"]["b"].
     Value operator[](const Value& key) const;

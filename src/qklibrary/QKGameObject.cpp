@@ -42,7 +42,8 @@ void callHub(const Value& hub, const char* operation, const Values& args) {
     }
     Value method = fieldOf(hub, operation);
     if (!method.isFunction()) {
-        throw Error(std::string("ERROR : QKGameObject : the notifications observer has no ") + operation + " operation");
+        throw Error(std::string("ERROR : QKGameObject : the notifications observer has no ") + operation +
+                    " operation");
     }
     Values full{hub};
     full.insert(full.end(), args.begin(), args.end());
@@ -81,9 +82,10 @@ struct GameObjectLifecycle {
             return Value(Table::make({{"state", state}, {"onTransition", onTransition}}));
         };
         auto states = Table::make();
-        states->set(kStateDead,
-                    Table::make({{"transitionTable",
-                                  Table::make({{kInputStart, edge(kStateAlive, transition({&GameObject::doStart}))}})}}));
+        states->set(
+            kStateDead,
+            Table::make({{"transitionTable",
+                          Table::make({{kInputStart, edge(kStateAlive, transition({&GameObject::doStart}))}})}}));
         states->set(kStateAlive,
                     Table::make({{"transitionTable",
                                   Table::make({{kInputPause, edge(kStatePaused, transition({&GameObject::doPause}))},

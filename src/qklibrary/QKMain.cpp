@@ -80,7 +80,8 @@ void yieldStep() { Coroutine::yield(); }
 void adoptRootConfiguration(const Value& module) {
     if (module.isTable()) {
         const TablePtr& t = module.asTable();
-        if (!QKGlobals::configQK() && t->get("configQK").isTable()) QKGlobals::setConfigQK(t->get("configQK").asTable());
+        if (!QKGlobals::configQK() && t->get("configQK").isTable())
+            QKGlobals::setConfigQK(t->get("configQK").asTable());
         if (!QKGlobals::QKStore() && t->get("QKStore").isTable()) QKGlobals::setQKStore(t->get("QKStore").asTable());
         if (!QKGlobals::QKRequireConfig() && t->get("QKRequireConfig").isTable())
             QKGlobals::setQKRequireConfig(t->get("QKRequireConfig").asTable());
@@ -186,7 +187,8 @@ void handOver() {
     s->nonPreemptionManager = nullptr;
     if (!s->contentLoading.isNil()) {
         const Value content = s->contentLoading;
-        const Value index = first(callMethod(s->contentStack, "getIndexOfContent", "the shared content stack", {content}));
+        const Value index =
+            first(callMethod(s->contentStack, "getIndexOfContent", "the shared content stack", {content}));
         // Popped by its own index, so that contents pushed above it stay; a loading content that is
         // no longer on the stack leaves the stack alone (without an index the pop would take the top).
         if (index.isNumber()) callMethod(s->contentStack, "popContentAtIndex", "the shared content stack", {index});
@@ -214,7 +216,8 @@ void beginLoading() {
     kernel::runtime().addEventListener("enterFrame", s->frameListener);
 
     s->laterTasks.push_back(taskParams(QKMain::kTagsManagerTask, tagsManagerTask));
-    if (QKGlobals::debug() && QKGlobals::debugTools()) s->laterTasks.push_back(taskParams(QKMain::kDebugTask, debugTask));
+    if (QKGlobals::debug() && QKGlobals::debugTools())
+        s->laterTasks.push_back(taskParams(QKMain::kDebugTask, debugTask));
     s->nonPreemptionManager->registerTask(Value(taskParams(QKMain::kStartLoadingTask, startLoadingTask)));
 }
 
@@ -241,7 +244,8 @@ bool QKMain::main(const TablePtr& launchArguments) {
             if (notification["name"].isString()) {
                 kernel::runtime().dispatchEvent(notification.asTable());
             } else {
-                QKErrorAnalytics::sendErrorMessage("QKMain: the launch notification has no name; it was not dispatched");
+                QKErrorAnalytics::sendErrorMessage(
+                    "QKMain: the launch notification has no name; it was not dispatched");
             }
         }
 

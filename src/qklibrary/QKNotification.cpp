@@ -125,9 +125,9 @@ public:
         if (parsed.signalAlone) {
             if (kernel::isDebug()) {
                 const std::string& s = parsed.signal;
-                kernel::warnWithTrace("QKNotification :: Warning :: You are deregistering all listeners of signal " + s +
-                                      " via a call to :deregister(" + s + "). This is deprecated. Use :deregisterAll(" +
-                                      s + ") instead.");
+                kernel::warnWithTrace("QKNotification :: Warning :: You are deregistering all listeners of signal " +
+                                      s + " via a call to :deregister(" + s +
+                                      "). This is deprecated. Use :deregisterAll(" + s + ") instead.");
             }
             root_->children.erase(parsed.signal);
             return;

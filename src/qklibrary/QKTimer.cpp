@@ -110,7 +110,8 @@ void TimerControls::place(const TablePtr& table, const Value& key, const Pausabl
 
 void TimerControls::startTimer(const Value& key, double delay, const Value& listener, const Value& iterations) {
     if (key.isNumber()) {
-        throw Error("QKTimer : startTimer - a number is a delay, not a key; call startTimer(delay, listener, iterations)");
+        throw Error(
+            "QKTimer : startTimer - a number is a delay, not a key; call startTimer(delay, listener, iterations)");
     }
     if (key.isNil()) return startTimer(delay, listener, iterations);
     // The key names one timer: whatever it held goes, running or paused.

@@ -267,7 +267,8 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
     Value transition = params->get("transition");
     tween->easingName_ = transition.isString() ? transition.asString() : "linear";
     Value bounce = params->get("transitionBounce");
-    tween->bounceName_ = bounce.isString() ? bounce.asString() : std::string(improvedEasing::bouncePartner(tween->easingName_));
+    tween->bounceName_ =
+        bounce.isString() ? bounce.asString() : std::string(improvedEasing::bouncePartner(tween->easingName_));
     tween->easing_ = improvedEasing::byName(tween->easingName_);
 
     tween->time_ = read.numberOr("time", 500);

@@ -230,7 +230,9 @@ void printTable(const Value& value, const PrintTableOptions& options) {
     for (const std::string& chunk : printTableChunks(value, options)) logInfo(chunk);
 }
 
-void printTable(const Value& value, const TablePtr& options) { printTable(value, PrintTableOptions::fromValue(options)); }
+void printTable(const Value& value, const TablePtr& options) {
+    printTable(value, PrintTableOptions::fromValue(options));
+}
 
 // --- small helpers ---
 
@@ -256,7 +258,9 @@ bool isDisplayObject(const Value& value) {
 double makeTimeStamp(std::string_view text) {
     static const Pattern iso("(%d+)-(%d+)-(%d+)%a(%d+):(%d+):([%d%.]+)([Z%p])(%d%d):?(%d%d)");
     const auto m = iso.find(text);
-    if (!m) throw Error("QKUtil : makeTimeStamp - '" + std::string(text) + "' is no ISO 8601 date and time with a zone offset");
+    if (!m)
+        throw Error("QKUtil : makeTimeStamp - '" + std::string(text) +
+                    "' is no ISO 8601 date and time with a zone offset");
     auto field = [&](std::size_t i) { return std::stod(m->captures[i].text); };
     const auto seconds = numberFromText(m->captures[5].text);
     if (!seconds) throw Error("QKUtil : makeTimeStamp - '" + std::string(text) + "' has unreadable seconds");
@@ -350,7 +354,8 @@ std::pair<double, double> convertReferencePointConstantsToAnchor(const Value& re
 std::string relativePath(std::string_view path, std::string_view modulePath) {
     // The folder keeps the dot before the module's last component ("a.b.c." for "a.b.c.d").
     const std::size_t lastDot = modulePath.rfind('.');
-    std::string folder = lastDot == std::string_view::npos ? std::string() : std::string(modulePath.substr(0, lastDot + 1));
+    std::string folder =
+        lastDot == std::string_view::npos ? std::string() : std::string(modulePath.substr(0, lastDot + 1));
     auto up = [&folder] {
         if (folder.empty()) return;
         const std::string_view withoutDot = std::string_view(folder).substr(0, folder.size() - 1);
@@ -405,7 +410,8 @@ void distributeAlongAxis(const TablePtr& parameters) {
     if (!parameters) throw Error("QKUtil : distributeAlongAxis - a parameters table is expected");
     const Value coordinate = parameters->get("coordinate");
     if (coordinate != Value("x") && coordinate != Value("y")) {
-        throw Error("QKUtil : distributeAlongAxis - coordinate must be \"x\" or \"y\", got " + injectiveToString(coordinate));
+        throw Error("QKUtil : distributeAlongAxis - coordinate must be \"x\" or \"y\", got " +
+                    injectiveToString(coordinate));
     }
     QKTable::insertDefaultKeys(parameters, Table::make({{"measure", coordinate == Value("x") ? "width" : "height"},
                                                         {"leftSpaceSizeFactor", 1},
@@ -577,10 +583,11 @@ std::pair<ImageSheetPtr, TablePtr> newImageSheet(const Value& image, const Value
         }
         return {sheet, descriptor};
     }
-    const TablePtr descriptor = descriptorOf(
-        sheetInfo, "ERROR : QKUtil : newImageSheet - sheetInfo in path " + sheetInfo.toString() + " could not be created");
+    const TablePtr descriptor = descriptorOf(sheetInfo, "ERROR : QKUtil : newImageSheet - sheetInfo in path " +
+                                                            sheetInfo.toString() + " could not be created");
     if (!image.isString()) {
-        throw Error("ERROR : QKUtil : newImageSheet - imageSheet in path " + image.toString() + " could not be created");
+        throw Error("ERROR : QKUtil : newImageSheet - imageSheet in path " + image.toString() +
+                    " could not be created");
     }
     const std::string& path = image.asString();
     auto& cached = kernel::perLoop<SheetCache>(kernel::loop())->sheets[path];
@@ -592,15 +599,18 @@ std::pair<ImageSheetPtr, TablePtr> newImageSheet(const Value& image, const Value
     return {sheet, descriptor};
 }
 
-ImageObjectPtr imageFromImageSheet(const Value& sheet, const Value& sheetInfo, const Value& frame, bool useVantorMetatable) {
+ImageObjectPtr imageFromImageSheet(const Value& sheet, const Value& sheetInfo, const Value& frame,
+                                   bool useVantorMetatable) {
     if (sheet.isNil() || sheetInfo.isNil() || frame.isNil()) {
         throw Error("ERROR : QKUtil : imageFromImageSheet - missing input ");
     }
     const auto imageSheet = sheet.as<ImageSheet>();
     if (!imageSheet) {
-        throw Error("ERROR : QKUtil : imageFromImageSheet - an image sheet is expected, got " + injectiveToString(sheet));
+        throw Error("ERROR : QKUtil : imageFromImageSheet - an image sheet is expected, got " +
+                    injectiveToString(sheet));
     }
-    const TablePtr descriptor = descriptorOf(sheetInfo, "QKUtil : getSheetInfoAndIndex - Incorrect sheetNameOrSheetInfo!");
+    const TablePtr descriptor =
+        descriptorOf(sheetInfo, "QKUtil : getSheetInfoAndIndex - Incorrect sheetNameOrSheetInfo!");
     const auto index = frameIndexOf(descriptor, frame);
     if (!index) return nullptr;
     const Value frameTable = frameOf(descriptor, *index);

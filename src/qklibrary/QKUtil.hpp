@@ -251,7 +251,9 @@ void addSelfRemoveToSprite(const SpritePtr& sprite, const Function& callback);
 
 // --- Functions of other modules made global ---
 
-inline Function bind(const Function& function, Values bound) { return QKFunctional::bindLeft(function, std::move(bound)); }
+inline Function bind(const Function& function, Values bound) {
+    return QKFunctional::bindLeft(function, std::move(bound));
+}
 inline Function bindFirst(const Function& function, Value value) {
     return QKFunctional::bindFirst(function, std::move(value));
 }

@@ -104,7 +104,8 @@ std::vector<SpriteSequence> prepared(const ImageSheetPtr& sheet, std::vector<Spr
 }  // namespace
 
 std::vector<SpriteSequence> SpriteSequence::fromValue(const Value& sequenceData) {
-    if (!sequenceData.isTable()) throw Error("newSprite: sequence data must be a table, got " + sequenceData.toString());
+    if (!sequenceData.isTable())
+        throw Error("newSprite: sequence data must be a table, got " + sequenceData.toString());
     const TablePtr& t = sequenceData.asTable();
     std::vector<SpriteSequence> out;
     if (t->get(1).isTable()) {

@@ -15,14 +15,16 @@ double saneSize(double size) { return std::isfinite(size) && size > 0 ? size : F
 
 Color colorFrom(const Value& v, Color fallback, const char* what) {
     if (v.isNil()) return fallback;
-    if (!v.isTable()) throw Error(std::string("setEmbossColor: `") + what + "` must be a colour table, got " + v.toString());
+    if (!v.isTable())
+        throw Error(std::string("setEmbossColor: `") + what + "` must be a colour table, got " + v.toString());
     const TablePtr& t = v.asTable();
     const auto component = [&](const Value& key, const Value& index, double dflt) {
         Value c = t->get(key);
         if (c.isNil()) c = t->get(index);
         if (c.isNil()) return dflt;
         if (!c.isNumber()) {
-            throw Error(std::string("setEmbossColor: `") + what + "` has a component that is not a number: " + c.toString());
+            throw Error(std::string("setEmbossColor: `") + what +
+                        "` has a component that is not a number: " + c.toString());
         }
         return c.asNumber();
     };

@@ -244,7 +244,8 @@ void Http::State::run() {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* easy = msg->easy_handle;
             const CURLcode code = msg->data.result;
-            auto it = std::find_if(active.begin(), active.end(), [easy](const auto& e) { return e.second->easy == easy; });
+            auto it =
+                std::find_if(active.begin(), active.end(), [easy](const auto& e) { return e.second->easy == easy; });
             curl_multi_remove_handle(multi, easy);
             if (it == active.end()) continue;
             post(finish(*it->second, code));

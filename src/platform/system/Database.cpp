@@ -23,7 +23,8 @@ DbResult failure(int code, const std::string& what, const std::string& detail) {
 }
 
 DbResult fromException(const SQLite::Exception& e, const std::string& what) {
-    const int code = e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode() : (e.getErrorCode() > 0 ? e.getErrorCode() : SQLITE_ERROR);
+    const int code = e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode()
+                                                  : (e.getErrorCode() > 0 ? e.getErrorCode() : SQLITE_ERROR);
     return failure(code, what, e.what());
 }
 
@@ -96,7 +97,8 @@ namespace {
 
 DbResult unusable(const Statement& s) {
     if (!s.error().ok()) return s.error();
-    return result(SQLITE_MISUSE, "statement is finalised or its database is closed: " + describeResultCode(SQLITE_MISUSE));
+    return result(SQLITE_MISUSE,
+                  "statement is finalised or its database is closed: " + describeResultCode(SQLITE_MISUSE));
 }
 
 void bindValue(SQLite::Statement& statement, int index, const Value& value) {

@@ -387,7 +387,9 @@ Pattern::Pattern(std::string_view pattern) : pattern_(pattern) {
     anchored_ = !pattern_.empty() && pattern_[0] == '^';
 }
 
-bool Pattern::isPlain(std::string_view pattern) { return pattern.find_first_of("^$*+?.([%-") == std::string_view::npos; }
+bool Pattern::isPlain(std::string_view pattern) {
+    return pattern.find_first_of("^$*+?.([%-") == std::string_view::npos;
+}
 
 std::optional<PatternMatch> Pattern::matchAt(std::string_view subject, std::size_t at) const {
     if (at > subject.size()) return std::nullopt;

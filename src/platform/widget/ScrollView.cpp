@@ -25,7 +25,8 @@ constexpr double kStillMs = 100;
 
 Color colorField(const Value& v, Color fallback) {
     if (v.isNil()) return fallback;
-    if (!v.isTable()) throw Error("newScrollView: a colour expected a list of components, got " + std::string(v.typeName()));
+    if (!v.isTable())
+        throw Error("newScrollView: a colour expected a list of components, got " + std::string(v.typeName()));
     Values c = v.asTable()->listValues();
     auto at = [&](std::size_t i, double d) { return i < c.size() ? c[i].numberOr(d) : d; };
     return Color{at(0, 1), at(1, 1), at(2, 1), at(3, 1)};
