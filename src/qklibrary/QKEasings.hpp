@@ -24,7 +24,6 @@ private:
     Equation equation_;
 };
 
-
 extern const Easing linear;
 extern const Easing inQuad;
 extern const Easing outQuad;

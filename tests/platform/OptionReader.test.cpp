@@ -26,11 +26,11 @@ std::string messageOf(const std::function<void()>& f) {
 TEST(OptionReader, EachPolicyReadsAFieldAsItsModuleStates) {
     struct Case {
         const char* label;
-        Value given;  // the field's value; nil: absent
-        double number;         // `number`, or NaN where it raises
+        Value given;    // the field's value; nil: absent
+        double number;  // `number`, or NaN where it raises
         double numberOr;
         double fillNumber;
-        Value leftInTable;     // the field after `fillNumber`
+        Value leftInTable;  // the field after `fillNumber`
     };
     const std::vector<Case> cases = {
         {"absent", Value(), 7, 7, 7, 7},
@@ -89,8 +89,16 @@ TEST(OptionReader, FlagsAndTextsTakeTheirDefaultsOnlyWhenAbsent) {
 
 TEST(OptionReader, NumbersBecomeIntsRoundedTowardZeroAndClamped) {
     const std::vector<std::pair<double, int>> cases = {
-        {2.9, 2}, {-2.9, -2}, {0, 0}, {kNaN, 0}, {kInf, INT_MAX}, {-kInf, INT_MIN}, {1e300, INT_MAX},
-        {-1e300, INT_MIN}, {2147483647.5, INT_MAX}, {-2147483648.0, INT_MIN},
+        {2.9, 2},
+        {-2.9, -2},
+        {0, 0},
+        {kNaN, 0},
+        {kInf, INT_MAX},
+        {-kInf, INT_MIN},
+        {1e300, INT_MAX},
+        {-1e300, INT_MIN},
+        {2147483647.5, INT_MAX},
+        {-2147483648.0, INT_MIN},
     };
     for (const auto& [number, expected] : cases) {
         SCOPED_TRACE(number);
@@ -103,7 +111,8 @@ TEST(OptionReader, NumbersBecomeIntsRoundedTowardZeroAndClamped) {
 }
 
 TEST(OptionReader, BadArgumentsAreWordedAsTheSystemWordsThem) {
-    EXPECT_EQ(badArgument(2, "insert", "position out of bounds"), "bad argument #2 to 'insert' (position out of bounds)");
+    EXPECT_EQ(badArgument(2, "insert", "position out of bounds"),
+              "bad argument #2 to 'insert' (position out of bounds)");
     EXPECT_EQ(badArgumentType(1, "request", "string", Value()).message(),
               "bad argument #1 to 'request' (string expected, got nil)");
     EXPECT_EQ(badArgumentType(3, "gsub", "string/function/table", Value(true)).message(),

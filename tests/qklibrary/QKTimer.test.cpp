@@ -64,7 +64,8 @@ TEST_F(TimerTest, TheTypedFaceAndTheAppsArgumentsMakeTheSameTimers) {
     const std::vector<Case> cases = {
         {"typed, defaults", [&](const Value& l) { return timers->performWithDelay(100, l); }, 1, true},
         {"typed, three untracked",
-         [&](const Value& l) { return timers->performWithDelay(100, l, {.iterations = 3, .tracked = false}); }, 3, false},
+         [&](const Value& l) { return timers->performWithDelay(100, l, {.iterations = 3, .tracked = false}); }, 3,
+         false},
         {"dynamic, three untracked", [&](const Value& l) { return timers->performWithDelay(100, l, 3, false); }, 3,
          false},
         {"dynamic, a flag alone", [&](const Value& l) { return timers->performWithDelay(100, l, false); }, 1, false},
