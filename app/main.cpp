@@ -78,7 +78,9 @@ CommandLine parse(const std::vector<std::string_view>& args) {
         } else if (arg == "--width" || arg == "--height") {
             const std::string_view text = value();
             const auto size = parseSize(text);
-            if (!size) throw qk::Error("option " + std::string(arg) + " needs a whole number of pixels from 1 to 16384, got \"" + std::string(text) + "\"");
+            if (!size)
+                throw qk::Error("option " + std::string(arg) +
+                                " needs a whole number of pixels from 1 to 16384, got \"" + std::string(text) + "\"");
             (arg == "--width" ? out.engine.windowWidth : out.engine.windowHeight) = *size;
         } else if (arg.starts_with("-") && arg != "-") {
             throw qk::Error("unknown option " + std::string(arg));

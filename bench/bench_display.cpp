@@ -120,7 +120,8 @@ void BM_SoftwareRender(benchmark::State& state) {
         target.canvas().finishFrame();
     }
     state.counters["triangles"] = static_cast<double>(triangles);
-    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SoftwareRender)->Args({480, 720})->Args({960, 1440})->Unit(benchmark::kMicrosecond);
 

@@ -123,7 +123,8 @@ void BM_HubDeliverTo100Listeners(benchmark::State& state) {
     }
     const Values payload{Value(Table::make({{"phase", "cardWasTouched"}}))};
     for (auto _ : state) benchmark::DoNotOptimize(hub->notify("kGameNotification", payload));
-    if (static_cast<benchmark::IterationCount>(calls) != state.iterations() * 100) state.SkipWithError("not every listener was called");
+    if (static_cast<benchmark::IterationCount>(calls) != state.iterations() * 100)
+        state.SkipWithError("not every listener was called");
     state.SetItemsProcessed(state.iterations() * 100);
     state.SetLabel(state.range(0) == 0 ? "plain functions" : state.range(0) == 1 ? "observer pairs" : "method names");
 }

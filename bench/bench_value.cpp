@@ -101,7 +101,8 @@ std::string sampleDocument() {
     auto root = Table::make();
     auto cards = Table::make();
     for (int i = 1; i <= 52; ++i)
-        cards->append(Table::make({{"suit", i % 4}, {"rank", i % 13 + 1}, {"faceUp", i % 2 == 0}, {"name", "card" + std::to_string(i)}}));
+        cards->append(Table::make(
+            {{"suit", i % 4}, {"rank", i % 13 + 1}, {"faceUp", i % 2 == 0}, {"name", "card" + std::to_string(i)}}));
     root->set("cards", cards);
     root->set("moves", 123);
     root->set("time", 456.5);

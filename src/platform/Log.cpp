@@ -52,7 +52,9 @@ LogSink setLogSink(LogSink sink) {
 }
 
 ScopedLogCapture::ScopedLogCapture() {
-    previous_ = setLogSink([this](LogLevel level, std::string_view text) { lines_.push_back({level, std::string(text)}); });
+    previous_ = setLogSink([this](LogLevel level, std::string_view text) {
+        lines_.push_back({level, std::string(text)});
+    });
 }
 
 ScopedLogCapture::~ScopedLogCapture() { setLogSink(std::move(previous_)); }

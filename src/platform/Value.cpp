@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/OptionReader.hpp"
+
 namespace qk {
 
 namespace {
@@ -771,7 +773,7 @@ namespace {
 
 void insertThrough(Table& t, std::size_t position, Value value) {
     std::size_t n = t.length();
-    if (position < 1 || position > n + 1) throw Error("bad argument #2 to 'insert' (position out of bounds)");
+    if (position < 1 || position > n + 1) throw Error(badArgument(2, "insert", "position out of bounds"));
     for (std::size_t i = n; i >= position; --i)
         t.set(Value(static_cast<double>(i + 1)), t.get(Value(static_cast<double>(i))));
     t.set(Value(static_cast<double>(position)), std::move(value));
@@ -780,7 +782,7 @@ void insertThrough(Table& t, std::size_t position, Value value) {
 Value removeThrough(Table& t, std::size_t position) {
     std::size_t n = t.length();
     if (position != n && (position < 1 || position > n + 1))
-        throw Error("bad argument #2 to 'remove' (position out of bounds)");
+        throw Error(badArgument(2, "remove", "position out of bounds"));
     Value removed = t.get(Value(static_cast<double>(position)));
     std::size_t pos = position;
     for (; pos < n; ++pos) t.set(Value(static_cast<double>(pos)), t.get(Value(static_cast<double>(pos + 1))));
@@ -807,7 +809,7 @@ void Table::insert(std::size_t position, Value value) {
     Impl::Operation op(m);
     if (m.anyWeak()) m.shrinkBorder();
     std::size_t n = m.border;
-    if (position < 1 || position > n + 1) throw Error("bad argument #2 to 'insert' (position out of bounds)");
+    if (position < 1 || position > n + 1) throw Error(badArgument(2, "insert", "position out of bounds"));
     for (std::size_t i = n; i >= position; --i)
         m.set(Value(static_cast<double>(i + 1)), m.getIndex(i));
     m.set(Value(static_cast<double>(position)), std::move(value));
@@ -820,7 +822,7 @@ Value Table::remove(std::size_t position) {
     if (m.anyWeak()) m.shrinkBorder();
     std::size_t n = m.border;
     if (position != n && (position < 1 || position > n + 1))
-        throw Error("bad argument #2 to 'remove' (position out of bounds)");
+        throw Error(badArgument(2, "remove", "position out of bounds"));
     Value removed = m.getIndex(position);
     std::size_t pos = position;
     for (; pos < n; ++pos) m.set(Value(static_cast<double>(pos)), m.getIndex(pos + 1));

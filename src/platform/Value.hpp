@@ -67,6 +67,8 @@ public:
     explicit operator bool() const { return static_cast<bool>(impl_); }
     bool operator==(const Function& other) const { return impl_ == other.impl_; }
     const void* identity() const { return impl_.get(); }
+    // How many copies share this function at this moment. For diagnostics of weak holds only.
+    long holders() const { return impl_.use_count(); }
 
 private:
     friend class Value;
@@ -98,6 +100,22 @@ public:
     Value(ObjectPtr o);
     template <class T, class = std::enable_if_t<std::is_base_of_v<Object, T> && !std::is_same_v<T, Object>>>
     Value(std::shared_ptr<T> o) : Value(std::static_pointer_cast<Object>(std::move(o))) {}
+
+    // Conversions that would compile a slip into a different value are refused: a raw pointer (an
+    // object, a function, anything but a C string) would become `true`, a member pointer too, a
+    // character its code and an enumerator its ordinal. Hold objects by shared_ptr; say what a
+    // character or an enumerator stands for.
+    template <class T, std::enable_if_t<!std::is_same_v<std::remove_cv_t<T>, char>, int> = 0>
+    Value(T*) = delete;
+    template <class T, class C>
+    Value(T C::*) = delete;
+    Value(char) = delete;
+    Value(wchar_t) = delete;
+    Value(char8_t) = delete;
+    Value(char16_t) = delete;
+    Value(char32_t) = delete;
+    template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
+    Value(E) = delete;
 
     Type type() const { return static_cast<Type>(v_.index()); }
     // The name `type` gives in the system: "nil", "boolean", "number", "string", "table", "function",
@@ -133,7 +151,9 @@ public:
     // Lenient accessors: the fallback on any other type.
     double numberOr(double fallback) const { return isNumber() ? std::get<double>(v_) : fallback; }
     bool boolOr(bool fallback) const { return isBool() ? std::get<bool>(v_) : fallback; }
-    std::string stringOr(std::string fallback) const { return isString() ? std::get<std::string>(v_) : std::move(fallback); }
+    std::string stringOr(std::string fallback) const {
+        return isString() ? std::get<std::string>(v_) : std::move(fallback);
+    }
 
     // Field of a table value; nil when this is not a table. Chains: v["a"]["b"].
     Value operator[](const Value& key) const;

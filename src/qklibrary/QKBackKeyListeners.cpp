@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Engine.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKGameObject.hpp"
@@ -120,7 +121,7 @@ void QKBackKeyListeners::addBackKeyListener(const Function& listener) {
 void QKBackKeyListeners::insertBackKeyListener(const Function& listener, std::size_t position) {
     if (!listener) throw Error("QKBackKeyListeners : insertBackKeyListener - a listener function is expected");
     if (position < 1 || position > stack_.size() + 1) {
-        throw Error("bad argument #2 to 'insert' (position out of bounds)");
+        throw Error(badArgument(2, "insert", "position out of bounds"));
     }
     stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(position - 1), listener);
 }

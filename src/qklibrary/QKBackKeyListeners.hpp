@@ -6,8 +6,8 @@
 // at the bottom asks whether to leave the app.
 //
 // Each instance is a game object: started, it handles the global "key" events; stopped, it ignores
-// them. Every started instance sees the back key. Locks are token sets held weakly: the module lock stops every instance, an instance lock
-// stops that instance only.
+// them. Every started instance sees the back key. Locks are token sets held weakly: the module lock stops every
+// instance, an instance lock stops that instance only.
 
 #include <functional>
 #include <memory>

@@ -37,8 +37,9 @@ std::shared_ptr<const BuildSettings> readFile() {
     }
     if (!settings->versionCode.isNil() && !settings->versionCodeNumber()) {
         QKErrorAnalytics::sendErrorMessage(where + " has a versionCode that is not a number: " +
-                                           (settings->versionCode.isString() ? "\"" + settings->versionCode.asString() + "\""
-                                                                             : settings->versionCode.toString()));
+                                           (settings->versionCode.isString()
+                                                ? "\"" + settings->versionCode.asString() + "\""
+                                                : settings->versionCode.toString()));
     }
     return std::make_shared<const BuildSettings>(std::move(*settings));
 }
@@ -108,7 +109,9 @@ std::shared_ptr<const BuildSettings> get() {
 void defineModule(const std::string& libPath) {
     QKRequire::define(libPath + kModuleName, [](const std::string&) -> Value {
         auto settings = get();
-        if (!settings) throw Error(std::string("QKBuildSettingsInfo: no build settings ('") + kFileName + "' is missing or malformed)");
+        if (!settings)
+            throw Error(std::string("QKBuildSettingsInfo: no build settings ('") + kFileName +
+                        "' is missing or malformed)");
         return Value(settings->table);
     });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/OptionReader.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKTimer.hpp"
@@ -11,11 +12,6 @@ namespace qk {
 
 namespace {
 constexpr const char* kTimerKey = "kChronometerTimer";
-
-double numberOption(const TablePtr& options, const char* name, double fallback) {
-    if (options->get(name).isNil()) options->set(name, fallback);
-    return options->get(name).numberOr(fallback);
-}
 }  // namespace
 
 double QKChronometer::clockSeconds() { return kernel::now() / 1000; }
@@ -24,12 +20,13 @@ std::shared_ptr<QKChronometer> QKChronometer::new_(const TablePtr& givenOptions)
     auto chronometer = std::shared_ptr<QKChronometer>(new QKChronometer());
     const TablePtr options = givenOptions ? givenOptions : Table::make();
     chronometer->options_ = options;
-    chronometer->tick_ = numberOption(options, "tick", 1000);
-    if (options->get("countdown").isNil()) options->set("countdown", false);
-    chronometer->countdown_ = options->get("countdown").truthy();
-    chronometer->initialTime_ = numberOption(options, "initialTime", 0);
-    chronometer->minTime_ = numberOption(options, "minTime", 0);
-    chronometer->maxTime_ = numberOption(options, "maxTime", std::numeric_limits<double>::infinity());
+    // The defaults are filled into the caller's table, where the caller reads them back.
+    const OptionReader read("QKChronometer : new", options);
+    chronometer->tick_ = read.fillNumber("tick", 1000);
+    chronometer->countdown_ = read.fillFlag("countdown", false);
+    chronometer->initialTime_ = read.fillNumber("initialTime", 0);
+    chronometer->minTime_ = read.fillNumber("minTime", 0);
+    chronometer->maxTime_ = read.fillNumber("maxTime", std::numeric_limits<double>::infinity());
 
     QKTimer::addTimerControlsToTable(Value(chronometer));
     std::weak_ptr<QKChronometer> weak = chronometer;

@@ -32,7 +32,7 @@ public:
 
     const TablePtr& options() const { return options_; }
     double tick() const { return tick_; }
-    bool countdown() const { return countdown_; }
+    bool isCountdown() const { return countdown_; }
     double initialTime() const { return initialTime_; }
     double minTime() const { return minTime_; }
     double maxTime() const { return maxTime_; }
@@ -44,8 +44,8 @@ public:
     int tickCount() const { return tickCount_; }
     // Clock seconds at the last reset, resume or update.
     double referenceTime() const { return referenceTime_; }
-    bool paused() const { return paused_; }
-    bool stoped() const { return stoped_; }
+    bool isPaused() const { return paused_; }
+    bool isStopped() const { return stoped_; }
 
     void setTime(double t);
     void incrementTime(double d);

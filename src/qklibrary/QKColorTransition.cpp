@@ -73,7 +73,9 @@ private:
 }  // namespace
 
 QKColorTransition::Starter& QKColorTransition::callback() {
-    static Starter starter = [](const Value& target, const TablePtr& params) { return QKTransition::to(target, params); };
+    static Starter starter = [](const Value& target, const TablePtr& params) {
+        return QKTransition::to(target, params);
+    };
     return starter;
 }
 
@@ -97,13 +99,16 @@ Value QKColorTransition::colorTransition(const Value& target, const Options& opt
     return callback()(Value(std::static_pointer_cast<Object>(proxy)), params);
 }
 
-std::shared_ptr<ColorFeature> QKColorTransition::addFeaturesTo(const Value& object, const DisplayObjectPtr& displayObject) {
+std::shared_ptr<ColorFeature> QKColorTransition::addFeaturesTo(const Value& object,
+                                                               const DisplayObjectPtr& displayObject) {
     auto feature = std::make_shared<ColorFeature>(displayObject);
     attachFeature<ColorFeature>(object, feature);
     return feature;
 }
 
-std::shared_ptr<ColorFeature> QKColorTransition::colorOf(const Value& object) { return findFeature<ColorFeature>(object); }
+std::shared_ptr<ColorFeature> QKColorTransition::colorOf(const Value& object) {
+    return findFeature<ColorFeature>(object);
+}
 
 ColorFeature::ColorFeature(const DisplayObjectPtr& displayObject) : displayObject_(displayObject) {}
 

@@ -43,7 +43,9 @@ Value indexTable(const TablePtr& table, const TablePtr& mapping, const std::opti
     return table->get(key);
 }
 
-Value indexTable(const TablePtr& table, const TablePtr& mapping) { return indexTable(table, mapping, getCurrentStore()); }
+Value indexTable(const TablePtr& table, const TablePtr& mapping) {
+    return indexTable(table, mapping, getCurrentStore());
+}
 
 const TablePtr& defaultMappings() {
     static const TablePtr mappings = Table::make({

@@ -10,6 +10,7 @@ namespace qk::improvedEasing {
 
 // The equations are the platform's own; the engine only takes its arguments in another order
 // (start and delta before the duration).
+namespace equation {
 
 double linear(double t, double b, double c, double d) { return easing::linear(t, d, b, c); }
 
@@ -52,6 +53,43 @@ double inOutBack(double t, double b, double c, double d) { return easing::inOutB
 double outBounce(double t, double b, double c, double d) { return easing::outBounce(t, d, b, c); }
 double inBounce(double t, double b, double c, double d) { return easing::inBounce(t, d, b, c); }
 double inOutBounce(double t, double b, double c, double d) { return easing::inOutBounce(t, d, b, c); }
+}  // namespace equation
+
+struct EasingTable {
+    static constexpr Easing make(Easing::Equation equation) { return Easing(equation); }
+};
+
+constexpr Easing linear = EasingTable::make(&equation::linear);
+constexpr Easing inQuad = EasingTable::make(&equation::inQuad);
+constexpr Easing outQuad = EasingTable::make(&equation::outQuad);
+constexpr Easing inOutQuad = EasingTable::make(&equation::inOutQuad);
+constexpr Easing inCubic = EasingTable::make(&equation::inCubic);
+constexpr Easing outCubic = EasingTable::make(&equation::outCubic);
+constexpr Easing inOutCubic = EasingTable::make(&equation::inOutCubic);
+constexpr Easing inQuart = EasingTable::make(&equation::inQuart);
+constexpr Easing outQuart = EasingTable::make(&equation::outQuart);
+constexpr Easing inOutQuart = EasingTable::make(&equation::inOutQuart);
+constexpr Easing inQuint = EasingTable::make(&equation::inQuint);
+constexpr Easing outQuint = EasingTable::make(&equation::outQuint);
+constexpr Easing inOutQuint = EasingTable::make(&equation::inOutQuint);
+constexpr Easing inExpo = EasingTable::make(&equation::inExpo);
+constexpr Easing outExpo = EasingTable::make(&equation::outExpo);
+constexpr Easing inOutExpo = EasingTable::make(&equation::inOutExpo);
+constexpr Easing inSine = EasingTable::make(&equation::inSine);
+constexpr Easing outSine = EasingTable::make(&equation::outSine);
+constexpr Easing inOutSine = EasingTable::make(&equation::inOutSine);
+constexpr Easing inCirc = EasingTable::make(&equation::inCirc);
+constexpr Easing outCirc = EasingTable::make(&equation::outCirc);
+constexpr Easing inOutCirc = EasingTable::make(&equation::inOutCirc);
+constexpr Easing inElastic = EasingTable::make(&equation::inElastic);
+constexpr Easing outElastic = EasingTable::make(&equation::outElastic);
+constexpr Easing inOutElastic = EasingTable::make(&equation::inOutElastic);
+constexpr Easing inBack = EasingTable::make(&equation::inBack);
+constexpr Easing outBack = EasingTable::make(&equation::outBack);
+constexpr Easing inOutBack = EasingTable::make(&equation::inOutBack);
+constexpr Easing outBounce = EasingTable::make(&equation::outBounce);
+constexpr Easing inBounce = EasingTable::make(&equation::inBounce);
+constexpr Easing inOutBounce = EasingTable::make(&equation::inOutBounce);
 
 namespace {
 constexpr NamedEasing kEasings[] = {

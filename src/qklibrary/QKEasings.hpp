@@ -8,39 +8,53 @@
 
 namespace qk::improvedEasing {
 
-using Easing = double (*)(double t, double b, double c, double d);
+// An easing of the engine. A type of its own rather than a function: the platform's easings have
+// the same C++ signature with the arguments in another order (t, d, b, c), and one passed for the
+// other would still compile and give, say, 500 where 75 is right. Only the 31 below exist.
+class Easing {
+public:
+    // The value at elapsed t, from start b by delta c over duration d.
+    double ease(double t, double b, double c, double d) const { return equation_(t, b, c, d); }
+    bool operator==(const Easing& other) const { return equation_ == other.equation_; }
 
-double linear(double t, double b, double c, double d);
-double inQuad(double t, double b, double c, double d);
-double outQuad(double t, double b, double c, double d);
-double inOutQuad(double t, double b, double c, double d);
-double inCubic(double t, double b, double c, double d);
-double outCubic(double t, double b, double c, double d);
-double inOutCubic(double t, double b, double c, double d);
-double inQuart(double t, double b, double c, double d);
-double outQuart(double t, double b, double c, double d);
-double inOutQuart(double t, double b, double c, double d);
-double inQuint(double t, double b, double c, double d);
-double outQuint(double t, double b, double c, double d);
-double inOutQuint(double t, double b, double c, double d);
-double inExpo(double t, double b, double c, double d);
-double outExpo(double t, double b, double c, double d);
-double inOutExpo(double t, double b, double c, double d);
-double inSine(double t, double b, double c, double d);
-double outSine(double t, double b, double c, double d);
-double inOutSine(double t, double b, double c, double d);
-double inCirc(double t, double b, double c, double d);
-double outCirc(double t, double b, double c, double d);
-double inOutCirc(double t, double b, double c, double d);
-double inElastic(double t, double b, double c, double d);
-double outElastic(double t, double b, double c, double d);
-double inOutElastic(double t, double b, double c, double d);
-double inBack(double t, double b, double c, double d);
-double outBack(double t, double b, double c, double d);
-double inOutBack(double t, double b, double c, double d);
-double outBounce(double t, double b, double c, double d);
-double inBounce(double t, double b, double c, double d);
-double inOutBounce(double t, double b, double c, double d);
+private:
+    friend struct EasingTable;
+    using Equation = double (*)(double t, double b, double c, double d);
+    constexpr explicit Easing(Equation equation) : equation_(equation) {}
+    Equation equation_;
+};
+
+extern const Easing linear;
+extern const Easing inQuad;
+extern const Easing outQuad;
+extern const Easing inOutQuad;
+extern const Easing inCubic;
+extern const Easing outCubic;
+extern const Easing inOutCubic;
+extern const Easing inQuart;
+extern const Easing outQuart;
+extern const Easing inOutQuart;
+extern const Easing inQuint;
+extern const Easing outQuint;
+extern const Easing inOutQuint;
+extern const Easing inExpo;
+extern const Easing outExpo;
+extern const Easing inOutExpo;
+extern const Easing inSine;
+extern const Easing outSine;
+extern const Easing inOutSine;
+extern const Easing inCirc;
+extern const Easing outCirc;
+extern const Easing inOutCirc;
+extern const Easing inElastic;
+extern const Easing outElastic;
+extern const Easing inOutElastic;
+extern const Easing inBack;
+extern const Easing outBack;
+extern const Easing inOutBack;
+extern const Easing outBounce;
+extern const Easing inBounce;
+extern const Easing inOutBounce;
 
 struct NamedEasing {
     std::string_view name;

@@ -10,11 +10,7 @@ namespace {
 
 template <void (Entity::*Operation)()>
 const Function& method() {
-    static const Function f([](const Values& args) {
-        if (auto entity = QKEntity::of(arg(args, 0))) ((*entity).*Operation)();
-        return Values{};
-    });
-    return f;
+    return QKNotification::memberMethod<&QKEntity::of, Operation>();
 }
 
 }  // namespace

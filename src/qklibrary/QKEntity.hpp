@@ -35,8 +35,8 @@ public:
 
 class Entity {
 public:
-    bool initialized() const { return initialized_; }
-    bool finished() const { return finished_; }
+    bool isInitialized() const { return initialized_; }
+    bool isFinished() const { return finished_; }
 
     // Follows the five signals on the shared hub, then onInit; once only, and never after finish.
     void init();

@@ -83,7 +83,8 @@ Features* featuresOf(const Value& object, bool create) {
     if (!object.isObject()) return nullptr;
     const ObjectPtr& pointer = object.asObject();
     if (auto* host = dynamic_cast<FeatureHost*>(pointer.get())) return &host->features();
-    if (auto* display = dynamic_cast<DisplayObject*>(pointer.get())) return featuresInTable(display->userData(), create);
+    if (auto* display = dynamic_cast<DisplayObject*>(pointer.get()))
+        return featuresInTable(display->userData(), create);
     return featuresInRegistry(pointer, create);
 }
 

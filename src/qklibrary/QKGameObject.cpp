@@ -23,34 +23,11 @@ Values argumentsOf(const Value& params) {
     return {};
 }
 
-Values payloadOf(const Values& args) {
-    return args.size() > 2 ? Values(args.begin() + 2, args.end()) : Values{};
-}
-
 // The observer methods of the three lifecycle signals: (object, hub, payload ...) runs the object's
-// own operation with the payload. Shared by all game objects and never released, so the hub's weak
-// hold on them never lapses.
-const Function& pauseMethod() {
-    static const Function method([](const Values& args) {
-        if (auto go = QKGameObject::of(arg(args, 0))) go->pause(payloadOf(args));
-        return Values{};
-    });
-    return method;
-}
-const Function& resumeMethod() {
-    static const Function method([](const Values& args) {
-        if (auto go = QKGameObject::of(arg(args, 0))) go->resume(payloadOf(args));
-        return Values{};
-    });
-    return method;
-}
-const Function& stopMethod() {
-    static const Function method([](const Values& args) {
-        if (auto go = QKGameObject::of(arg(args, 0))) go->stop(payloadOf(args));
-        return Values{};
-    });
-    return method;
-}
+// own operation with the payload.
+const Function& pauseMethod() { return QKNotification::memberMethod<&QKGameObject::of, &GameObject::pause>(); }
+const Function& resumeMethod() { return QKNotification::memberMethod<&QKGameObject::of, &GameObject::resume>(); }
+const Function& stopMethod() { return QKNotification::memberMethod<&QKGameObject::of, &GameObject::stop>(); }
 
 // A hub operation on a QKNotification hub, or on an object that carries the hub operations as its
 // fields (as `create` makes them).
@@ -65,7 +42,8 @@ void callHub(const Value& hub, const char* operation, const Values& args) {
     }
     Value method = fieldOf(hub, operation);
     if (!method.isFunction()) {
-        throw Error(std::string("ERROR : QKGameObject : the notifications observer has no ") + operation + " operation");
+        throw Error(std::string("ERROR : QKGameObject : the notifications observer has no ") + operation +
+                    " operation");
     }
     Values full{hub};
     full.insert(full.end(), args.begin(), args.end());
@@ -104,9 +82,10 @@ struct GameObjectLifecycle {
             return Value(Table::make({{"state", state}, {"onTransition", onTransition}}));
         };
         auto states = Table::make();
-        states->set(kStateDead,
-                    Table::make({{"transitionTable",
-                                  Table::make({{kInputStart, edge(kStateAlive, transition({&GameObject::doStart}))}})}}));
+        states->set(
+            kStateDead,
+            Table::make({{"transitionTable",
+                          Table::make({{kInputStart, edge(kStateAlive, transition({&GameObject::doStart}))}})}}));
         states->set(kStateAlive,
                     Table::make({{"transitionTable",
                                   Table::make({{kInputPause, edge(kStatePaused, transition({&GameObject::doPause}))},

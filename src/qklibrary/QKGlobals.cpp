@@ -1,5 +1,6 @@
 #include "qklibrary/QKGlobals.hpp"
 
+#include "platform/OptionReader.hpp"
 #include "platform/system/Loop.hpp"
 #include "qklibrary/QKDevices.hpp"
 #include "qklibrary/QKKernel.hpp"
@@ -119,7 +120,7 @@ PlatformFlags platform() {
     flags.tablet = t->get("tablet").truthy();
     flags.simulator = t->get("simulator").truthy();
     flags.shouldEnableHighP = t->get("shouldEnableHighP").truthy();
-    flags.majorVersion = static_cast<int>(t->get("majorVersion").numberOr(0));
+    flags.majorVersion = clampToInt(t->get("majorVersion").numberOr(0));
     return flags;
 }
 

@@ -25,20 +25,22 @@ namespace qk::QKIO {
 
 // The whole content; nothing when no path can be formed or the file cannot be opened for reading
 // (no report), or when reading fails (reported). An empty file gives empty bytes.
-std::optional<std::string> readContentsOfFile(std::string_view name, BaseDirectory base);
-std::optional<std::string> readContentsOfFile(const Files& files, std::string_view name, BaseDirectory base);
+[[nodiscard]] std::optional<std::string> readContentsOfFile(std::string_view name, BaseDirectory base);
+[[nodiscard]] std::optional<std::string> readContentsOfFile(const Files& files, std::string_view name,
+                                                            BaseDirectory base);
 
 // Creates the file or replaces its whole content. True when the new content is in place; false
 // when the file could not be opened for writing, or writing or closing failed (reported; the
 // previous content stays).
-bool writeContentsToFile(std::string_view name, BaseDirectory base, std::string_view bytes);
-bool writeContentsToFile(const Files& files, std::string_view name, BaseDirectory base, std::string_view bytes);
+[[nodiscard]] bool writeContentsToFile(std::string_view name, BaseDirectory base, std::string_view bytes);
+[[nodiscard]] bool writeContentsToFile(const Files& files, std::string_view name, BaseDirectory base,
+                                       std::string_view bytes);
 
 // True when the file (not a folder) can be opened for reading. Nothing on disk changes.
 bool doesFileExist(std::string_view name, BaseDirectory base);
 bool doesFileExist(const Files& files, std::string_view name, BaseDirectory base);
 
-enum class CopyResult {
+enum class [[nodiscard]] CopyResult {
     SourceMissing,  // nil: the source does not exist; nothing is made
     TargetExists,   // 1: the target exists and overwrite is not set; nothing is copied
     Failed,         // false: reading or writing failed; the target is as it was

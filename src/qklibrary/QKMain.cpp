@@ -1,5 +1,6 @@
 #include "qklibrary/QKMain.hpp"
 
+#include <optional>
 #include <vector>
 
 #include "platform/Coroutine.hpp"
@@ -41,6 +42,8 @@ struct MainState {
     std::vector<TablePtr> laterTasks;
     Function systemListener;
     Function frameListener;
+    // The native debug flag is the debug tools' for this run.
+    std::optional<QKUtil::ScopedNativeDebugFlagQuery> nativeDebugFlag;
 };
 
 std::shared_ptr<MainState> state() { return kernel::perLoop<MainState>(kernel::loop()); }
@@ -79,7 +82,8 @@ void yieldStep() { Coroutine::yield(); }
 void adoptRootConfiguration(const Value& module) {
     if (module.isTable()) {
         const TablePtr& t = module.asTable();
-        if (!QKGlobals::configQK() && t->get("configQK").isTable()) QKGlobals::setConfigQK(t->get("configQK").asTable());
+        if (!QKGlobals::configQK() && t->get("configQK").isTable())
+            QKGlobals::setConfigQK(t->get("configQK").asTable());
         if (!QKGlobals::QKStore() && t->get("QKStore").isTable()) QKGlobals::setQKStore(t->get("QKStore").asTable());
         if (!QKGlobals::QKRequireConfig() && t->get("QKRequireConfig").isTable())
             QKGlobals::setQKRequireConfig(t->get("QKRequireConfig").asTable());
@@ -185,7 +189,8 @@ void handOver() {
     s->nonPreemptionManager = nullptr;
     if (!s->contentLoading.isNil()) {
         const Value content = s->contentLoading;
-        const Value index = first(callMethod(s->contentStack, "getIndexOfContent", "the shared content stack", {content}));
+        const Value index =
+            first(callMethod(s->contentStack, "getIndexOfContent", "the shared content stack", {content}));
         // Popped by its own index, so that contents pushed above it stay; a loading content that is
         // no longer on the stack leaves the stack alone (without an index the pop would take the top).
         if (index.isNumber()) callMethod(s->contentStack, "popContentAtIndex", "the shared content stack", {index});
@@ -216,7 +221,8 @@ void beginLoading() {
     kernel::runtime().addEventListener("enterFrame", s->frameListener);
 
     s->laterTasks.push_back(taskParams(QKMain::kTagsManagerTask, tagsManagerTask));
-    if (QKGlobals::debug() && QKGlobals::debugTools()) s->laterTasks.push_back(taskParams(QKMain::kDebugTask, debugTask));
+    if (QKGlobals::debug() && QKGlobals::debugTools())
+        s->laterTasks.push_back(taskParams(QKMain::kDebugTask, debugTask));
     s->nonPreemptionManager->registerTask(Value(taskParams(QKMain::kStartLoadingTask, startLoadingTask)));
 }
 
@@ -243,7 +249,8 @@ bool QKMain::main(const TablePtr& launchArguments) {
             if (notification["name"].isString()) {
                 kernel::runtime().dispatchEvent(notification.asTable());
             } else {
-                QKErrorAnalytics::sendErrorMessage("QKMain: the launch notification has no name; it was not dispatched");
+                QKErrorAnalytics::sendErrorMessage(
+                    "QKMain: the launch notification has no name; it was not dispatched");
             }
         }
 
@@ -268,7 +275,7 @@ void QKMain::requireCore() {
     QKRequire::load();
     // QKUtil brings in the platform flags, the native plug-in loader and the native debug flag.
     QKDevices::load();
-    QKUtil::setNativeDebugFlagQuery(&QKNDebugMode::isEnabled);
+    state()->nativeDebugFlag.emplace(&QKNDebugMode::isEnabled);
     QKUtil::load();
     // QKUtil loads the whole-file IO, whose failures go to the error sink from here on.
     QKErrorAnalytics::install();

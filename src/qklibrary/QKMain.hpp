@@ -66,7 +66,7 @@ public:
     // dispatched on the global dispatcher. Answers false when the start-up could not begin (a
     // missing root configuration, a missing or malformed loading configuration, a second call): the
     // failure, with the system's assertion message, goes to the error sink and thus to the log.
-    static bool main(const TablePtr& launchArguments = nullptr);
+    [[nodiscard]] static bool main(const TablePtr& launchArguments = nullptr);
 
     static void requireCore();
     // An empty hook, called right after `requireCore`.

@@ -242,7 +242,8 @@ double xandBit(double n, int i, bool flag) {
 }
 
 std::vector<std::pair<int, bool>> bitRange(double n, int first, int last) {
-    if (first > last) throw Error(formatArgs("QKMath : bitRange : ERROR : index interval [%d,%d] is empty.", first, last));
+    if (first > last)
+        throw Error(formatArgs("QKMath : bitRange : ERROR : index interval [%d,%d] is empty.", first, last));
     std::vector<std::pair<int, bool>> out;
     for (int i = first; i <= last; ++i) out.emplace_back(i, getBit(n, i));
     return out;
@@ -266,7 +267,8 @@ std::vector<std::pair<int, bool>> bitRange(const Values& args) {
         throw Error("QKMath : bitRange : ERROR : type error in argument lastIndex : expected number, got " +
                     QKUtil::injectiveToString(last) + " instead.");
     }
-    if (!n.isNumber()) throw Error("QKMath : bitRange : ERROR : a number is expected, got " + QKUtil::injectiveToString(n));
+    if (!n.isNumber())
+        throw Error("QKMath : bitRange : ERROR : a number is expected, got " + QKUtil::injectiveToString(n));
     const auto toIndex = [](double d) {
         return static_cast<int>(std::clamp(d, -1e6, 1e6));
     };

@@ -161,8 +161,8 @@ std::shared_ptr<QKNonPreemptionManager> QKNonPreemptionManager::new_(const Table
 }
 
 void QKNonPreemptionManager::checkPreemption() {
-    Caller caller =
-        callingTask("checkPreemption must be called from a coroutine", "checkPreemption called from an unknown coroutine");
+    Caller caller = callingTask("checkPreemption must be called from a coroutine",
+                                "checkPreemption called from an unknown coroutine");
     TaskRecord& record = *caller.record;
     ++record.checkTracker;
     const double checks = record.params->get("preeptionChecks").numberOr(1);
@@ -175,8 +175,8 @@ void QKNonPreemptionManager::checkPreemption() {
 }
 
 WaitForCallbackPtr QKNonPreemptionManager::createWaitForCallback() {
-    Caller caller =
-        callingTask("waitForCallback must be called from a coroutine", "waitForCallback called from an unknown coroutine");
+    Caller caller = callingTask("waitForCallback must be called from a coroutine",
+                                "waitForCallback called from an unknown coroutine");
     auto handle = std::make_shared<WaitForCallback>();
     handle->coroutine_ = caller.coroutine;
     handle->record_ = caller.record;
@@ -230,7 +230,8 @@ void QKNonPreemptionManager::registerTask(const Value& params) {
 }
 
 TablePtr QKNonPreemptionManager::registerTask(const std::string& name, std::function<void()> body) {
-    auto params = Table::make({{"name", name}, {"task", Function::fromVoid([body = std::move(body)](const Values&) { body(); })}});
+    auto params = Table::make(
+        {{"name", name}, {"task", Function::fromVoid([body = std::move(body)](const Values&) { body(); })}});
     registerTask(Value(params));
     return params;
 }

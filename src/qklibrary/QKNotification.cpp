@@ -126,9 +126,9 @@ public:
         if (parsed.signalAlone) {
             if (kernel::isDebug()) {
                 const std::string& s = parsed.signal;
-                kernel::warnWithTrace("QKNotification :: Warning :: You are deregistering all listeners of signal " + s +
-                                      " via a call to :deregister(" + s + "). This is deprecated. Use :deregisterAll(" +
-                                      s + ") instead.");
+                kernel::warnWithTrace("QKNotification :: Warning :: You are deregistering all listeners of signal " +
+                                      s + " via a call to :deregister(" + s +
+                                      "). This is deprecated. Use :deregisterAll(" + s + ") instead.");
             }
             root_->children.erase(parsed.signal);
             return;
@@ -314,10 +314,14 @@ private:
 
 QKNotification::QKNotification() : tree_(std::make_shared<notification::SignalTree>()) {}
 
-const std::shared_ptr<QKNotification>& QKNotification::shared() {
-    static const std::shared_ptr<QKNotification> hub = std::make_shared<QKNotification>();
-    return hub;
-}
+namespace {
+struct ModuleHub {
+    explicit ModuleHub(Loop&) {}
+    std::shared_ptr<QKNotification> hub = std::make_shared<QKNotification>();
+};
+}  // namespace
+
+std::shared_ptr<QKNotification> QKNotification::shared() { return kernel::perLoop<ModuleHub>(kernel::loop())->hub; }
 
 std::shared_ptr<QKNotification> QKNotification::new_() { return std::make_shared<QKNotification>(); }
 
@@ -362,6 +366,13 @@ Function QKNotification::signal(const Value& hub, const Function& operation, con
 }
 
 void QKNotification::register_(const Value& first, const Value& second, const Value& third) {
+    // The argument is the function's only holder: it goes when the caller's expression ends, and the
+    // pair, which holds it weakly, goes with it before it is ever called.
+    if (kernel::isDebug() && !second.isNil() && third.isFunction() && third.asFunction().holders() == 1) {
+        kernel::warnWithTrace("QKNotification :: Warning :: the observer pair of signal " + first.toString() +
+                              " has a method function that nothing else holds: it is dead at once and never called."
+                              " Keep the function alive, or register a method name or a member's method.");
+    }
     tree_->registerArguments(first, second, third);
 }
 

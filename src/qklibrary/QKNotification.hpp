@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "platform/Value.hpp"
 
@@ -32,8 +33,10 @@ public:
     QKNotification();
     std::string typeName() const override { return "QKNotification"; }
 
-    // The module hub, shared by the whole run (the game entry binds it to the global QKNotification).
-    static const std::shared_ptr<QKNotification>& shared();
+    // The module hub of the running engine: one per run, released with its engine, so a listener
+    // registered in one run is never called in the next (the game entry binds it to the global
+    // QKNotification). Raises qk::Error when no engine exists.
+    static std::shared_ptr<QKNotification> shared();
     // `new`: a further, independent hub.
     static std::shared_ptr<QKNotification> new_();
 
@@ -59,9 +62,11 @@ public:
     //   (signal, observer, method)      an observer pair (method: function or method name);
     //   (signal, nil, function)         the plain form again;
     //   (definition table, observer)    every listener of a listener definition table.
-    // A pair holds its method function weakly: whoever registers one keeps the function alive (a
-    // member, a static), or the pair is dead at once. `register` is a C++ keyword, hence the
-    // trailing underscore.
+    // A pair holds its method function weakly: whoever registers one keeps the function alive, or
+    // the pair is dead at once. A method name never lapses; a C++ member's method is `memberMethod`.
+    // In debug builds a pair whose method function nothing but the argument holds is reported
+    // ("... is dead at once and never called") with a stack trace, and registered all the same.
+    // `register` is a C++ keyword, hence the trailing underscore.
     void register_(const Value& first, const Value& second = {}, const Value& third = {});
     // The same forms remove matching entries; (signal) alone is the deprecated form of
     // `deregisterAll`.
@@ -75,11 +80,35 @@ public:
     // Listener entries at the node of a path (0 when there is no node). For diagnostics and tests.
     std::size_t listenerCount(const Value& signalOrPath) const;
 
+    // The method function of a C++ member for observer pairs: one per member, owned here for the
+    // whole program, so a pair registered with it never lapses. Called with (observer, hub,
+    // payload ...), it finds the observer's C++ object with `Of` (a Value -> shared_ptr function,
+    // such as QKGameObject::of) and runs `Member` on it, with the payload when the member takes one
+    // (const Values&). An observer `Of` does not find is left alone.
+    template <auto Of, auto Member>
+    static const Function& memberMethod();
+
 private:
     std::shared_ptr<notification::SignalTree> tree_;
 };
 
 using QKNotificationPtr = std::shared_ptr<QKNotification>;
+
+template <auto Of, auto Member>
+const Function& QKNotification::memberMethod() {
+    static const Function method([](const Values& args) {
+        if (auto target = Of(arg(args, 0))) {
+            if constexpr (std::is_invocable_v<decltype(Member), decltype(*target), const Values&>) {
+                const Values payload = args.size() > 2 ? Values(args.begin() + 2, args.end()) : Values{};
+                ((*target).*Member)(payload);
+            } else {
+                ((*target).*Member)();
+            }
+        }
+        return Values{};
+    });
+    return method;
+}
 
 // `kQKWillBlockUI`: notified before a full-screen ad takes over the screen.
 inline constexpr const char* kQKWillBlockUI = "kQKWillBlockUI";

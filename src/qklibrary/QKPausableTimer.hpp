@@ -79,10 +79,10 @@ public:
     // Nominal delay of one interval, ms.
     double duration() const { return duration_; }
     const Value& callback() const { return callback_; }
-    // Iterations wanted (0 for ever) and fired so far.
-    int count() const { return count_; }
+    // Iterations wanted (0 for ever) and fired so far. The system's fields are `_count` and `_counter`.
+    int iterations() const { return count_; }
     bool isInfinite() const { return count_ == 0; }
-    int counter() const { return counter_; }
+    int firings() const { return counter_; }
     const Value& name() const { return name_; }
     const Value& userData() const { return userData_; }
     const Value& onEnd() const { return onEnd_; }
@@ -93,7 +93,7 @@ public:
     double intervalStartTime() const { return intervalStartTime_; }
     // Nominal ms left in the current interval (as of the last pause).
     double remainingTime() const { return remainingTime_; }
-    bool paused() const { return paused_; }
+    bool isPaused() const { return paused_; }
     double pausingTime() const { return pausingTime_; }
     // Set by cancel.
     bool shouldRemove() const { return shouldRemove_; }

@@ -1,5 +1,6 @@
 #include "qklibrary/QKReactionTimer.hpp"
 
+#include "platform/OptionReader.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKStateMachine.hpp"
@@ -20,11 +21,6 @@ constexpr const char* kInputStop = "kReactionTimerInputStop";
 constexpr const char* kInputPause = "kReactionTimerInputPause";
 constexpr const char* kInputResumeStart = "kReactionTimerInputResumeStart";
 constexpr const char* kInputReset = "kReactionTimerInputReset";
-
-double numberOption(const TablePtr& options, const char* name, double fallback) {
-    if (options->get(name).isNil()) options->set(name, fallback);
-    return options->get(name).numberOr(fallback);
-}
 }  // namespace
 
 struct ReactionTimerActions {
@@ -73,8 +69,10 @@ std::shared_ptr<QKReactionTimer> QKReactionTimer::new_(const TablePtr& givenOpti
     auto timer = std::shared_ptr<QKReactionTimer>(new QKReactionTimer());
     const TablePtr options = givenOptions ? givenOptions : Table::make();
     timer->options_ = options;
-    timer->timegoal_ = numberOption(options, "timegoal", 0);
-    timer->timeout_ = numberOption(options, "timeout", 5000);
+    // The defaults are filled into the caller's table, where the caller reads them back.
+    const OptionReader read("QKReactionTimer : new", options);
+    timer->timegoal_ = read.fillNumber("timegoal", 0);
+    timer->timeout_ = read.fillNumber("timeout", 5000);
     QKStateMachine::addStateMachine(Value(timer), definition());
     QKTimer::addTimerControlsToTable(Value(timer));
     timer->reset();

@@ -33,7 +33,8 @@ void StateMachine::loadState(const Value& name) {
     if (name.isNil()) throw Error("ERROR : QKUtil :  loadMachineState - Attempt to transition to nil state.");
     Value definition = states_ ? states_->get(name) : Value();
     if (!definition.isTable()) {
-        throw Error("ERROR : QKUtil :  loadMachineState - Attempt to transition to unknown state " + name.toString() + ".");
+        throw Error("ERROR : QKUtil :  loadMachineState - Attempt to transition to unknown state " + name.toString() +
+                    ".");
     }
     const TablePtr& table = definition.asTable();
     state_ = name;

@@ -1,5 +1,6 @@
 #include "qklibrary/QKTimer.hpp"
 
+#include "platform/OptionReader.hpp"
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKKernel.hpp"
 
@@ -20,19 +21,19 @@ std::shared_ptr<QKTimer> QKTimer::load(Loop& loop) {
 
 std::shared_ptr<QKTimer> QKTimer::current() { return load(kernel::loop()); }
 
+PausableTimerPtr QKTimer::performWithDelay(double delayMs, const Value& listener, TimerOptions options) {
+    auto timer = pausable_->newTimer(delayMs, listener, options.iterations);
+    if (options.tracked) track(timer);
+    return timer;
+}
+
 PausableTimerPtr QKTimer::performWithDelay(double delayMs, const Value& listener, const Value& iterationsOrTrack,
                                            const Value& track) {
-    int iterations = 1;
-    Value trackFlag = track;
-    if (iterationsOrTrack.isBool()) {
-        trackFlag = iterationsOrTrack;
-    } else if (iterationsOrTrack.isNumber()) {
-        iterations = static_cast<int>(iterationsOrTrack.asInteger());
-    }
-    auto timer = pausable_->newTimer(delayMs, listener, iterations);
-    const bool tracked = !(trackFlag.isBool() && !trackFlag.asBool());
-    if (tracked) this->track(timer);
-    return timer;
+    TimerOptions options;
+    const Value& trackFlag = iterationsOrTrack.isBool() ? iterationsOrTrack : track;
+    if (iterationsOrTrack.isNumber()) options.iterations = clampToInt(iterationsOrTrack.asNumber());
+    options.tracked = !(trackFlag.isBool() && !trackFlag.asBool());
+    return performWithDelay(delayMs, listener, options);
 }
 
 void QKTimer::track(const PausableTimerPtr& timer) {
@@ -75,7 +76,7 @@ std::vector<PausableTimerPtr> QKTimer::timerArray() const {
 }
 
 Value QKTimer::performWithDelay(double delayMs, const Function& listener, int iterations) {
-    return Value(performWithDelay(delayMs, Value(listener), Value(iterations)));
+    return Value(performWithDelay(delayMs, Value(listener), TimerOptions{iterations}));
 }
 
 std::shared_ptr<TimerControls> QKTimer::addTimerControlsToTable(const Value& object) {
@@ -109,7 +110,8 @@ void TimerControls::place(const TablePtr& table, const Value& key, const Pausabl
 
 void TimerControls::startTimer(const Value& key, double delay, const Value& listener, const Value& iterations) {
     if (key.isNumber()) {
-        throw Error("QKTimer : startTimer - a number is a delay, not a key; call startTimer(delay, listener, iterations)");
+        throw Error(
+            "QKTimer : startTimer - a number is a delay, not a key; call startTimer(delay, listener, iterations)");
     }
     if (key.isNil()) return startTimer(delay, listener, iterations);
     // The key names one timer: whatever it held goes, running or paused.

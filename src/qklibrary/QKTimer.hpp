@@ -21,6 +21,13 @@ namespace qk {
 
 class TimerControls;
 
+struct TimerOptions {
+    // 0 for ever.
+    int iterations = 1;
+    // Whether `cancelAll` reaches the timer.
+    bool tracked = true;
+};
+
 class QKTimer : public TimerService, public std::enable_shared_from_this<QKTimer> {
 public:
     QKTimer(Loop& loop, std::shared_ptr<QKPausableTimer> pausable);
@@ -34,10 +41,12 @@ public:
     QKPausableTimer& old() { return *pausable_; }
     const std::shared_ptr<QKPausableTimer>& pausableModule() const { return pausable_; }
 
-    // The delayed call as the app sees it: (delay, listener, iterations, track). Iterations default
-    // 1, 0 for ever; when `iterationsOrTrack` is a boolean it is the track flag. A timer is tracked
-    // unless the flag is false. The listener is a function or a table with `timerEnd`.
-    PausableTimerPtr performWithDelay(double delayMs, const Value& listener, const Value& iterationsOrTrack = {},
+    // The delayed call. The listener is a function or a table with `timerEnd`.
+    PausableTimerPtr performWithDelay(double delayMs, const Value& listener, TimerOptions options = {});
+    // The delayed call as the app sees it: (delay, listener, iterations, track). When
+    // `iterationsOrTrack` is a boolean it is the track flag; a number is the iterations (1 when
+    // absent). A timer is tracked unless the flag is false.
+    PausableTimerPtr performWithDelay(double delayMs, const Value& listener, const Value& iterationsOrTrack,
                                       const Value& track = {});
     // Nil is ignored; otherwise the timer's current cancel.
     void cancel(const Value& handle) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Engine.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/UnhandledError.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/system/Loop.hpp"
@@ -195,11 +196,6 @@ struct TweenRegistry {
 
 std::shared_ptr<TweenRegistry> currentRegistry() { return kernel::perLoop<TweenRegistry>(kernel::loop()); }
 
-double numberParam(const TablePtr& params, const char* name, double fallback) {
-    Value v = params->get(name);
-    return v.isNumber() ? v.asNumber() : fallback;
-}
-
 Value callbackParam(const TablePtr& params, const char* name) {
     Value v = params->get(name);
     return v.isFunction() ? v : Value(false);
@@ -216,6 +212,8 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
         throw Error("QKTransitionImproved : to - expected an object to tween, got " + std::string(object.typeName()));
     }
     const TablePtr params = givenParams ? givenParams : Table::make();
+    // Parameters of the wrong type fall back to their defaults, as `params.time or 500` does.
+    const OptionReader read("QKTransitionImproved : to", params);
     auto tween = QKTransitionImproved::TweenPtr(new Tween());
     tween->object_ = WeakRef(object);
     // The kind of object is fixed for the tween's life: found once here, not on every frame.
@@ -277,11 +275,12 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
     Value transition = params->get("transition");
     tween->easingName_ = transition.isString() ? transition.asString() : "linear";
     Value bounce = params->get("transitionBounce");
-    tween->bounceName_ = bounce.isString() ? bounce.asString() : std::string(improvedEasing::bouncePartner(tween->easingName_));
+    tween->bounceName_ =
+        bounce.isString() ? bounce.asString() : std::string(improvedEasing::bouncePartner(tween->easingName_));
     tween->easing_ = improvedEasing::byName(tween->easingName_);
 
-    tween->time_ = numberParam(params, "time", 500);
-    tween->delay_ = numberParam(params, "delay", 0);
+    tween->time_ = read.numberOr("time", 500);
+    tween->delay_ = read.numberOr("delay", 0);
     tween->onStart_ = callbackParam(params, "onStart");
     tween->onComplete_ = callbackParam(params, "onComplete");
     tween->onStop_ = callbackParam(params, "onStop");
@@ -289,7 +288,7 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
     tween->onLoop_ = callbackParam(params, "onLoop");
     tween->prevTime_ = kernel::now();
     tween->timePassed_ = 0;
-    tween->loopCount_ = static_cast<int>(numberParam(params, "loopCount", 0));
+    tween->loopCount_ = read.integerOr("loopCount", 0);
     Value direction = params->get("loopDirection");
     tween->loopDirection_ = direction.isString() ? direction.asString() : "forward";
 
@@ -326,6 +325,8 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
 
 QKTransitionImproved::TweenPtr QKTransitionImproved::from(const Value& object, const TablePtr& givenParams) {
     const TablePtr params = givenParams ? givenParams : Table::make();
+    // Parameters of the wrong type fall back to their defaults, as `params.time or 500` does.
+    const OptionReader read("QKTransitionImproved : to", params);
     const bool delta = params->get("delta").truthy();
     for (TweenProperty p : kOrder) {
         const char* name = kPropertyNames[index(p)];
@@ -493,7 +494,7 @@ void QKTransitionImproved::Tween::step(double elapsed) {
     std::array<double, kTweenPropertyCount> values{};
     for (TweenProperty p : kOrder) {
         const Track& t = tracks_[index(p)];
-        if (t.active) values[index(p)] = easing_(elapsed, t.start, t.delta, time_);
+        if (t.active) values[index(p)] = easing_.ease(elapsed, t.start, t.delta, time_);
     }
     writeValues(values, object);
     applyCurves(elapsed, object);

@@ -130,8 +130,8 @@ public:
     const std::vector<Fraction>& onFrac() const { return fractions_; }
     // False while paused.
     bool isActive() const { return isActive_; }
-    // The tween has ended (completed or cancelled).
-    bool canceled() const { return ended_; }
+    // The tween has ended (completed or cancelled); the system's field is `canceled`.
+    bool hasEnded() const { return ended_; }
 
     // Scales the time that passes for this tween (1 by default).
     double timeScale = 1;

@@ -7,6 +7,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/display/Images.hpp"
@@ -149,15 +150,16 @@ private:
 
 // --- keys ---
 
+// Keys count from 1 in every run.
 struct KeyCounters {
+    explicit KeyCounters(Loop&) {}
     double groups = 0;
     std::unordered_map<Value, double, ValueHash> perGroup;
+    // nil cannot be a table key: the default group has a key of its own.
+    const Value defaultGroup = Value(Table::make());
 };
 
-KeyCounters& keyCounters() {
-    static KeyCounters counters;
-    return counters;
-}
+KeyCounters& keyCounters() { return *kernel::perLoop<KeyCounters>(kernel::loop()); }
 
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
 long long daysFromCivil(long long y, long long m, long long d) {
@@ -173,10 +175,10 @@ long long daysFromCivil(long long y, long long m, long long d) {
 
 // --- loading and seeding ---
 
-void setNativeDebugFlagQuery(std::function<bool()> query) { nativeDebugFlagQuery() = std::move(query); }
-void setDeterministicRandomInstaller(std::function<void()> installer) {
-    deterministicRandomInstaller() = std::move(installer);
-}
+ScopedNativeDebugFlagQuery::ScopedNativeDebugFlagQuery(std::function<bool()> query)
+    : ScopedSeam(nativeDebugFlagQuery(), std::move(query)) {}
+ScopedDeterministicRandomInstaller::ScopedDeterministicRandomInstaller(std::function<void()> installer)
+    : ScopedSeam(deterministicRandomInstaller(), std::move(installer)) {}
 
 void load() {
     if (const auto& query = nativeDebugFlagQuery(); query && query()) {
@@ -208,16 +210,16 @@ std::string injectiveToString(const Value& value) {
     return value.toString();
 }
 
-PrintTableOptions PrintTableOptions::fromTable(const TablePtr& options) {
+PrintTableOptions PrintTableOptions::fromValue(const Value& options) {
     PrintTableOptions o;
-    if (!options) return o;
-    if (const Value v = options->get("maxDepth"); v.isNumber()) o.maxDepth = static_cast<int>(v.asNumber());
-    if (const Value v = options->get("skipKeys"); v.isTable()) o.skipKeys = v.asTable();
-    if (const Value v = options->get("skipValues"); v.isTable()) o.skipValues = v.asTable();
-    if (const Value v = options->get("indentSize"); v.isNumber()) o.indentSize = static_cast<int>(v.asNumber());
-    if (const Value v = options->get("customIndent"); v.isString()) o.customIndent = v.asString();
-    o.printChildren = options->get("printChildren").truthy();
-    o.dontPrintNonChildren = options->get("dontPrintNonChildren").truthy();
+    const OptionReader read("printTable", options);
+    if (read.get("maxDepth").isNumber()) o.maxDepth = read.integerOr("maxDepth", 0);
+    if (const Value v = read.get("skipKeys"); v.isTable()) o.skipKeys = v.asTable();
+    if (const Value v = read.get("skipValues"); v.isTable()) o.skipValues = v.asTable();
+    o.indentSize = read.integerOr("indentSize", o.indentSize);
+    o.customIndent = read.stringOr("customIndent");
+    o.printChildren = read.flag("printChildren", false);
+    o.dontPrintNonChildren = read.flag("dontPrintNonChildren", false);
     return o;
 }
 
@@ -229,7 +231,9 @@ void printTable(const Value& value, const PrintTableOptions& options) {
     for (const std::string& chunk : printTableChunks(value, options)) logInfo(chunk);
 }
 
-void printTable(const Value& value, const TablePtr& options) { printTable(value, PrintTableOptions::fromTable(options)); }
+void printTable(const Value& value, const TablePtr& options) {
+    printTable(value, PrintTableOptions::fromValue(options));
+}
 
 // --- small helpers ---
 
@@ -257,7 +261,9 @@ bool isDisplayObject(const Value& value) {
 double makeTimeStamp(std::string_view text) {
     static const Pattern iso("(%d+)-(%d+)-(%d+)%a(%d+):(%d+):([%d%.]+)([Z%p])(%d%d):?(%d%d)");
     const auto m = iso.find(text);
-    if (!m) throw Error("QKUtil : makeTimeStamp - '" + std::string(text) + "' is no ISO 8601 date and time with a zone offset");
+    if (!m)
+        throw Error("QKUtil : makeTimeStamp - '" + std::string(text) +
+                    "' is no ISO 8601 date and time with a zone offset");
     auto field = [&](std::size_t i) { return std::stod(m->captures[i].text); };
     const auto seconds = numberFromText(m->captures[5].text);
     if (!seconds) throw Error("QKUtil : makeTimeStamp - '" + std::string(text) + "' has unreadable seconds");
@@ -292,9 +298,8 @@ Value newKeyGroup() {
 
 Value newKey(const Value& name, const Value& group) {
     if (kernel::isDebug()) return name;
-    // nil cannot be a table key: the default group gets a key of its own.
-    static const Value defaultGroup = Value(Table::make());
-    return ++keyCounters().perGroup[group.isNil() ? defaultGroup : group];
+    KeyCounters& counters = keyCounters();
+    return ++counters.perGroup[group.isNil() ? counters.defaultGroup : group];
 }
 
 void depressButton(const Value& button, const std::string& phase) {
@@ -352,7 +357,8 @@ std::pair<double, double> convertReferencePointConstantsToAnchor(const Value& re
 std::string relativePath(std::string_view path, std::string_view modulePath) {
     // The folder keeps the dot before the module's last component ("a.b.c." for "a.b.c.d").
     const std::size_t lastDot = modulePath.rfind('.');
-    std::string folder = lastDot == std::string_view::npos ? std::string() : std::string(modulePath.substr(0, lastDot + 1));
+    std::string folder =
+        lastDot == std::string_view::npos ? std::string() : std::string(modulePath.substr(0, lastDot + 1));
     auto up = [&folder] {
         if (folder.empty()) return;
         const std::string_view withoutDot = std::string_view(folder).substr(0, folder.size() - 1);
@@ -407,7 +413,8 @@ void distributeAlongAxis(const TablePtr& parameters) {
     if (!parameters) throw Error("QKUtil : distributeAlongAxis - a parameters table is expected");
     const Value coordinate = parameters->get("coordinate");
     if (coordinate != Value("x") && coordinate != Value("y")) {
-        throw Error("QKUtil : distributeAlongAxis - coordinate must be \"x\" or \"y\", got " + injectiveToString(coordinate));
+        throw Error("QKUtil : distributeAlongAxis - coordinate must be \"x\" or \"y\", got " +
+                    injectiveToString(coordinate));
     }
     QKTable::insertDefaultKeys(parameters, Table::make({{"measure", coordinate == Value("x") ? "width" : "height"},
                                                         {"leftSpaceSizeFactor", 1},
@@ -465,10 +472,10 @@ Value frameOf(const TablePtr& descriptor, int index) {
 
 // The frame index a name or index stands for; nothing for a name the descriptor lacks.
 std::optional<int> frameIndexOf(const TablePtr& descriptor, const Value& frame) {
-    if (frame.isNumber()) return static_cast<int>(frame.asNumber());
+    if (frame.isNumber()) return clampToInt(frame.asNumber());
     if (frame.isString()) {
         const Value index = descriptor->get("frameIndex")[frame];
-        if (index.isNumber()) return static_cast<int>(index.asNumber());
+        if (index.isNumber()) return clampToInt(index.asNumber());
         return std::nullopt;
     }
     throw Error("QKUtil : getSheetInfoAndIndex - Incorrect imageNameOrIndex!");
@@ -533,10 +540,11 @@ std::pair<ImageSheetPtr, TablePtr> newImageSheet(const Value& image, const Value
         }
         return {sheet, descriptor};
     }
-    const TablePtr descriptor = descriptorOf(
-        sheetInfo, "ERROR : QKUtil : newImageSheet - sheetInfo in path " + sheetInfo.toString() + " could not be created");
+    const TablePtr descriptor = descriptorOf(sheetInfo, "ERROR : QKUtil : newImageSheet - sheetInfo in path " +
+                                                            sheetInfo.toString() + " could not be created");
     if (!image.isString()) {
-        throw Error("ERROR : QKUtil : newImageSheet - imageSheet in path " + image.toString() + " could not be created");
+        throw Error("ERROR : QKUtil : newImageSheet - imageSheet in path " + image.toString() +
+                    " could not be created");
     }
     const std::string& path = image.asString();
     auto& cached = kernel::perLoop<SheetCache>(kernel::loop())->sheets[path];
@@ -548,15 +556,18 @@ std::pair<ImageSheetPtr, TablePtr> newImageSheet(const Value& image, const Value
     return {sheet, descriptor};
 }
 
-ImageObjectPtr imageFromImageSheet(const Value& sheet, const Value& sheetInfo, const Value& frame, bool useVantorMetatable) {
+ImageObjectPtr imageFromImageSheet(const Value& sheet, const Value& sheetInfo, const Value& frame,
+                                   bool useVantorMetatable) {
     if (sheet.isNil() || sheetInfo.isNil() || frame.isNil()) {
         throw Error("ERROR : QKUtil : imageFromImageSheet - missing input ");
     }
     const auto imageSheet = sheet.as<ImageSheet>();
     if (!imageSheet) {
-        throw Error("ERROR : QKUtil : imageFromImageSheet - an image sheet is expected, got " + injectiveToString(sheet));
+        throw Error("ERROR : QKUtil : imageFromImageSheet - an image sheet is expected, got " +
+                    injectiveToString(sheet));
     }
-    const TablePtr descriptor = descriptorOf(sheetInfo, "QKUtil : getSheetInfoAndIndex - Incorrect sheetNameOrSheetInfo!");
+    const TablePtr descriptor =
+        descriptorOf(sheetInfo, "QKUtil : getSheetInfoAndIndex - Incorrect sheetNameOrSheetInfo!");
     const auto index = frameIndexOf(descriptor, frame);
     if (!index) return nullptr;
     const Value frameTable = frameOf(descriptor, *index);
@@ -613,7 +624,7 @@ std::vector<int> frameIndexesFromImageSheetByName(const TablePtr& descriptor, co
     const Values list = names.isTable() ? names.asTable()->listValues() : Values{names};
     const Value frameIndex = descriptor->get("frameIndex");
     for (const Value& name : list) {
-        if (const Value index = frameIndex[name]; index.isNumber()) indexes.push_back(static_cast<int>(index.asNumber()));
+        if (const Value index = frameIndex[name]; index.isNumber()) indexes.push_back(clampToInt(index.asNumber()));
     }
     return indexes;
 }

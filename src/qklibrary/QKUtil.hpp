@@ -30,11 +30,34 @@ namespace qk::QKUtil {
 // setRandomSeed() without a seed. Needs a running engine.
 void load();
 
-// Seams for what the debug tools and the native plug-in wrappers supply once they exist: whether the
-// native debug flag is on (false until set), and what installs the deterministic generator (nothing
-// until set). Empty functions put the defaults back.
-void setNativeDebugFlagQuery(std::function<bool()> query);
-void setDeterministicRandomInstaller(std::function<void()> installer);
+// A seam of this module: the guard installs its function for the guard's life and puts back the one
+// before it when it goes, so whoever installs one (the start-up for its run, a test for its case)
+// never has to undo it by hand. An empty function stands for the default. Guards nest.
+template <class Fn>
+class ScopedSeam {
+public:
+    ~ScopedSeam() { slot_ = std::move(previous_); }
+    ScopedSeam(const ScopedSeam&) = delete;
+    ScopedSeam& operator=(const ScopedSeam&) = delete;
+
+protected:
+    ScopedSeam(Fn& slot, Fn installed) : slot_(slot), previous_(std::exchange(slot, std::move(installed))) {}
+
+private:
+    Fn& slot_;
+    Fn previous_;
+};
+
+// Whether the native debug flag is on (false without one), which the debug tools answer.
+class ScopedNativeDebugFlagQuery : public ScopedSeam<std::function<bool()>> {
+public:
+    explicit ScopedNativeDebugFlagQuery(std::function<bool()> query);
+};
+// What installs the deterministic generator (nothing without one), which the debug tools supply.
+class ScopedDeterministicRandomInstaller : public ScopedSeam<std::function<void()>> {
+public:
+    explicit ScopedDeterministicRandomInstaller(std::function<void()> installer);
+};
 
 // Seeds the engine's generator with `seed`, or with the clock seed when none is given, then draws and
 // discards 5 numbers.
@@ -58,8 +81,8 @@ struct PrintTableOptions {
     bool dontPrintNonChildren = false;        // skip a table's own entries
 
     // From an options table {maxDepth, skipKeys, skipValues, indentSize, customIndent,
-    // printChildren, dontPrintNonChildren}; null gives the defaults.
-    static PrintTableOptions fromTable(const TablePtr& options);
+    // printChildren, dontPrintNonChildren}; nil gives the defaults, a field of another type its default.
+    static PrintTableOptions fromValue(const Value& options);
 };
 
 // The texts `printTable` prints, one per print call: the first headed "printTable call :\n", each
@@ -210,7 +233,9 @@ void addSelfRemoveToSprite(const SpritePtr& sprite, const Function& callback);
 
 // --- Functions of other modules made global ---
 
-inline Function bind(const Function& function, Values bound) { return QKFunctional::bindLeft(function, std::move(bound)); }
+inline Function bind(const Function& function, Values bound) {
+    return QKFunctional::bindLeft(function, std::move(bound));
+}
 inline Function bindFirst(const Function& function, Value value) {
     return QKFunctional::bindFirst(function, std::move(value));
 }

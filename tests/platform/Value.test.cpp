@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qk {
@@ -24,6 +26,28 @@ std::vector<Value> keysOf(const Table& t) {
 struct Probe : Object {
     std::string typeName() const override { return "Probe"; }
 };
+
+// A slip must not compile into a different value: a raw pointer would become `true`, a character its
+// code, an enumerator its ordinal. What a value is made of still converts.
+enum Suit { Hearts };
+enum class Rank { Ace };
+static_assert(!std::is_constructible_v<Value, Probe*>);
+static_assert(!std::is_constructible_v<Value, const Object*>);
+static_assert(!std::is_constructible_v<Value, Table*>);
+static_assert(!std::is_constructible_v<Value, void*>);
+static_assert(!std::is_constructible_v<Value, void (*)()>);
+static_assert(!std::is_constructible_v<Value, std::string (Probe::*)() const>);
+static_assert(!std::is_constructible_v<Value, char>);
+static_assert(!std::is_constructible_v<Value, char16_t>);
+static_assert(!std::is_constructible_v<Value, Suit>);
+static_assert(!std::is_constructible_v<Value, Rank>);
+static_assert(std::is_constructible_v<Value, const char*>);
+static_assert(std::is_constructible_v<Value, char*>);
+static_assert(std::is_constructible_v<Value, std::nullptr_t>);
+static_assert(std::is_constructible_v<Value, std::shared_ptr<Probe>>);
+static_assert(std::is_constructible_v<Value, bool>);
+static_assert(std::is_constructible_v<Value, int>);
+static_assert(std::is_constructible_v<Value, std::uint8_t>);
 
 // ---------------------------------------------------------------------------------------------
 // Values

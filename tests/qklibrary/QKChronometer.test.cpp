@@ -34,7 +34,7 @@ TEST_F(ChronometerTest, NewFillsTheOptionsAndPostsOnce) {
     EXPECT_EQ(options->get("countdown"), Value(false));
     EXPECT_EQ(options->get("initialTime"), Value(0));
     EXPECT_TRUE(std::isinf(options->get("maxTime").asNumber()));
-    EXPECT_TRUE(chronometer->stoped());
+    EXPECT_TRUE(chronometer->isStopped());
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].phase, "timeChanged");
     EXPECT_EQ(posts[0].target, Value(chronometer));
@@ -75,7 +75,7 @@ TEST_F(ChronometerTest, ACountdownReachesItsMinimumAndKeepsPostingTimeUp) {
         EXPECT_EQ(posts[i].time, 0) << i;
         EXPECT_TRUE(posts[i].elapsedTime.isNil());
     }
-    EXPECT_FALSE(chronometer->stoped());
+    EXPECT_FALSE(chronometer->isStopped());
 
     posts.clear();
     QKChronometer::new_(Table::make({{"countdown", true}, {"initialTime", 0}, {"minTime", 0}}));
@@ -110,7 +110,7 @@ TEST_F(ChronometerTest, IncrementsCountInTheElapsedTimeBothWays) {
 TEST_F(ChronometerTest, PauseWhenStoppedAndResumeWhenRunningDoNothing) {
     auto chronometer = QKChronometer::new_(Table::make({{"tick", 100}}));
     chronometer->pause();
-    EXPECT_FALSE(chronometer->paused());
+    EXPECT_FALSE(chronometer->isPaused());
     chronometer->start();
     run(250);
     const int ticks = chronometer->tickCount();

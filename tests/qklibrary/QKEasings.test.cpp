@@ -4,16 +4,29 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
+
+#include "platform/tween/Easing.hpp"
+#include "qklibrary/QKEasing.hpp"
 
 namespace qk {
 namespace {
+
+// The engine's easings take (t, b, c, d), the platform's and QKEasing's (t, d, b, c): with one C++
+// signature for both orders, a mix would compile and give the wrong values, so it must not compile.
+static_assert(!std::is_constructible_v<Easing, improvedEasing::Easing>);
+static_assert(!std::is_constructible_v<QKEasing::Easing, improvedEasing::Easing>);
+static_assert(!std::is_constructible_v<improvedEasing::Easing, decltype(&easing::outQuad)>);
+static_assert(!std::is_constructible_v<improvedEasing::Easing, QKEasing::Easing>);
+static_assert(!std::is_convertible_v<decltype(&QKEasing::outInQuad), improvedEasing::Easing>);
+static_assert(std::is_same_v<QKEasing::Easing, Easing>);
 
 TEST(Easings, ThereAreThirtyOneAndEachRunsFromStartToEnd) {
     ASSERT_EQ(improvedEasing::end() - improvedEasing::begin(), 31);
     for (const auto* e = improvedEasing::begin(); e != improvedEasing::end(); ++e) {
         for (double c : {100.0, -40.0, 0.0}) {
-            EXPECT_NEAR(e->function(0, 10, c, 500), 10, 1e-9) << e->name << " c=" << c;
-            EXPECT_NEAR(e->function(500, 10, c, 500), 10 + c, 1e-9) << e->name << " c=" << c;
+            EXPECT_NEAR(e->function.ease(0, 10, c, 500), 10, 1e-9) << e->name << " c=" << c;
+            EXPECT_NEAR(e->function.ease(500, 10, c, 500), 10 + c, 1e-9) << e->name << " c=" << c;
         }
     }
 }
@@ -39,19 +52,19 @@ TEST(Easings, KnownValuesInBetween) {
         {"outBack", 0.5, 1 + 0.25 * (-2.70158 * 0.5 + 1.70158)},
     };
     for (const Case& c : cases) {
-        EXPECT_NEAR(improvedEasing::byName(c.name)(c.t, 0, 1, 1), c.expected, 1e-9) << c.name << " at " << c.t;
+        EXPECT_NEAR(improvedEasing::byName(c.name).ease(c.t, 0, 1, 1), c.expected, 1e-9) << c.name << " at " << c.t;
     }
 }
 
 TEST(Easings, BackOvershootsAndElasticOscillatesAroundTheEnd) {
-    EXPECT_LT(improvedEasing::inBack(0.2, 0, 1, 1), 0);
-    EXPECT_GT(improvedEasing::outBack(0.8, 0, 1, 1), 1);
-    EXPECT_GT(improvedEasing::outElastic(0.1, 0, 1, 1), 1);
+    EXPECT_LT(improvedEasing::inBack.ease(0.2, 0, 1, 1), 0);
+    EXPECT_GT(improvedEasing::outBack.ease(0.8, 0, 1, 1), 1);
+    EXPECT_GT(improvedEasing::outElastic.ease(0.1, 0, 1, 1), 1);
     // A negative change swings the other way.
-    EXPECT_LT(improvedEasing::outElastic(0.1, 0, -1, 1), -1);
+    EXPECT_LT(improvedEasing::outElastic.ease(0.1, 0, -1, 1), -1);
     // With no change every elastic easing stays at its start.
     for (auto e : {improvedEasing::inElastic, improvedEasing::outElastic, improvedEasing::inOutElastic}) {
-        for (double t : {0.1, 0.33, 0.5, 0.77}) EXPECT_EQ(e(t, 7, 0, 1), 7);
+        for (double t : {0.1, 0.33, 0.5, 0.77}) EXPECT_EQ(e.ease(t, 7, 0, 1), 7);
     }
 }
 
@@ -64,8 +77,8 @@ TEST(Easings, NamesBouncePartnersAndTheLinearFallback) {
                           {"inOutQuad", "inOutQuad"}, {"inBounce", "outBounce"}, {"outElastic", "inElastic"},
                           {"inOutBack", "inOutBack"}, {"unknown", "linear"}};
     for (const Case& c : cases) EXPECT_EQ(improvedEasing::bouncePartner(c.name), c.partner) << c.name;
-    EXPECT_EQ(improvedEasing::byName("easeSomething"), &improvedEasing::linear);
-    EXPECT_EQ(improvedEasing::byName(""), &improvedEasing::linear);
+    EXPECT_EQ(improvedEasing::byName("easeSomething"), improvedEasing::linear);
+    EXPECT_EQ(improvedEasing::byName(""), improvedEasing::linear);
     EXPECT_TRUE(improvedEasing::isEasingName("inOutElastic"));
     EXPECT_FALSE(improvedEasing::isEasingName("InQuad"));
 }

@@ -18,7 +18,7 @@ protected:
     Recorder rec;
     TablePtr object = Table::make();
     std::shared_ptr<Entity> entity;
-    const QKNotificationPtr& hub = QKNotification::shared();
+    const QKNotificationPtr hub = QKNotification::shared();
     const QKEntity::Signals& names = QKEntity::signals();
 
     void SetUp() override {
@@ -34,14 +34,14 @@ TEST_F(EntityTest, FollowsTheGameWideSignalsFromInitUntilFinish) {
     EXPECT_TRUE(rec.calls.empty());
     entity->init();
     entity->init();
-    EXPECT_TRUE(entity->initialized());
+    EXPECT_TRUE(entity->isInitialized());
     hub->notify(names.pause);
     hub->notify(names.pause);  // no state: pausing twice calls onPause twice
     hub->notify(names.resume);
     hub->notify(names.gameOver);
     hub->notify(names.exitGame);
     EXPECT_EQ(rec.calls, (Names{"onInit", "onPause", "onPause", "onResume", "onFinish"}));
-    EXPECT_TRUE(entity->finished());
+    EXPECT_TRUE(entity->isFinished());
     entity->init();
     EXPECT_EQ(rec.calls.size(), 5u);
 }
@@ -51,8 +51,8 @@ TEST_F(EntityTest, RestartFinishesAndInitialisesAgainOnceInThatDelivery) {
     rec.clear();
     hub->notify(names.restart);
     EXPECT_EQ(rec.calls, (Names{"onFinish", "onInit"}));
-    EXPECT_TRUE(entity->initialized());
-    EXPECT_FALSE(entity->finished());
+    EXPECT_TRUE(entity->isInitialized());
+    EXPECT_FALSE(entity->isFinished());
     hub->notify(names.pause);
     EXPECT_EQ(rec.calls.back(), "onPause");
 }

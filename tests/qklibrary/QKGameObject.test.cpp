@@ -259,7 +259,7 @@ TEST_F(GameObjectTest, KeyedTimersAndTweensFollowTheLifecycle) {
 
     timers->startTimer("again", 100, Value(Function::fromVoid([&](const Values&) { fired.push_back(now()); })));
     go(object).stop();
-    EXPECT_TRUE(tween->canceled());
+    EXPECT_TRUE(tween->hasEnded());
     run(1000);
     EXPECT_EQ(fired.size(), 1u);
 }

@@ -129,6 +129,65 @@ TEST_F(HubTest, APairWhoseObserverOrMethodIsGoneStopsAndIsRemoved) {
     }
 }
 
+TEST_F(HubTest, DebugBuildsReportAPairThatIsDeadWhenRegistered) {
+    struct Case {
+        const char* label;
+        bool debug;
+        bool inlineMethod;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"an inline method in a debug build", true, true, true},
+        {"a kept method in a debug build", true, false, false},
+        {"an inline method in a release build", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        kernel::ScopedDebug mode(c.debug);
+        ScopedLogCapture log;
+        Recorder r;
+        auto h = QKNotification::new_();
+        auto observer = Table::make();
+        const Function kept = r.make("kept");
+        if (c.inlineMethod) {
+            h->register_("sig", observer, r.make("inline"));
+        } else {
+            h->register_("sig", observer, kept);
+        }
+        EXPECT_EQ(log.contains("QKNotification :: Warning :: the observer pair of signal sig has a method function "
+                               "that nothing else holds: it is dead at once and never called."),
+                  c.warned);
+        h->notify("sig");
+        EXPECT_EQ(r.calls.empty(), c.inlineMethod);
+    }
+}
+
+struct Counter : Object {
+    int calls = 0;
+    Values payload;
+    void count(const Values& p) {
+        ++calls;
+        payload = p;
+    }
+    void bump() { ++calls; }
+};
+std::shared_ptr<Counter> counterOf(const Value& v) { return v.as<Counter>(); }
+
+TEST_F(HubTest, AMembersMethodNeverLapses) {
+    constexpr auto of = &counterOf;
+    auto counter = std::make_shared<Counter>();
+    ScopedLogCapture log;
+    hub->register_("sig", counter, QKNotification::memberMethod<of, &Counter::count>());
+    hub->register_("sig", counter, QKNotification::memberMethod<of, &Counter::bump>());
+    hub->register_("sig", Table::make(), QKNotification::memberMethod<of, &Counter::bump>());
+    hub->notify("sig", {Value(7)});
+    EXPECT_EQ(counter->calls, 2);
+    EXPECT_EQ(counter->payload, (Values{Value(7)}));
+    const Function& bump = QKNotification::memberMethod<of, &Counter::bump>();
+    EXPECT_EQ(&bump, (&QKNotification::memberMethod<of, &Counter::bump>()));
+    EXPECT_FALSE(log.contains("dead at once"));
+}
+
 TEST_F(HubTest, DeregisterMatchesPlainFunctionsAnyObserverAndPairsOfTheGivenObserver) {
     auto mine = Table::make();
     auto other = Table::make();
@@ -317,9 +376,25 @@ TEST_F(HubTest, CreateGivesOperationsThatMakeAnyObjectAHub) {
     EXPECT_TRUE(rec.calls.empty());
 }
 
-TEST(HubShared, TheModuleHubIsOneHubForTheRun) {
-    EXPECT_EQ(QKNotification::shared(), QKNotification::shared());
-    EXPECT_NE(QKNotification::shared(), QKNotification::new_());
+TEST(HubShared, TheModuleHubIsOneHubForTheRunAndARunEndsWithItsEngine) {
+    int calls = 0;
+    const Function listener([&calls](const Values&) {
+        ++calls;
+        return Values{};
+    });
+    {
+        Engine first{testing_support::kernelEngineOptions()};
+        const QKNotificationPtr hub = QKNotification::shared();
+        EXPECT_EQ(hub, QKNotification::shared());
+        EXPECT_NE(hub, QKNotification::new_());
+        hub->register_("kDealt", Value(listener));
+        hub->notify("kDealt");
+        EXPECT_EQ(calls, 1);
+    }
+    Engine second{testing_support::kernelEngineOptions()};
+    QKNotification::shared()->notify("kDealt");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(QKNotification::shared()->listenerCount("kDealt"), 0u);
     EXPECT_STREQ(kQKWillBlockUI, "kQKWillBlockUI");
 }
 

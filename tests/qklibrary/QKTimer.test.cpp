@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "KernelTestSupport.hpp"
 
 namespace qk {
@@ -49,6 +52,34 @@ TEST_F(TimerTest, CancelAllSparesUntrackedTimersAndCancelsOldestFirst) {
     EXPECT_TRUE(first->hasEnded());
     run(250);
     EXPECT_EQ(fired, (std::vector<std::string>{"untracked", "untracked endless", "untracked endless"}));
+}
+
+TEST_F(TimerTest, TheTypedFaceAndTheAppsArgumentsMakeTheSameTimers) {
+    struct Case {
+        const char* label;
+        std::function<PausableTimerPtr(const Value& listener)> make;
+        int iterations;
+        bool tracked;
+    };
+    const std::vector<Case> cases = {
+        {"typed, defaults", [&](const Value& l) { return timers->performWithDelay(100, l); }, 1, true},
+        {"typed, three untracked",
+         [&](const Value& l) { return timers->performWithDelay(100, l, {.iterations = 3, .tracked = false}); }, 3,
+         false},
+        {"dynamic, three untracked", [&](const Value& l) { return timers->performWithDelay(100, l, 3, false); }, 3,
+         false},
+        {"dynamic, a flag alone", [&](const Value& l) { return timers->performWithDelay(100, l, false); }, 1, false},
+        {"dynamic, a fraction", [&](const Value& l) { return timers->performWithDelay(100, l, 2.7); }, 2, true},
+        {"dynamic, NaN", [&](const Value& l) { return timers->performWithDelay(100, l, Value(std::nan(""))); }, 0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto timer = c.make(named(c.label));
+        EXPECT_EQ(timer->iterations(), c.iterations);
+        EXPECT_EQ(timer->isTracked(), c.tracked);
+        timer->cancel();
+    }
 }
 
 TEST_F(TimerTest, CancelThroughTheServiceIgnoresNilAndLeavesTheRegistry) {

@@ -38,7 +38,7 @@ TEST_F(TweenTest, LinearToItsTargetEndingExactlyWithStopBeforeComplete) {
     run(260);
     EXPECT_EQ(rect->x(), 100);
     EXPECT_EQ(rec.calls, (Names{"onStart", "onStop", "onComplete"}));
-    EXPECT_TRUE(tween->canceled());
+    EXPECT_TRUE(tween->hasEnded());
     EXPECT_TRUE(T::registry().empty());
     EXPECT_EQ(rec.args[1], (Values{Value(rect)}));
 }
@@ -112,7 +112,7 @@ TEST_F(TweenTest, ABounceLoopGoesOutAndBack) {
 TEST_F(TweenTest, ANegativeLoopCountNeverCompletes) {
     auto tween = T::to(Value(rect), params({{"alpha", 0}, {"time", 100}, {"loopCount", -1}}));
     run(10000);
-    EXPECT_FALSE(tween->canceled());
+    EXPECT_FALSE(tween->hasEnded());
     rec.clear();
     T::cancel(tween);
     EXPECT_EQ(rec.calls, (Names{"onStop", "onCancel"}));
@@ -230,7 +230,7 @@ TEST_F(TweenTest, CancelAllGoesNewestFirstAndEmptiesTheRegistry) {
     T::pauseAll();
     EXPECT_TRUE(restarted->isActive());
     T::cancelAll();
-    EXPECT_FALSE(restarted->canceled());
+    EXPECT_FALSE(restarted->hasEnded());
     run(150);
     EXPECT_EQ(b->get("x"), Value(10));
     EXPECT_EQ(rec.calls, (Names{"second", "first", "restarted"}));
@@ -362,7 +362,7 @@ TEST_F(TweenSlotsTest, PauseResumeAndCancelByKeyOrAll) {
     EXPECT_FALSE(tween->isActive());
     slots->resumeTransition("k");
     slots->cancelAllTransitions();
-    EXPECT_TRUE(tween->canceled());
+    EXPECT_TRUE(tween->hasEnded());
     slots->cancelTransition("no such key");
 }
 

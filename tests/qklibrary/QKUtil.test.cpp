@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -102,7 +103,7 @@ TEST(QKUtil, PrintTableStopsAtCyclesAndDepthAndSkips) {
                        "            (max depth limit reached)", "        },", "    }"}));
 
     const TablePtr hidden = nested->get("deep").asTable();
-    const auto options = QKUtil::PrintTableOptions::fromTable(Table::make(
+    const auto options = QKUtil::PrintTableOptions::fromValue(Table::make(
         {{"skipKeys", Table::make({{"n", true}})}, {"skipValues", Table::make({{hidden, true}})}, {"indentSize", 2}}));
     EXPECT_EQ(printedLines(QKUtil::printTableChunks(nested, options)[0]),
               (Strings{"printTable call :", "  table: @ {", "    [\"n\"] = (skipped),",
@@ -219,7 +220,8 @@ TEST(QKUtil, SetCollisionFilterForShapes) {
     EXPECT_THROW(QKUtil::setCollisionFilterForShapes(filter, {1}), Error);
 }
 
-TEST(QKUtil, KeysAreNamesInDebugAndNumbersInRelease) {
+TEST(QKUtil, KeysAreNamesInDebugAndNumbersInReleaseCountingFromOneInEveryRun) {
+    std::optional<Engine> engine(std::in_place, testing_support::kernelEngineOptions());
     {
         kernel::ScopedDebug debug(true);
         EXPECT_TRUE(QKUtil::newKeyGroup().isNil());
@@ -238,6 +240,11 @@ TEST(QKUtil, KeysAreNamesInDebugAndNumbersInRelease) {
     ASSERT_TRUE(d.isNumber());
     EXPECT_EQ(QKUtil::newKey("y"), Value(d.asNumber() + 1));  // one shared default group
     EXPECT_EQ(QKUtil::newKey("n", "never used"), Value(1));
+
+    engine.reset();
+    Engine next(testing_support::kernelEngineOptions());
+    EXPECT_EQ(QKUtil::newKeyGroup(), Value(1));
+    EXPECT_EQ(QKUtil::newKey("x"), Value(1));
 }
 
 TEST(QKUtil, ReferencePointsToAnchors) {
@@ -382,14 +389,19 @@ TEST_F(QKUtilEngineTest, RandomSeedFromTheClock) {
 
 TEST_F(QKUtilEngineTest, LoadInstallsTheDeterministicGeneratorWhenNativeDebugIsOn) {
     int installed = 0;
-    QKUtil::setNativeDebugFlagQuery([] { return true; });
-    QKUtil::setDeterministicRandomInstaller([&] { ++installed; });
+    {
+        const QKUtil::ScopedNativeDebugFlagQuery debugFlag([] { return true; });
+        const QKUtil::ScopedDeterministicRandomInstaller installer([&] { ++installed; });
+        ScopedLogCapture log;
+        QKUtil::load();
+        EXPECT_EQ(installed, 1);
+        EXPECT_TRUE(log.contains("QK - Debug mode enabled"));
+    }
+    // The guards have put the defaults back: the generator is seeded from the clock again.
     ScopedLogCapture log;
     QKUtil::load();
-    QKUtil::setNativeDebugFlagQuery(nullptr);
-    QKUtil::setDeterministicRandomInstaller(nullptr);
     EXPECT_EQ(installed, 1);
-    EXPECT_TRUE(log.contains("QK - Debug mode enabled"));
+    EXPECT_FALSE(log.contains("QK - Debug mode enabled"));
 }
 
 TEST_F(QKUtilEngineTest, FileGlobalsUseTheEnginesFiles) {

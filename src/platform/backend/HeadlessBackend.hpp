@@ -36,7 +36,7 @@ public:
     BitmapPtr renderToBitmap();
     // Draws it and writes it as a PNG file; a failure answers false and, when `error` is given,
     // says why.
-    bool renderToPng(const std::string& path, std::string* error = nullptr);
+    [[nodiscard]] bool renderToPng(const std::string& path, std::string* error = nullptr);
 
 private:
     Color clearColor_{0, 0, 0, 1};

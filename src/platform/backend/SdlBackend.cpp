@@ -76,7 +76,8 @@ SdlBackend::SdlBackend(const BackendContext& context) : Backend(context) {
     }
     if (options.accelerated) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!renderer_) logWarning(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        if (!renderer_)
+            logWarning(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
     }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {

@@ -220,7 +220,8 @@ bool DisplayObject::maskShowsAt(Point local) const {
     const Point p = toLocal.inverse().apply(local);
     const double fx = std::floor(p.x), fy = std::floor(p.y);
     if (fx < 0 || fy < 0 || fx >= mask_->width() || fy >= mask_->height()) return false;
-    const std::uint8_t* px = mask_->data() + (static_cast<std::size_t>(fy) * mask_->width() + static_cast<std::size_t>(fx)) * 4;
+    const std::uint8_t* px =
+        mask_->data() + (static_cast<std::size_t>(fy) * mask_->width() + static_cast<std::size_t>(fx)) * 4;
     // Light shows: luminance weighted by alpha (a transparent pixel is as black).
     const double luminance = (0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2]) / 255.0;
     return luminance * (px[3] / 255.0) > 0.5;

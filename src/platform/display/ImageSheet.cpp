@@ -28,7 +28,8 @@ std::optional<double> optionalNumber(const TablePtr& frame, const char* field, i
     const Value v = frame->get(field);
     if (v.isNil()) return std::nullopt;
     if (!v.isNumber() || !std::isfinite(v.asNumber())) {
-        throw Error("newImageSheet: " + frameName(index) + " has a `" + field + "` that is not a number: " + v.toString());
+        throw Error("newImageSheet: " + frameName(index) + " has a `" + field +
+                    "` that is not a number: " + v.toString());
     }
     return v.asNumber();
 }
@@ -82,7 +83,8 @@ ImageSheetOptions ImageSheetOptions::fromTable(const TablePtr& options) {
     for (std::size_t i = 1; i <= n; ++i) {
         const int index = static_cast<int>(i);
         const Value entry = list->get(Value(static_cast<double>(i)));
-        if (!entry.isTable()) throw Error("newImageSheet: " + frameName(index) + " is not a table: " + entry.toString());
+        if (!entry.isTable())
+            throw Error("newImageSheet: " + frameName(index) + " is not a table: " + entry.toString());
         const TablePtr& f = entry.asTable();
         SheetFrame frame = SheetFrame::rect(requiredNumber(f, "x", index), requiredNumber(f, "y", index),
                                             requiredNumber(f, "width", index), requiredNumber(f, "height", index));

@@ -223,7 +223,7 @@ TextObjectPtr newText(ParentRef parent, const TextOptions& options) {
 
 TextObjectPtr newText(const TablePtr& options) {
     const GroupPtr parent = options ? parentFrom(options->get("parent"), "newText") : nullptr;
-    return newText(ParentRef(parent), TextOptions::fromTable(options));
+    return newText(ParentRef(parent), TextOptions::fromValue(options));
 }
 
 TextObjectPtr newText(ParentRef parent, const std::string& text, double x, double y, const std::string& font,
@@ -245,7 +245,7 @@ EmbossedTextPtr newEmbossedText(ParentRef parent, const TextOptions& options) {
 
 EmbossedTextPtr newEmbossedText(const TablePtr& options) {
     const GroupPtr parent = options ? parentFrom(options->get("parent"), "newEmbossedText") : nullptr;
-    return newEmbossedText(ParentRef(parent), TextOptions::fromTable(options));
+    return newEmbossedText(ParentRef(parent), TextOptions::fromValue(options));
 }
 
 }  // namespace qk::display

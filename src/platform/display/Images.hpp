@@ -46,7 +46,8 @@ void setResourceResolver(ResourceResolver resolver);
 // A resolver over one resources folder (the other base directories through the engine, when one
 // exists).
 void setResourceDirectory(const std::filesystem::path& directory);
-std::optional<std::filesystem::path> resolveResource(std::string_view name, BaseDirectory base = BaseDirectory::Resource);
+std::optional<std::filesystem::path> resolveResource(std::string_view name,
+                                                     BaseDirectory base = BaseDirectory::Resource);
 
 // The variant suffixes worth trying at a pixel scale, best first: {"-ipadhd", "-ipad", ""} from 4,
 // {"-ipad", ""} from 1.5, else {""}.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 
 namespace qk {
 
@@ -19,7 +20,7 @@ int wholeNumber(const Value& v, const std::string& where, const char* field) {
     if (!v.isNumber() || !std::isfinite(v.asNumber()) || v.asNumber() != std::floor(v.asNumber())) {
         throw Error("newSprite: " + where + " needs a whole number `" + field + "`, got " + v.toString());
     }
-    return static_cast<int>(v.asNumber());
+    return clampToInt(v.asNumber());
 }
 
 SpriteSequence parseSequence(const Value& data, std::size_t position) {
@@ -103,7 +104,8 @@ std::vector<SpriteSequence> prepared(const ImageSheetPtr& sheet, std::vector<Spr
 }  // namespace
 
 std::vector<SpriteSequence> SpriteSequence::fromValue(const Value& sequenceData) {
-    if (!sequenceData.isTable()) throw Error("newSprite: sequence data must be a table, got " + sequenceData.toString());
+    if (!sequenceData.isTable())
+        throw Error("newSprite: sequence data must be a table, got " + sequenceData.toString());
     const TablePtr& t = sequenceData.asTable();
     std::vector<SpriteSequence> out;
     if (t->get(1).isTable()) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/Screen.hpp"
 
@@ -10,27 +11,20 @@ namespace qk {
 
 namespace {
 
-double numberField(const TablePtr& t, const char* field, double fallback) {
-    const Value v = t->get(field);
-    if (v.isNil()) return fallback;
-    if (!v.isNumber() || !std::isfinite(v.asNumber())) {
-        throw Error(std::string("newText: `") + field + "` must be a number, got " + v.toString());
-    }
-    return v.asNumber();
-}
-
 double saneSize(double size) { return std::isfinite(size) && size > 0 ? size : Fonts::kDefaultFontSize; }
 
 Color colorFrom(const Value& v, Color fallback, const char* what) {
     if (v.isNil()) return fallback;
-    if (!v.isTable()) throw Error(std::string("setEmbossColor: `") + what + "` must be a colour table, got " + v.toString());
+    if (!v.isTable())
+        throw Error(std::string("setEmbossColor: `") + what + "` must be a colour table, got " + v.toString());
     const TablePtr& t = v.asTable();
     const auto component = [&](const Value& key, const Value& index, double dflt) {
         Value c = t->get(key);
         if (c.isNil()) c = t->get(index);
         if (c.isNil()) return dflt;
         if (!c.isNumber()) {
-            throw Error(std::string("setEmbossColor: `") + what + "` has a component that is not a number: " + c.toString());
+            throw Error(std::string("setEmbossColor: `") + what +
+                        "` has a component that is not a number: " + c.toString());
         }
         return c.asNumber();
     };
@@ -42,22 +36,22 @@ Color tintOf(const Paint& fill) { return fill.kind == Paint::Kind::Solid ? fill.
 
 }  // namespace
 
-TextOptions TextOptions::fromTable(const TablePtr& options) {
+TextOptions TextOptions::fromValue(const Value& options) {
     TextOptions out;
-    if (!options) return out;
-    const Value text = options->get("text");
+    const OptionReader read("newText", options);
+    const Value text = read.get("text");
     if (text.isString() || text.isNumber()) {
         out.text = text.isString() ? text.asString() : text.toString();
     } else if (!text.isNil()) {
         throw Error("newText: `text` must be a string or a number, got " + text.toString());
     }
-    out.x = numberField(options, "x", 0);
-    out.y = numberField(options, "y", 0);
-    out.width = numberField(options, "width", 0);
-    out.height = numberField(options, "height", 0);
-    out.font = Fonts::fontName(options->get("font"));
-    out.fontSize = saneSize(numberField(options, "fontSize", Fonts::kDefaultFontSize));
-    const Value align = options->get("align");
+    out.x = read.number("x", 0);
+    out.y = read.number("y", 0);
+    out.width = read.number("width", 0);
+    out.height = read.number("height", 0);
+    out.font = Fonts::fontName(read.get("font"));
+    out.fontSize = saneSize(read.number("fontSize", Fonts::kDefaultFontSize));
+    const Value align = read.get("align");
     if (!align.isNil()) {
         if (!align.isString()) throw Error("newText: `align` must be a string, got " + align.toString());
         out.align = parseTextAlign(align.asString());

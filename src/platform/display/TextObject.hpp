@@ -36,8 +36,8 @@ struct TextOptions {
 
     // From an options table {text, x, y, width, height, font, fontSize, align}: numbers given as text
     // become text, `font` is a name or a font handle, a missing or 0 size is the default size. Values
-    // of the wrong type raise qk::Error naming the field.
-    static TextOptions fromTable(const TablePtr& options);
+    // of the wrong type raise qk::Error naming the field; nil gives the defaults.
+    static TextOptions fromValue(const Value& options);
 };
 
 class TextObject : public DisplayObject {

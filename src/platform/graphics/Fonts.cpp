@@ -204,7 +204,8 @@ std::filesystem::path Fonts::resolve(std::string_view name) {
         return system;
     }
     if (isPlainName(name)) {
-        for (const std::filesystem::path& candidate : {directory_ / n, directory_ / (n + ".ttf"), directory_ / (n + ".otf")}) {
+        for (const std::filesystem::path& candidate :
+             {directory_ / n, directory_ / (n + ".ttf"), directory_ / (n + ".otf")}) {
             if (isFile(candidate)) return candidate;
         }
     }
@@ -353,8 +354,9 @@ TextLayout Fonts::layout(const TextRequest& request) {
     out.lineHeight = f ? TTF_FontLineSkip(f->font) / scale : out.fontSize * 1.2;
     out.ascent = f ? TTF_FontAscent(f->font) / scale : out.fontSize;
     out.width = boxWidth > 0 ? boxWidth : widest;
-    out.height = std::isfinite(request.height) && request.height > 0 ? request.height
-                                                                     : out.lineHeight * static_cast<double>(out.lines.size());
+    out.height = std::isfinite(request.height) && request.height > 0
+                     ? request.height
+                     : out.lineHeight * static_cast<double>(out.lines.size());
     return out;
 }
 
@@ -365,14 +367,16 @@ BitmapPtr Fonts::render(const TextLayout& layout, double pixelScale) {
     if (!(wPx >= 1 && hPx >= 1)) return nullptr;
     // A text's box is never larger than a few screens; a box from absurd data is drawn blank.
     if (wPx * hPx > 64.0 * 1024 * 1024) {
-        logWarning("Fonts: a text box of " + std::to_string(wPx) + " x " + std::to_string(hPx) + " pixels is too large to draw");
+        logWarning("Fonts: a text box of " + std::to_string(wPx) + " x " + std::to_string(hPx) +
+                   " pixels is too large to draw");
         return nullptr;
     }
     const int W = static_cast<int>(wPx), H = static_cast<int>(hPx);
     auto bitmap = std::make_shared<Bitmap>(W, H);
     // Transparent white, so that filtering at the glyphs' edges blends towards the text's colour.
     std::uint8_t* dst = bitmap->data();
-    for (std::size_t i = 0; i < static_cast<std::size_t>(W) * H; ++i) dst[i * 4] = dst[i * 4 + 1] = dst[i * 4 + 2] = 255;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(W) * H; ++i)
+        dst[i * 4] = dst[i * 4 + 1] = dst[i * 4 + 2] = 255;
 
     const double size = layout.fontSize * scale;
     const int px = static_cast<int>(std::clamp(std::lround(size), 1L, static_cast<long>(kMaxPixelSize)));
@@ -401,7 +405,8 @@ BitmapPtr Fonts::render(const TextLayout& layout, double pixelScale) {
             for (int x = 0; x < rgba->w; ++x) {
                 const int tx = left + x;
                 if (tx < 0 || tx >= W) continue;
-                const std::uint8_t a = src[static_cast<std::size_t>(y) * rgba->pitch + static_cast<std::size_t>(x) * 4 + 3];
+                const std::uint8_t a =
+                    src[static_cast<std::size_t>(y) * rgba->pitch + static_cast<std::size_t>(x) * 4 + 3];
                 std::uint8_t* p = dst + (static_cast<std::size_t>(ty) * W + tx) * 4;
                 p[3] = std::max(p[3], a);
             }

@@ -731,7 +731,8 @@ void SdlCanvas::popMask() {
         for (std::size_t i = 0; i < pixels.size(); i += 4) {
             const unsigned a = pixels[i + 3];
             if (a == 0 || a == 255) continue;
-            for (int k = 0; k < 3; ++k) pixels[i + k] = static_cast<std::uint8_t>(std::min(255u, (pixels[i + k] * 255u + a / 2) / a));
+            for (int k = 0; k < 3; ++k)
+                pixels[i + k] = static_cast<std::uint8_t>(std::min(255u, (pixels[i + k] * 255u + a / 2) / a));
         }
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/Log.hpp"
 #include "platform/UnhandledError.hpp"
 #include "platform/display/DisplayObject.hpp"
@@ -266,8 +267,7 @@ Value Alerts::showAlert(const Value& title, const Value& message, const Value& b
     auto text = [](const Value& v, const char* what, int position) -> std::string {
         if (v.isNil()) return {};
         if (v.isString() || v.isNumber()) return v.isString() ? v.asString() : v.toString();
-        throw Error("bad argument #" + std::to_string(position) + " to 'showAlert' (" + what + " expected, got " +
-                    std::string(v.typeName()) + ")");
+        throw badArgumentType(position, "showAlert", what, v);
     };
     std::string t = text(title, "string", 1);
     std::string m = text(message, "string", 2);
@@ -277,10 +277,10 @@ Value Alerts::showAlert(const Value& title, const Value& message, const Value& b
             if (b.isString() || b.isNumber()) labels.push_back(b.isString() ? b.asString() : b.toString());
         }
     } else if (!buttons.isNil()) {
-        throw Error("bad argument #3 to 'showAlert' (table expected, got " + std::string(buttons.typeName()) + ")");
+        throw badArgumentType(3, "showAlert", "table", buttons);
     }
     if (!listener.isNil() && !listener.isFunction()) {
-        throw Error("bad argument #4 to 'showAlert' (function expected, got " + std::string(listener.typeName()) + ")");
+        throw badArgumentType(4, "showAlert", "function", listener);
     }
     Listener l;
     if (listener.isFunction()) {

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/Log.hpp"
 #include "platform/UnhandledError.hpp"
 #include "platform/system/Files.hpp"
@@ -257,7 +258,8 @@ void Http::State::run() {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* easy = msg->easy_handle;
             const CURLcode code = msg->data.result;
-            auto it = std::find_if(active.begin(), active.end(), [easy](const auto& e) { return e.second->easy == easy; });
+            auto it =
+                std::find_if(active.begin(), active.end(), [easy](const auto& e) { return e.second->easy == easy; });
             curl_multi_remove_handle(multi, easy);
             if (it == active.end()) continue;
             post(finish(*it->second, code));
@@ -420,10 +422,8 @@ bool Http::waitForAnswer(std::chrono::milliseconds timeout) const {
 }
 
 Value Http::request(const Value& url, const Value& method, const Value& listener, const Value& params) {
-    if (!url.isString()) throw Error("bad argument #1 to 'request' (string expected, got " + std::string(url.typeName()) + ")");
-    if (!listener.isNil() && !listener.isFunction()) {
-        throw Error("bad argument #3 to 'request' (function expected, got " + std::string(listener.typeName()) + ")");
-    }
+    if (!url.isString()) throw badArgumentType(1, "request", "string", url);
+    if (!listener.isNil() && !listener.isFunction()) throw badArgumentType(3, "request", "function", listener);
     HttpRequest req;
     req.url = url.asString();
     req.method = method.isString() ? method.asString() : "GET";

@@ -59,7 +59,8 @@ std::vector<std::string> Plugins::names() const {
     return out;
 }
 
-ScopedPlugin::ScopedPlugin(Plugins& plugins, std::string name, Value plugin) : plugins_(plugins), name_(std::move(name)) {
+ScopedPlugin::ScopedPlugin(Plugins& plugins, std::string name, Value plugin)
+    : plugins_(plugins), name_(std::move(name)) {
     hadPrevious_ = plugins_.has(name_);
     if (hadPrevious_) previous_ = plugins_.find(name_);
     plugins_.add(name_, std::move(plugin));

@@ -6,6 +6,7 @@
 
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/UnhandledError.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/display/Screen.hpp"
@@ -75,15 +76,11 @@ void Scene::deliver(const TablePtr& event) {
 
 SceneOptions SceneOptions::fromValue(const Value& options) {
     SceneOptions o;
-    if (options.isNil()) return o;
-    if (!options.isTable()) {
-        throw Error("scene options table expected, got " + std::string(options.typeName()));
-    }
-    const TablePtr& t = options.asTable();
-    if (Value e = t->get("effect"); e.isString()) o.effect = e.asString();
-    o.time = t->get("time").numberOr(o.time);
-    o.params = t->get("params");
-    o.isModal = t->get("isModal").truthy();
+    const OptionReader read("scene options", options);
+    if (auto e = read.stringOr("effect")) o.effect = *e;
+    o.time = read.numberOr("time", o.time);
+    o.params = read.get("params");
+    o.isModal = read.flag("isModal", false);
     return o;
 }
 
@@ -491,12 +488,12 @@ bool SceneManager::isChanging() const { return impl_->effect.has_value(); }
 const std::shared_ptr<Group>& SceneManager::stageGroup() const { return impl_->root; }
 
 bool SceneManager::gotoScene(const Value& name, const Value& options) {
-    if (!name.isString()) throw Error("bad argument #1 to 'gotoScene' (string expected, got " + std::string(name.typeName()) + ")");
+    if (!name.isString()) throw badArgumentType(1, "gotoScene", "string", name);
     return gotoScene(name.asString(), SceneOptions::fromValue(options));
 }
 
 bool SceneManager::showOverlay(const Value& name, const Value& options) {
-    if (!name.isString()) throw Error("bad argument #1 to 'showOverlay' (string expected, got " + std::string(name.typeName()) + ")");
+    if (!name.isString()) throw badArgumentType(1, "showOverlay", "string", name);
     return showOverlay(name.asString(), SceneOptions::fromValue(options));
 }
 

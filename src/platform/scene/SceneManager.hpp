@@ -113,8 +113,8 @@ public:
 
     // Answer false, with an error in the log, for a scene nothing can make. A change asked for
     // while another runs is queued and answers true.
-    bool gotoScene(const std::string& name, const SceneOptions& options = {});
-    bool showOverlay(const std::string& name, const SceneOptions& options = {});
+    [[nodiscard]] bool gotoScene(const std::string& name, const SceneOptions& options = {});
+    [[nodiscard]] bool showOverlay(const std::string& name, const SceneOptions& options = {});
     // Effect and time only; without an overlay it does nothing.
     void hideOverlay(const SceneOptions& options = {});
 

@@ -23,7 +23,8 @@ DbResult failure(int code, const std::string& what, const std::string& detail) {
 }
 
 DbResult fromException(const SQLite::Exception& e, const std::string& what) {
-    const int code = e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode() : (e.getErrorCode() > 0 ? e.getErrorCode() : SQLITE_ERROR);
+    const int code = e.getExtendedErrorCode() > 0 ? e.getExtendedErrorCode()
+                                                  : (e.getErrorCode() > 0 ? e.getErrorCode() : SQLITE_ERROR);
     return failure(code, what, e.what());
 }
 
@@ -96,7 +97,8 @@ namespace {
 
 DbResult unusable(const Statement& s) {
     if (!s.error().ok()) return s.error();
-    return result(SQLITE_MISUSE, "statement is finalised or its database is closed: " + describeResultCode(SQLITE_MISUSE));
+    return result(SQLITE_MISUSE,
+                  "statement is finalised or its database is closed: " + describeResultCode(SQLITE_MISUSE));
 }
 
 void bindValue(SQLite::Statement& statement, int index, const Value& value) {
@@ -135,7 +137,8 @@ Value columnValue(const SQLite::Column& column) {
 DbResult Statement::bind(int index, const Value& value) {
     if (!valid()) return unusable(*this);
     // New bindings mean a new run: start it over rather than answer misuse.
-    if (impl_->stepped) reset();
+    // reset answers the last run's error, which that run has already reported.
+    if (impl_->stepped) static_cast<void>(reset());
     try {
         bindValue(*impl_->statement, index, value);
         return {};
@@ -240,7 +243,8 @@ DbRows Statement::all() {
         out.result = r.code == SQLITE_DONE ? DbResult{} : r;
         break;
     }
-    reset();
+    // What reset would answer is the run's own result, already in `out`.
+    static_cast<void>(reset());
     return out;
 }
 
@@ -251,17 +255,18 @@ Database::Database() = default;
 Database::Database(Database&&) noexcept = default;
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
-        close();
+        // A connection given up has nobody to tell how its closing went.
+        static_cast<void>(close());
         connection_ = std::move(other.connection_);
         path_ = std::move(other.path_);
         busyTimeoutMs_ = other.busyTimeoutMs_;
     }
     return *this;
 }
-Database::~Database() { close(); }
+Database::~Database() { static_cast<void>(close()); }
 
 DbResult Database::open(const std::string& path, int busyTimeoutMs) {
-    close();
+    static_cast<void>(close());
     const std::string target = path.empty() ? std::string(kMemory) : path;
     auto connection = std::make_shared<Connection>();
     try {

@@ -34,7 +34,7 @@ inline constexpr int Done = 101;
 
 // The outcome of a database operation: SQLite's result code (extended codes kept; `primaryCode`
 // strips them) and, on failure, a message with SQLite's own explanation.
-struct DbResult {
+struct [[nodiscard]] DbResult {
     int code = sqlite_code::Ok;
     std::string message;
 

@@ -97,11 +97,13 @@ FileResult<fs::path> Files::path(std::string_view name, BaseDirectory base) cons
     // Names come from data: only a relative name that stays inside its base directory is a path.
     const fs::path relative(name);
     if (name.find('\0') != std::string_view::npos || relative.has_root_path()) {
-        return failed<fs::path>(failure("path " + quoted(name) + " leaves " + std::string(baseDirectoryName(base)), -1));
+        return failed<fs::path>(
+            failure("path " + quoted(name) + " leaves " + std::string(baseDirectoryName(base)), -1));
     }
     const fs::path normal = relative.lexically_normal();
     if (!normal.empty() && *normal.begin() == "..") {
-        return failed<fs::path>(failure("path " + quoted(name) + " leaves " + std::string(baseDirectoryName(base)), -1));
+        return failed<fs::path>(
+            failure("path " + quoted(name) + " leaves " + std::string(baseDirectoryName(base)), -1));
     }
     const fs::path dir = directory(base);
     return succeeded<fs::path>(normal.empty() || normal == "." ? dir : (dir / normal).lexically_normal());

@@ -26,7 +26,7 @@ public:
     int iterations() const { return iterations_; }
     bool isInfinite() const { return iterations_ == 0; }
     // Firings so far.
-    int count() const { return count_; }
+    int firings() const { return count_; }
     bool isPaused() const { return paused_; }
     // Cancelled, or its last iteration has fired.
     bool hasEnded() const { return ended_; }

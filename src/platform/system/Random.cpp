@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 
 namespace qk {
 
@@ -48,13 +49,13 @@ std::uint64_t Random::below(std::uint64_t bound) {
 }
 
 long long Random::integer(long long m, long long n) {
-    if (m > n) throw Error("bad argument #2 to 'random' (interval is empty)");
+    if (m > n) throw Error(badArgument(2, "random", "interval is empty"));
     const std::uint64_t span = static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(m);
     return static_cast<long long>(static_cast<std::uint64_t>(m) + below(span));
 }
 
 long long Random::integer(long long n) {
-    if (n < 1) throw Error("bad argument #1 to 'random' (interval is empty)");
+    if (n < 1) throw Error(badArgument(1, "random", "interval is empty"));
     return integer(1, n);
 }
 

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/OptionReader.hpp"
+
 namespace qk {
 
 namespace {
@@ -16,12 +18,13 @@ namespace {
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string badArgument(std::size_t index, const std::string& what) {
-    return "bad argument #" + std::to_string(index + 2) + " to 'format' (" + what + ")";
+// Arguments count from the format, which is argument #1.
+std::string badFormatArgument(std::size_t index, const std::string& what) {
+    return badArgument(static_cast<int>(index) + 2, "format", what);
 }
 
 const Value& argumentAt(const Values& args, std::size_t index) {
-    if (index >= args.size()) throw Error(badArgument(index, "no value"));
+    if (index >= args.size()) throw Error(badFormatArgument(index, "no value"));
     return args[index];
 }
 
@@ -31,14 +34,14 @@ double numberArgument(const Values& args, std::size_t index) {
     if (v.isString()) {
         if (auto n = numberFromText(v.asString())) return *n;
     }
-    throw Error(badArgument(index, "number expected, got " + std::string(v.typeName())));
+    throw Error(badFormatArgument(index, "number expected, got " + std::string(v.typeName())));
 }
 
 long long integerArgument(const Values& args, std::size_t index) {
     const double d = std::trunc(numberArgument(args, index));
     // 2^63 is the first double outside the 64-bit range.
     if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
-        throw Error(badArgument(index, "number has no integer representation"));
+        throw Error(badFormatArgument(index, "number has no integer representation"));
     }
     return static_cast<long long>(d);
 }
@@ -79,7 +82,7 @@ std::string quotedLiteral(const Values& args, std::size_t index) {
         return fmt::format("{}", d);  // the shortest text that reads back to the same number
     }
     if (v.isNil() || v.isBool()) return v.toString();
-    throw Error(badArgument(index, "value has no literal form"));
+    throw Error(badFormatArgument(index, "value has no literal form"));
 }
 
 // One conversion's flags, width and precision, already checked.

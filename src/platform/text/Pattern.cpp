@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/OptionReader.hpp"
+
 namespace qk {
 
 namespace {
@@ -404,7 +406,9 @@ Pattern::Pattern(std::string_view pattern) : pattern_(pattern) {
     failureHoldsOnward_ = startsWithAnyRun(pattern_, anchored_ ? 1 : 0) && !repeatsACapture(pattern_);
 }
 
-bool Pattern::isPlain(std::string_view pattern) { return pattern.find_first_of("^$*+?.([%-") == std::string_view::npos; }
+bool Pattern::isPlain(std::string_view pattern) {
+    return pattern.find_first_of("^$*+?.([%-") == std::string_view::npos;
+}
 
 std::optional<PatternMatch> Pattern::matchAt(std::string_view subject, std::size_t at) const {
     if (at > subject.size()) return std::nullopt;
@@ -578,8 +582,7 @@ std::pair<std::string, std::size_t> gsub(std::string_view subject, std::string_v
         return {std::move(text), count};
     }
     if (!replacement.isTable() && !replacement.isFunction()) {
-        throw Error("bad argument #3 to 'gsub' (string/function/table expected, got " +
-                    std::string(replacement.typeName()) + ")");
+        throw badArgumentType(3, "gsub", "string/function/table", replacement);
     }
     auto answer = [&](const Value& v) -> std::optional<std::string> {
         if (!v.truthy()) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/UnhandledError.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/system/Loop.hpp"
@@ -99,8 +100,9 @@ Value Tween::target() const {
     return tracks_[0].target->value();
 }
 
-TweenParams TweenParams::fromTable(const TablePtr& params) {
-    if (!params) throw Error("transition params table expected, got nil");
+TweenParams TweenParams::fromValue(const Value& given) {
+    if (!given.isTable()) throw Error("transition params table expected, got " + std::string(given.typeName()));
+    const TablePtr& params = given.asTable();
     TweenParams p;
     auto callback = [](const Value& v) -> Callback {
         if (!v.isFunction()) return nullptr;
@@ -112,7 +114,7 @@ TweenParams TweenParams::fromTable(const TablePtr& params) {
         const std::string& k = key.asString();
         if (k == "time") p.time = value.numberOr(p.time);
         else if (k == "delay") p.delay = value.numberOr(0);
-        else if (k == "iterations") p.iterations = static_cast<int>(value.numberOr(1));
+        else if (k == "iterations") p.iterations = clampToInt(value.numberOr(1));
         else if (k == "delta") p.delta = value.truthy();
         else if (k == "tag") p.tag = value.isString() ? value.asString() : std::string();
         else if (k == "transition") {
@@ -207,14 +209,14 @@ struct Transitions::Impl {
     }
 
     bool cancelOne(const TweenPtr& tw) {
-        if (!tw || tw->isFinished()) return false;
+        if (!tw || tw->hasEnded()) return false;
         tw->cancelled_ = true;
         call(tw->params_.onCancel, callbackTarget(*tw));
         return true;
     }
 
     bool pauseOne(const TweenPtr& tw) {
-        if (!tw || tw->isFinished() || tw->paused_) return false;
+        if (!tw || tw->hasEnded() || tw->paused_) return false;
         tw->paused_ = true;
         tw->pausedAt_ = loop.now();
         call(tw->params_.onPause, callbackTarget(*tw));
@@ -222,7 +224,7 @@ struct Transitions::Impl {
     }
 
     bool resumeOne(const TweenPtr& tw) {
-        if (!tw || tw->isFinished() || !tw->paused_) return false;
+        if (!tw || tw->hasEnded() || !tw->paused_) return false;
         tw->paused_ = false;
         tw->startTime_ += loop.now() - tw->pausedAt_;
         call(tw->params_.onResume, callbackTarget(*tw));
@@ -230,7 +232,7 @@ struct Transitions::Impl {
     }
 
     void stepOne(const TweenPtr& tw, double now) {
-        if (tw->isFinished()) return;
+        if (tw->hasEnded()) return;
         if (!targetsAlive(*tw)) {
             cancelOne(tw);
             return;
@@ -242,7 +244,7 @@ struct Transitions::Impl {
             begin(*tw);
             if (tw->fromMode_) applyBegin(*tw);
             call(tw->params_.onStart, callbackTarget(*tw));
-            if (tw->isFinished() || tw->paused_) return;
+            if (tw->hasEnded() || tw->paused_) return;
         }
         const double d = tw->params_.time;
         const int runs = tw->params_.iterations;
@@ -268,7 +270,7 @@ struct Transitions::Impl {
             ++tw->iteration_;
             applyBegin(*tw);
             call(tw->params_.onRepeat, callbackTarget(*tw));
-            if (tw->isFinished() || tw->paused_) return;
+            if (tw->hasEnded() || tw->paused_) return;
         }
     }
 
@@ -276,7 +278,7 @@ struct Transitions::Impl {
         const double now = loop.now();
         const std::vector<TweenPtr> snapshot = running;
         for (const auto& tw : snapshot) stepOne(tw, now);
-        std::erase_if(running, [](const TweenPtr& tw) { return tw->isFinished(); });
+        std::erase_if(running, [](const TweenPtr& tw) { return tw->hasEnded(); });
     }
 
     template <class F>
@@ -351,38 +353,32 @@ namespace {
 
 TweenTargetPtr targetArgument(const Value& target, const char* fn, int position = 1) {
     auto t = TweenTarget::fromValue(target);
-    if (!t) {
-        throw Error("bad argument #" + std::to_string(position) + " to '" + fn +
-                    "' (display object or table expected, got " + std::string(target.typeName()) + ")");
-    }
+    if (!t) throw badArgumentType(position, fn, "display object or table", target);
     return t;
 }
 
-TablePtr paramsArgument(const Value& params, const char* fn) {
-    if (!params.isTable()) {
-        throw Error(std::string("bad argument #2 to '") + fn + "' (table expected, got " +
-                    std::string(params.typeName()) + ")");
-    }
-    return params.asTable();
+const Value& paramsArgument(const Value& params, const char* fn) {
+    if (!params.isTable()) throw badArgumentType(2, fn, "table", params);
+    return params;
 }
 
 }  // namespace
 
 Value Transitions::to(const Value& target, const Value& params) {
     auto t = targetArgument(target, "to");
-    return Value(to(t, TweenParams::fromTable(paramsArgument(params, "to"))));
+    return Value(to(t, TweenParams::fromValue(paramsArgument(params, "to"))));
 }
 
 Value Transitions::from(const Value& target, const Value& params) {
     auto t = targetArgument(target, "from");
-    return Value(from(t, TweenParams::fromTable(paramsArgument(params, "from"))));
+    return Value(from(t, TweenParams::fromValue(paramsArgument(params, "from"))));
 }
 
 Value Transitions::dissolve(const Value& out, const Value& in, const Value& time, const Value& delay) {
     auto a = out.as<DisplayObject>();
     auto b = in.as<DisplayObject>();
-    if (!a) throw Error("bad argument #1 to 'dissolve' (display object expected, got " + std::string(out.typeName()) + ")");
-    if (!b) throw Error("bad argument #2 to 'dissolve' (display object expected, got " + std::string(in.typeName()) + ")");
+    if (!a) throw badArgumentType(1, "dissolve", "display object", out);
+    if (!b) throw badArgumentType(2, "dissolve", "display object", in);
     return Value(dissolve(a, b, time.numberOr(500), delay.numberOr(0)));
 }
 
@@ -401,7 +397,7 @@ int Transitions::resume(const TweenPtr& tween) { return impl_->resumeOne(tween) 
 
 std::size_t Transitions::runningCount() const {
     return static_cast<std::size_t>(std::count_if(impl_->running.begin(), impl_->running.end(),
-                                                  [](const TweenPtr& t) { return !t->isFinished(); }));
+                                                  [](const TweenPtr& t) { return !t->hasEnded(); }));
 }
 
 void Transitions::step() { impl_->step(); }

@@ -75,7 +75,7 @@ struct TweenParams {
     // `iterations`, `delta`, `tag`, the callbacks (functions called with the target) and every other
     // number field as a property. Raises qk::Error for a params value that is not a table; an
     // unknown easing name is logged and linear is used.
-    static TweenParams fromTable(const TablePtr& params);
+    static TweenParams fromValue(const Value& params);
 };
 
 class Tween : public Object {
@@ -85,7 +85,7 @@ public:
     bool isPaused() const { return paused_; }
     bool isCompleted() const { return completed_; }
     bool isCancelled() const { return cancelled_; }
-    bool isFinished() const { return completed_ || cancelled_; }
+    bool hasEnded() const { return completed_ || cancelled_; }
     const std::string& tag() const { return tag_; }
     // The first target (nil once it is gone).
     Value target() const;

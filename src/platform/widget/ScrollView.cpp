@@ -6,6 +6,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/UnhandledError.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Shapes.hpp"
@@ -22,23 +23,10 @@ constexpr double kRestSpeed = 0.005;
 // A release after the finger rested this long carries no momentum.
 constexpr double kStillMs = 100;
 
-double numberField(const TablePtr& t, const char* key, double fallback) {
-    Value v = t->get(key);
-    if (v.isNil()) return fallback;
-    if (!v.isNumber()) {
-        throw Error(std::string("newScrollView: '") + key + "' expected a number, got " + std::string(v.typeName()));
-    }
-    return v.asNumber();
-}
-
-bool boolField(const TablePtr& t, const char* key, bool fallback) {
-    Value v = t->get(key);
-    return v.isNil() ? fallback : v.truthy();
-}
-
 Color colorField(const Value& v, Color fallback) {
     if (v.isNil()) return fallback;
-    if (!v.isTable()) throw Error("newScrollView: a colour expected a list of components, got " + std::string(v.typeName()));
+    if (!v.isTable())
+        throw Error("newScrollView: a colour expected a list of components, got " + std::string(v.typeName()));
     Values c = v.asTable()->listValues();
     auto at = [&](std::size_t i, double d) { return i < c.size() ? c[i].numberOr(d) : d; };
     return Color{at(0, 1), at(1, 1), at(2, 1), at(3, 1)};
@@ -48,30 +36,30 @@ double easeOutQuad(double p) { return -p * (p - 2); }
 
 }  // namespace
 
-ScrollViewOptions ScrollViewOptions::fromTable(const TablePtr& t) {
+ScrollViewOptions ScrollViewOptions::fromValue(const Value& options) {
     ScrollViewOptions o;
-    if (!t) return o;
-    o.width = numberField(t, "width", o.width);
-    o.height = numberField(t, "height", o.height);
-    o.left = numberField(t, "left", t->has("x") ? numberField(t, "x", 0) - o.width / 2 : 0);
-    o.top = numberField(t, "top", t->has("y") ? numberField(t, "y", 0) - o.height / 2 : 0);
-    o.scrollWidth = numberField(t, "scrollWidth", 0);
-    o.scrollHeight = numberField(t, "scrollHeight", 0);
-    o.topPadding = numberField(t, "topPadding", 0);
-    o.bottomPadding = numberField(t, "bottomPadding", 0);
-    o.leftPadding = numberField(t, "leftPadding", 0);
-    o.rightPadding = numberField(t, "rightPadding", 0);
-    o.horizontalScrollDisabled = boolField(t, "horizontalScrollDisabled", false);
-    o.verticalScrollDisabled = boolField(t, "verticalScrollDisabled", false);
-    o.isBounceEnabled = boolField(t, "isBounceEnabled", true);
-    o.friction = numberField(t, "friction", o.friction);
-    o.hideBackground = boolField(t, "hideBackground", false);
-    o.backgroundColor = colorField(t->has("backgroundColor") ? t->get("backgroundColor") : t->get("bgColor"),
+    const OptionReader read("newScrollView", options);
+    o.width = read.number("width", o.width);
+    o.height = read.number("height", o.height);
+    o.left = read.number("left", read.has("x") ? read.number("x", 0) - o.width / 2 : 0);
+    o.top = read.number("top", read.has("y") ? read.number("y", 0) - o.height / 2 : 0);
+    o.scrollWidth = read.number("scrollWidth", 0);
+    o.scrollHeight = read.number("scrollHeight", 0);
+    o.topPadding = read.number("topPadding", 0);
+    o.bottomPadding = read.number("bottomPadding", 0);
+    o.leftPadding = read.number("leftPadding", 0);
+    o.rightPadding = read.number("rightPadding", 0);
+    o.horizontalScrollDisabled = read.flag("horizontalScrollDisabled", false);
+    o.verticalScrollDisabled = read.flag("verticalScrollDisabled", false);
+    o.isBounceEnabled = read.flag("isBounceEnabled", true);
+    o.friction = read.number("friction", o.friction);
+    o.hideBackground = read.flag("hideBackground", false);
+    o.backgroundColor = colorField(read.has("backgroundColor") ? read.get("backgroundColor") : read.get("bgColor"),
                                    o.backgroundColor);
-    o.hideScrollBar = boolField(t, "hideScrollBar", false);
-    o.isLocked = boolField(t, "isLocked", false);
-    if (Value id = t->get("id"); id.isString()) o.id = id.asString();
-    if (Value l = t->get("listener"); l.isFunction()) o.listener = l.asFunction();
+    o.hideScrollBar = read.flag("hideScrollBar", false);
+    o.isLocked = read.flag("isLocked", false);
+    if (auto id = read.stringOr("id")) o.id = *id;
+    if (Value l = read.get("listener"); l.isFunction()) o.listener = l.asFunction();
     return o;
 }
 
@@ -162,7 +150,7 @@ std::shared_ptr<ScrollView> ScrollView::newScrollView(const TablePtr& options) {
         o.height = s.actualContentHeight();
     }
     if (options) {
-        ScrollViewOptions given = ScrollViewOptions::fromTable(options);
+        ScrollViewOptions given = ScrollViewOptions::fromValue(options);
         if (!options->has("width")) given.width = o.width;
         if (!options->has("height")) given.height = o.height;
         if (!options->has("left") && !options->has("x")) given.left = o.left;

@@ -48,8 +48,9 @@ struct ScrollViewOptions {
     std::string id = "widget_scrollView";
     Function listener;
 
-    // From the toolkit's options table; raises qk::Error for a size or colour of the wrong type.
-    static ScrollViewOptions fromTable(const TablePtr& options);
+    // From the toolkit's options table (nil gives the defaults); raises qk::Error for a size that is
+    // not a finite number or a colour of the wrong type.
+    static ScrollViewOptions fromValue(const Value& options);
 };
 
 class ScrollView : public Group {

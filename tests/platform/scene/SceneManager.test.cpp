@@ -74,7 +74,7 @@ protected:
     }
 
     void start() {
-        manager.gotoScene("A");
+        EXPECT_TRUE(manager.gotoScene("A"));
         log.clear();
     }
 
@@ -126,7 +126,7 @@ TEST_F(SceneManagerTest, GoingToASceneWithAnEffect) {
 
     // Back again: A still has its view, so it is not created again.
     log.clear();
-    manager.gotoScene("A");
+    EXPECT_TRUE(manager.gotoScene("A"));
     EXPECT_EQ(log, (Log{"B:exit", "A:willEnter", "B:didExit", "A:enter"}));
 }
 
@@ -145,7 +145,7 @@ TEST_F(SceneManagerTest, EffectsMoveTheViewsAndEndInPlace) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.effect);
         const std::string from = manager.currentSceneName(), to = names[i++ % 2];
-        manager.gotoScene(to, effect(c.effect, 400));
+        EXPECT_TRUE(manager.gotoScene(to, effect(c.effect, 400)));
         loop.runFor(200);
         auto out = scenes[from]->view(), in = scenes[to]->view();
         EXPECT_NEAR(out->x(), c.outX, 1e-6);
@@ -169,12 +169,12 @@ TEST_F(SceneManagerTest, TouchesAreHeldOffWhileAnEffectRuns) {
                                  return Value(true);
                              }));
     scenes["A"]->view()->insert(target);
-    manager.gotoScene("B", effect("fromRight"));
+    EXPECT_TRUE(manager.gotoScene("B", effect("fromRight")));
     stage->touch({1, "began", 10, 10, loop.now()});
     stage->touch({1, "ended", 10, 10, loop.now()});
     EXPECT_EQ(touches, 0);
     loop.runFor(410);
-    manager.gotoScene("A");
+    EXPECT_TRUE(manager.gotoScene("A"));
     stage->touch({2, "began", 10, 10, loop.now()});
     EXPECT_EQ(touches, 1);
 }
@@ -182,11 +182,11 @@ TEST_F(SceneManagerTest, TouchesAreHeldOffWhileAnEffectRuns) {
 TEST_F(SceneManagerTest, PurgingOnSceneChangeDestroysTheOtherScenes) {
     manager.setPurgeOnSceneChange(true);
     start();
-    manager.gotoScene("B");
+    EXPECT_TRUE(manager.gotoScene("B"));
     EXPECT_EQ(log, (Log{"A:exit", "B:create", "B:willEnter", "A:didExit", "B:enter", "A:destroy"}));
     EXPECT_EQ(scenes["A"]->view(), nullptr);
     log.clear();
-    manager.gotoScene("A");
+    EXPECT_TRUE(manager.gotoScene("A"));
     EXPECT_EQ(log, (Log{"B:exit", "A:create", "A:willEnter", "B:didExit", "A:enter", "B:destroy"}));
     EXPECT_EQ(made["A"], 1);  // purged, not removed: the same scene object
 }
@@ -225,10 +225,10 @@ TEST_F(SceneManagerTest, ShowingAndHidingAnOverlay) {
 
 TEST_F(SceneManagerTest, AnOverlayTakesThePlaceOfTheShownOneAndIsBuiltAfresh) {
     start();
-    manager.showOverlay("O1");
+    EXPECT_TRUE(manager.showOverlay("O1"));
     auto firstView = scenes["O1"]->view();
     log.clear();
-    manager.showOverlay("O2");
+    EXPECT_TRUE(manager.showOverlay("O2"));
     EXPECT_EQ(log, (Log{"O1:exit", "O1:didExit", "A:overlayEnded", "O1:destroy", "O2:create", "O2:willEnter",
                         "A:overlayBegan", "O2:enter"}));
     EXPECT_EQ(manager.overlaySceneName(), "O2");
@@ -236,7 +236,7 @@ TEST_F(SceneManagerTest, AnOverlayTakesThePlaceOfTheShownOneAndIsBuiltAfresh) {
     // Shown again while it is the overlay (a picker showing its new choice): made afresh.
     log.clear();
     auto before = scenes["O2"]->view();
-    manager.showOverlay("O2");
+    EXPECT_TRUE(manager.showOverlay("O2"));
     EXPECT_EQ(log, (Log{"O2:exit", "O2:didExit", "A:overlayEnded", "O2:destroy", "O2:create", "O2:willEnter",
                         "A:overlayBegan", "O2:enter"}));
     EXPECT_NE(scenes["O2"]->view(), before);
@@ -257,7 +257,7 @@ TEST_F(SceneManagerTest, AModalOverlayTakesEveryTouch) {
     scenes["A"]->view()->insert(target);
     SceneOptions modal;
     modal.isModal = true;
-    manager.showOverlay("O1", modal);
+    EXPECT_TRUE(manager.showOverlay("O1", modal));
     // The overlay's own rectangle covers everything; take it away so that only the modal layer is
     // left between the finger and the scene.
     scenes["O1"]->view()->remove(1);
@@ -265,7 +265,7 @@ TEST_F(SceneManagerTest, AModalOverlayTakesEveryTouch) {
     stage->touch({1, "ended", 100, 100, loop.now()});
     EXPECT_EQ(underneath, 0);
     manager.hideOverlay();
-    manager.showOverlay("O2");  // not modal
+    EXPECT_TRUE(manager.showOverlay("O2"));  // not modal
     scenes["O2"]->view()->remove(1);
     stage->touch({2, "began", 100, 100, loop.now()});
     EXPECT_EQ(underneath, 1);
@@ -273,9 +273,9 @@ TEST_F(SceneManagerTest, AModalOverlayTakesEveryTouch) {
 
 TEST_F(SceneManagerTest, GoingToASceneHidesTheOverlayFirst) {
     start();
-    manager.showOverlay("O1");
+    EXPECT_TRUE(manager.showOverlay("O1"));
     log.clear();
-    manager.gotoScene("B");
+    EXPECT_TRUE(manager.gotoScene("B"));
     EXPECT_EQ(log, (Log{"O1:exit", "O1:didExit", "A:overlayEnded", "O1:destroy", "A:exit", "B:create",
                         "B:willEnter", "A:didExit", "B:enter"}));
 }
@@ -287,12 +287,14 @@ TEST_F(SceneManagerTest, ChangesAskedForDuringAChangeRunAfterIt) {
     manager.registerScene("B", [&] {
         b = std::make_shared<RecordingScene>(log);
         b->onEvent = [&](const std::string& e) {
-            if (e == "enter" && manager.currentSceneName() == "B") manager.gotoScene("C");
+            if (e == "enter" && manager.currentSceneName() == "B") {
+                EXPECT_TRUE(manager.gotoScene("C"));
+            }
         };
         scenes["B"] = b;
         return b;
     });
-    manager.gotoScene("B", effect("crossFade"));
+    EXPECT_TRUE(manager.gotoScene("B", effect("crossFade")));
     EXPECT_TRUE(manager.gotoScene("A"));  // asked during the effect: queued
     loop.runFor(410);
     // In the order they were asked for: A (during the effect), then C (from B's enter).
@@ -349,7 +351,7 @@ TEST_F(SceneManagerTest, PreloadingPurgingAndRemoving) {
     EXPECT_EQ(manager.scene("B"), b);
     manager.removeScene("B");
     EXPECT_EQ(manager.scene("B"), nullptr);
-    manager.gotoScene("B");
+    EXPECT_TRUE(manager.gotoScene("B"));
     EXPECT_EQ(made["B"], 2);  // removed: made again
 
     ScopedLogCapture capture;
@@ -389,7 +391,7 @@ TEST_F(SceneManagerTest, TheLoaderAnswersNamesThatAreNotRegisteredAndTheDynamicF
 TEST_F(SceneManagerTest, AnUnknownEffectChangesAtOnce) {
     start();
     ScopedLogCapture capture;
-    manager.gotoScene("B", effect("zoomOutInRotate"));
+    EXPECT_TRUE(manager.gotoScene("B", effect("zoomOutInRotate")));
     EXPECT_TRUE(capture.contains("unknown effect 'zoomOutInRotate'"));
     EXPECT_EQ(manager.currentSceneName(), "B");
 }

@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(ScrollViewTest, OptionsFromTheToolkitTable) {
-    auto o = ScrollViewOptions::fromTable(Table::make({{"x", 160},
+    auto o = ScrollViewOptions::fromValue(Table::make({{"x", 160},
                                                        {"y", 240},
                                                        {"width", 100},
                                                        {"height", 50},
@@ -73,8 +73,8 @@ TEST_F(ScrollViewTest, OptionsFromTheToolkitTable) {
     EXPECT_TRUE(o.hideBackground);
     EXPECT_FALSE(o.isBounceEnabled);
     EXPECT_TRUE(o.isBounceEnabled == false && !o.isLocked);
-    EXPECT_THROW(ScrollViewOptions::fromTable(Table::make({{"width", "wide"}})), Error);
-    EXPECT_THROW(ScrollViewOptions::fromTable(Table::make({{"backgroundColor", 3}})), Error);
+    EXPECT_THROW(ScrollViewOptions::fromValue(Table::make({{"width", "wide"}})), Error);
+    EXPECT_THROW(ScrollViewOptions::fromValue(Table::make({{"backgroundColor", 3}})), Error);
 }
 
 TEST_F(ScrollViewTest, DraggingMovesTheContentWithTheFinger) {
