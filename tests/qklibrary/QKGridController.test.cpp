@@ -5,6 +5,7 @@
 #include <set>
 
 #include "KernelTestSupport.hpp"
+#include "ScreenMetricsSupport.hpp"
 #include "platform/display/Shapes.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKRequire.hpp"
@@ -31,10 +32,7 @@ protected:
                                   }};
 
     GridTest() {
-        QKGlobals::ScreenMetrics m;
-        m.centerX = 160, m.centerY = 240, m.screenWidth = 320, m.screenHeight = 480;
-        m.screenLeft = 0, m.screenTop = 0, m.screenRight = 320, m.screenBottom = 480;
-        QKGlobals::setScreenMetrics(m);
+        testing_support::setExactScreen();
     }
 
     // A table of `rows` x `columns` descriptors, each an image of the full cell.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.hpp"
+#include "ScreenMetricsSupport.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
 #include "qklibrary/QKGlobals.hpp"
@@ -21,10 +22,7 @@ protected:
     double clock = 0;
 
     ScrollListTest() {
-        QKGlobals::ScreenMetrics m;
-        m.centerX = 160, m.centerY = 240, m.screenWidth = 320, m.screenHeight = 480;
-        m.screenLeft = 0, m.screenTop = 0, m.screenRight = 320, m.screenBottom = 480;
-        QKGlobals::setScreenMetrics(m);
+        testing_support::setExactScreen();
     }
 
     Function itemMaker(double width = 100, double height = 60) {

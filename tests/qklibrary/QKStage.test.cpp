@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.hpp"
+#include "ScreenMetricsSupport.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKGlobals.hpp"
@@ -25,10 +26,7 @@ protected:
     });
 
     StageTest() {
-        QKGlobals::ScreenMetrics m;
-        m.centerX = 160, m.centerY = 240, m.screenWidth = 320, m.screenHeight = 480;
-        m.screenLeft = 0, m.screenTop = 0, m.screenRight = 320, m.screenBottom = 480;
-        QKGlobals::setScreenMetrics(m);
+        testing_support::setExactScreen();
         runtime.addEventListener(kStageEvent, recorder);
     }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.hpp"
+#include "ScreenMetricsSupport.hpp"
 #include "platform/display/Stage.hpp"
 #include "qklibrary/QKGlobals.hpp"
 
@@ -14,10 +15,7 @@ using testing_support::EngineTest;
 class TouchLockerTest : public EngineTest {
 protected:
     TouchLockerTest() {
-        QKGlobals::ScreenMetrics m;
-        m.centerX = 160, m.centerY = 240, m.screenWidth = 320, m.screenHeight = 480;
-        m.screenLeft = 0, m.screenTop = 0, m.screenRight = 320, m.screenBottom = 480;
-        QKGlobals::setScreenMetrics(m);
+        testing_support::setExactScreen();
     }
     static Bounds box(const QKTouchLocker::Lock& lock) { return lock->contentBounds(); }
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../KernelTestSupport.hpp"
+#include "../ScreenMetricsSupport.hpp"
 #include "platform/Coroutine.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKGlobals.hpp"
@@ -19,12 +20,7 @@ protected:
 
     ContentLoadingTest() { screen(320, 480); }
 
-    static void screen(double w, double h) {
-        QKGlobals::ScreenMetrics m;
-        m.centerX = w / 2, m.centerY = h / 2, m.screenWidth = w, m.screenHeight = h;
-        m.screenLeft = 0, m.screenTop = 0, m.screenRight = w, m.screenBottom = h;
-        QKGlobals::setScreenMetrics(m);
-    }
+    static void screen(double w, double h) { testing_support::setExactScreen(w, h); }
     static void platform(bool android, bool ios) {
         auto flags = QKGlobals::platform();
         flags.android = android;
