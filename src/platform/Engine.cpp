@@ -13,6 +13,7 @@
 #include "platform/scene/SceneManager.hpp"
 #include "platform/system/SystemInfo.hpp"
 #include "platform/tween/Transitions.hpp"
+#include "platform/display/ParticleEmitter.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
@@ -94,9 +95,12 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     if (!options_.resourceDir.empty()) {
         Fonts::setShared(std::make_shared<Fonts>(p.files.resourceDirectory() / "fonts"));
     }
-    // Sprites move on before the frame is drawn.
+    // Sprites and particle emitters move on before the frame is drawn.
     Loop* loop = &p.loop;
-    p.spriteHook = p.loop.addFrameHook([loop] { Sprite::advanceAll(loop->now()); });
+    p.spriteHook = p.loop.addFrameHook([loop] {
+        Sprite::advanceAll(loop->now());
+        ParticleEmitter::advanceAll(loop->now());
+    });
     std::weak_ptr<Backend> backend = p.backend;
     p.renderHook = p.loop.addFrameHook([backend] {
         if (auto b = backend.lock()) b->frameEnded();
