@@ -14,6 +14,7 @@
 #include "platform/display/DisplayObject.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
+#include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
@@ -510,6 +511,15 @@ TEST_F(StartupTest, TheLaunchNotificationIsDispatchedAndTheCoreModulesSetTheirGl
     EXPECT_TRUE(QKRequire::globalRequire("qklibrary.NoSuchModule").isNil()) << "the memoising loader is in place";
     EXPECT_EQ(QKRequire::globalRequire("qklibrary.QKDevices"), Value(QKGlobals::platformTable()));
     EXPECT_TRUE(kernel::isDebug());
+}
+
+TEST_F(StartupTest, TheBackKeysExitAlertAsksTheLocalisationServiceForItsTexts) {
+    const QKBackKeyListeners::Services saved = QKBackKeyListeners::services();
+    ASSERT_TRUE(QKMain::main());
+    const auto& translate = QKBackKeyListeners::services().translate;
+    EXPECT_EQ(translate("QKBackKeyListenerExitTitle"), "Leave the Game?") << "the library's shipped string table";
+    EXPECT_EQ(translate("QKBackKeyListenerConfirmExit"), "Quit");
+    QKBackKeyListeners::services() = saved;
 }
 
 }  // namespace
