@@ -72,10 +72,9 @@ Value storeName() {
     return store ? Value(*store) : Value();
 }
 
-const TablePtr& analyticsMapping() {
-    static const TablePtr none;
+TablePtr analyticsMapping() {
     Value mapping = QKConfigSelectorByStore::defaultMappings()->get("analytics");
-    return mapping.isTable() ? mapping.asTable() : none;
+    return mapping.isTable() ? mapping.asTable() : nullptr;
 }
 
 // A number, or a per-store table of numbers.

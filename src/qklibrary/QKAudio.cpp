@@ -197,8 +197,8 @@ void cancelFade(const std::string& key) {
 // fade ends, never when it is cancelled.
 void startFade(const TablePtr& sound, int channel, double target, double time, const std::string& key,
                std::function<void()> completion) {
-    auto s = state();
     loadedState();
+    auto s = state();
     const std::uint64_t token = ++s->nextFadeToken;
     s->fades[key] = token;
     std::weak_ptr<State> weak = s;
@@ -341,7 +341,8 @@ bool isMutedSound(const TablePtr& sound) {
     return muted;
 }
 
-// Step 3 of playing a variant set: the entry to play, or the entry whose looping music the set keeps.
+// The entry a play of a variant set plays: a new pick, or the looping music the set keeps once it has
+// picked it (until the set is stopped).
 struct Pick {
     TablePtr entry;
     bool keepsLoopingMusic = false;

@@ -31,6 +31,7 @@ void defineModules(const std::string& libPath) {
     QKHighScoresManager::defineModule(libPath);
     QKDB::defineModule(libPath);
     SQLitePersistent::defineModule(libPath);
+    SQLBuilder::defineModule(libPath);
 }
 
 }  // namespace qk::QKPersistence

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "KernelTestSupport.hpp"
 #include "ServicesTestSupport.hpp"
@@ -247,9 +246,15 @@ TEST_F(ReleaseAnalyticsTest, CollectingStartsFromTheStoredDrawAndTheRemoteDocume
 }
 
 TEST_F(AnalyticsTest, UniqueStringsCarryTheDeviceTheTimeAndARandomNumber) {
-    const std::regex shape(R"(^-\d+\.\d{9}-\d+$)");
+    // "-<seconds with nine decimals>-<whole number>": no device id on this desktop.
     const std::string a = QKAnalytics::generateUniqueString();
-    EXPECT_TRUE(std::regex_match(a, shape)) << a;
+    const auto dot = a.find('.');
+    const auto dash = a.find('-', 1);
+    ASSERT_EQ(a.rfind('-', 0), 0u) << a;
+    ASSERT_NE(dot, std::string::npos) << a;
+    ASSERT_NE(dash, std::string::npos) << a;
+    EXPECT_EQ(dash - dot - 1, 9u) << a;
+    EXPECT_EQ(a.find_first_not_of("0123456789", dash + 1), std::string::npos) << a;
     EXPECT_NE(a, QKAnalytics::generateUniqueString());
 }
 

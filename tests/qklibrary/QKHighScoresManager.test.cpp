@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PersistenceTestSupport.hpp"
+#include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
 #include "qklibrary/QKTableToDisk.hpp"
@@ -122,6 +123,8 @@ TEST(QKHighScoresManager, ALeaderboardGetsEachScoreAndAFileStoreWorksToo) {
 
 TEST(QKHighScoresManager, TheModuleMakesManagers) {
     PersistenceEnv env("scores-module");
+    // As the start-up does with the core modules.
+    QKPersistence::defineModules("qklibrary.");
     Value m = QKRequire::require("qklibrary.QKHighScoresManager");
     Value manager = arg(m["new"].asFunction()({m, Value(gameConfig())}), 0);
     ASSERT_TRUE(manager.isTable());

@@ -14,6 +14,7 @@
 #include "PersistenceTestSupport.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKNotification.hpp"
+#include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTableToDisk.hpp"
 
@@ -111,6 +112,8 @@ TEST(QKSettingsFile, AnUnreadableStoreLoadsEmptyAndTheNextSaveReplacesIt) {
 
 TEST(QKSettingsFile, TheModuleServesDynamicCallers) {
     PersistenceEnv env("module");
+    // As the start-up does with the core modules.
+    QKPersistence::defineModules("qklibrary.");
     Value m = QKRequire::require("qklibrary.QKSettingsFile");
     ASSERT_TRUE(m.isTable());
     m["write"].asFunction()({Value("kQKSfxEnabled"), Value(false)});

@@ -7,6 +7,7 @@
 #include "PersistenceTestSupport.hpp"
 #include "platform/Json.hpp"
 #include "platform/system/Database.hpp"
+#include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTableToDB.hpp"
 #include "qklibrary/QKTableToFile.hpp"
@@ -237,6 +238,8 @@ TEST(QKTableToDisk, AnInvalidPrimaryIsMisuse) {
 
 TEST(QKTableToDisk, TheModuleAnswersDynamicCalls) {
     PersistenceEnv env("dynamic");
+    // As the start-up does with the core modules.
+    QKPersistence::defineModules("qklibrary.");
     Value module = QKRequire::require("qklibrary.QKTableToDisk");
     ASSERT_TRUE(module.isTable());
     const TablePtr& m = module.asTable();
@@ -254,7 +257,7 @@ TEST(QKTableToDisk, TheModuleAnswersDynamicCalls) {
                            0);
     EXPECT_EQ(viaDefault["k"], Value("v"));
     for (const char* name : {"QKTableToDB", "QKTableToFile", "QKTableToDiskCommon", "QKSettingsFile", "QKHighScoresManager",
-                             "QKDB", "ExternalLibraries.SQLitePersistent"})
+                             "QKDB", "ExternalLibraries.SQLitePersistent", "ExternalLibraries.SQLBuilder"})
         EXPECT_TRUE(QKRequire::require(std::string("qklibrary.") + name).isTable()) << name;
 }
 

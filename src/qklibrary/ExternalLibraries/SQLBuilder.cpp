@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/object/ObjectModel.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk::SQLBuilder {
 namespace {
@@ -100,6 +101,52 @@ std::string quote(const Value& value, std::string_view quoteChar, std::string_vi
 std::optional<std::string> escape(const std::optional<std::string>& text, std::string_view character, std::string_view prefix) {
     if (!text) return std::nullopt;
     return replaceAll(*text, character, std::string(prefix) + std::string(character));
+}
+
+namespace {
+
+std::string textArg(const Values& args, std::size_t i) {
+    const Value& v = arg(args, i);
+    return v.isString() ? v.asString() : v.isNil() ? std::string() : v.toString();
+}
+
+// A record table as columns in name order (a table's own order is its insertion order, which a
+// caller of the dynamic interface does not control).
+Record recordOf(const Value& value) {
+    Record record;
+    if (!value.isTable()) return record;
+    value.asTable()->forEach([&record](const Value& k, const Value& v) {
+        if (k.isString()) record.emplace_back(k.asString(), v);
+        return true;
+    });
+    std::stable_sort(record.begin(), record.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return record;
+}
+
+Values answer(const Sql& sql) { return {Value(sql.text), Value(Table::list(sql.parameters))}; }
+
+}  // namespace
+
+Value makeModule() {
+    TablePtr m = Table::make();
+    m->set("select", Function([](const Values& a) -> Values { return {Value(select(textArg(a, 0), textArg(a, 1), textArg(a, 2), textArg(a, 3)))}; }));
+    m->set("subselect", Function([](const Values& a) -> Values { return {Value(subselect(textArg(a, 0), textArg(a, 1), textArg(a, 2), textArg(a, 3)))}; }));
+    m->set("insert", Function([](const Values& a) -> Values { return answer(insert(textArg(a, 0), recordOf(arg(a, 1)))); }));
+    m->set("update", Function([](const Values& a) -> Values { return answer(update(textArg(a, 0), recordOf(arg(a, 1)), {textArg(a, 2), {}})); }));
+    m->set("delete", Function([](const Values& a) -> Values { return {Value(delete_(textArg(a, 0), {textArg(a, 1), {}}).text)}; }));
+    m->set("AND", Function([](const Values& a) -> Values { return answer(AND(recordOf(arg(a, 0)))); }));
+    m->set("quote", Function([](const Values& a) -> Values {
+        return {Value(quote(arg(a, 0), arg(a, 1).stringOr("'"), arg(a, 2).stringOr("'")))};
+    }));
+    m->set("escape", Function([](const Values& a) -> Values {
+        if (!arg(a, 0).isString()) return {};
+        return {Value(*escape(arg(a, 0).asString(), textArg(a, 1), textArg(a, 2)))};
+    }));
+    return Value(m);
+}
+
+void defineModule(const std::string& libPath) {
+    QKRequire::define(libPath + kModuleName, [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace qk::SQLBuilder

@@ -48,4 +48,10 @@ std::string quote(const Value& value, std::string_view quoteChar = "'", std::str
 std::optional<std::string> escape(const std::optional<std::string>& text, std::string_view character,
                                   std::string_view prefix);
 
+// The module table: `select`, `subselect`, `delete`, `quote` and `escape` answer texts; `insert`,
+// `update` and `AND` (records as tables, their columns in name order) answer the text and the list of
+// values to bind. Registered under libPath .. kModuleName.
+Value makeModule();
+void defineModule(const std::string& libPath);
+
 }  // namespace qk::SQLBuilder
