@@ -32,7 +32,6 @@ struct State {
     Value contentStack;
     TablePtr module;
     Function systemListener;
-    std::vector<Function> centerListeners;
 };
 
 std::shared_ptr<State> state() { return kernel::perLoop<State>(kernel::loop()); }
@@ -147,7 +146,6 @@ void listen(State& s, const std::shared_ptr<State>& shared) {
             return {};
         });
         center->register_(Value(signal), Value(listener));
-        s.centerListeners.push_back(listener);
     };
     hear("acceptedRating", markRated);
     for (const char* signal : {"refusedRating", "acceptedMail", "refusedMail", "refusedFeedback"}) hear(signal, decline);
