@@ -19,8 +19,11 @@
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKKernelServices.hpp"
 #include "qklibrary/QKNDebugMode.hpp"
+#include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKScreenDimensions.hpp"
 #include "qklibrary/QKTimer.hpp"
@@ -287,6 +290,12 @@ void QKMain::requireCore() {
     QKContentStackModule::define();
 
     QKBuildSettingsInfo::defineModule(libPath);
+    QKPersistence::defineModules(libPath);
+    QKKernelServices::defineModules(libPath);
+    // The localisation service loads on its first use; from here on the back key's exit alert asks
+    // it for its texts.
+    QKI18n::defineModule(libPath);
+    QKI18n::installInKernel();
     QKRequire::preload(libPath + "QKRequire", Value(true));
     QKRequire::preload(libPath + "QKDevices", Value(QKGlobals::platformTable()));
     QKRequire::preload(libPath + "QKScreenDimensions", Value(true));

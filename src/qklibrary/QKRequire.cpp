@@ -12,6 +12,7 @@
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKString.hpp"
+#include "qklibrary/SpriteSheetDescriptor.hpp"
 
 namespace qk::QKRequire {
 
@@ -57,6 +58,8 @@ std::optional<Value> loadDataModule(const std::string& name) {
     std::string error;
     auto value = json::decode(*bytes, &error);
     if (!value) throw Error("error loading module '" + name + "' from file '" + path + "':\n\t" + error);
+    // A sprite-sheet descriptor carries its operations, which the data file cannot hold.
+    SpriteSheetDescriptor::supplyOperations(*value);
     return value;
 }
 

@@ -9,7 +9,8 @@
 // run and raises for a missing module, for a module whose body raised and, asked again, with "loop or
 // previous error loading module '<name>'". A name with no definition is looked for as a data-only
 // module: a JSON file under the resources at the module's path ("assets.ScreenGame.Cards-sheet" is
-// "assets/ScreenGame/Cards-sheet.json"), whose table is the module.
+// "assets/ScreenGame/Cards-sheet.json"), whose table is the module (a sprite-sheet descriptor gains
+// its operations `getSheet` and `getFrameIndex`, SpriteSheetDescriptor.hpp).
 //
 // Loading QKRequire (`load`, the first core module of the start-up) makes `globalRequire` the
 // memoising lookup: aliases (`QKRequireConfig`, then the scene manager's library copy), old

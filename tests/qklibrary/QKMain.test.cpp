@@ -521,5 +521,14 @@ TEST_F(StartupTest, TheBackKeyIsConsumedFromTheFirstPressOfTheStartUp) {
     EXPECT_TRUE(QKBackKeyListeners::getSharedInstance()->gameObject()->isAlive());
 }
 
+TEST_F(StartupTest, TheBackKeysExitAlertAsksTheLocalisationServiceForItsTexts) {
+    const QKBackKeyListeners::Services saved = QKBackKeyListeners::services();
+    ASSERT_TRUE(QKMain::main());
+    const auto& translate = QKBackKeyListeners::services().translate;
+    EXPECT_EQ(translate("QKBackKeyListenerExitTitle"), "Leave the Game?") << "the library's shipped string table";
+    EXPECT_EQ(translate("QKBackKeyListenerConfirmExit"), "Quit");
+    QKBackKeyListeners::services() = saved;
+}
+
 }  // namespace
 }  // namespace qk

@@ -1,0 +1,70 @@
+#pragma once
+
+// The table store's facade: every module that keeps state from one run to the next reads and writes
+// whole tables under logical names here. One primary backend writes ("qklibrary.QKTableToDB" on
+// devices, "qklibrary.QKTableToFile" in the desktop simulator, or `primary` of the optional
+// configuration module QKTableToDiskConfig); the metadata database "QKTableToDiskMetadata.db" of each
+// directory records which backend stored each name, and a read asks that backend, then the
+// fallbacks, then a default table.
+//
+// The metadata row is written only after the primary has stored the table, so it never names a
+// backend that does not hold the name. A name that would leave its directory (an absolute name, or
+// ".." climbing above it) is refused and reported; names with "/" inside are fine. Nothing here
+// raises for bad data or failed input and output; misuse (no table, the resource directory, a primary
+// without read and write) raises.
+//
+// The facade is set up once per run, on first use, with the module loader of that run.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Value.hpp"
+#include "platform/system/Files.hpp"
+#include "qklibrary/QKTableToDiskCommon.hpp"
+
+namespace qk::QKTableToDisk {
+
+inline constexpr const char* kModuleName = "QKTableToDisk";
+inline constexpr const char* kConfigModule = "QKTableToDiskConfig";  // under libConfigPath
+inline constexpr const char* kMetadataDatabaseFileName = "QKTableToDiskMetadata.db";
+inline constexpr const char* kMetadataTableName = "qktabletodiskmetadata";
+inline constexpr const char* kMetadataClassName = "QKTableToDiskMetadata";
+inline constexpr const char* kUnknownModuleName = "<unknown name>";
+
+using QKTableToDiskCommon::TableLocation;
+
+// `read`: the table, or null (nothing; callers take an empty table). A default names another logical
+// table to start from when the name holds nothing; it is then copied under the name.
+TablePtr read(std::string_view name = {}, BaseDirectory directory = BaseDirectory::Documents,
+              const std::optional<TableLocation>& defaultTable = std::nullopt);
+
+// `write`: true when the primary stored the table (and the metadata names it). False when writes are
+// ignored, the name leaves its directory or the backend failed (each reported or printed).
+bool write(const TablePtr& table, std::string_view name = {}, BaseDirectory directory = BaseDirectory::Documents);
+
+// `setIgnoringWrites`: while set, every write is skipped with a console line.
+void setIgnoringWrites(bool flag);
+bool isIgnoringWrites();
+
+std::string getMetadataDatabaseFilename();
+
+struct MetadataEntry {
+    std::string filename;
+    std::string usedModulePath;
+};
+// `getAllMetadata`: one entry per metadata row of the directory; nothing when that database cannot
+// be opened.
+std::optional<std::vector<MetadataEntry>> getAllMetadata(BaseDirectory directory = BaseDirectory::Documents);
+
+// The identifiers of this run's backends.
+std::string primaryModulePath();
+std::vector<std::string> fallbackModulePaths();
+
+// The module table {read, write, setIgnoringWrites, getMetadataDatabaseFilename, getAllMetadata};
+// registered under libPath .. "QKTableToDisk".
+Value makeModule();
+void defineModule(const std::string& libPath);
+
+}  // namespace qk::QKTableToDisk

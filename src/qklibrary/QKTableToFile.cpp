@@ -1,0 +1,110 @@
+#include "qklibrary/QKTableToFile.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Engine.hpp"
+#include "platform/Json.hpp"
+#include "platform/text/Format.hpp"
+#include "qklibrary/QKErrorAnalytics.hpp"
+#include "qklibrary/QKIO.hpp"
+#include "qklibrary/QKRequire.hpp"
+
+namespace qk::QKTableToFile {
+namespace {
+
+using QKTableToDiskCommon::getDefaultParams;
+
+void report(const std::string& message) { QKErrorAnalytics::sendErrorMessage(message); }
+
+TablePtr decodeTable(const std::string& bytes) {
+    std::optional<Value> decoded = json::decode(bytes);
+    return decoded && decoded->isTable() ? decoded->asTable() : nullptr;
+}
+
+// Moves the checked copy over the file. The platform's rename replaces the target in one step, so at
+// every moment the name holds either the previous table or the new one.
+bool replaceWithCopy(const std::string& file, BaseDirectory base) {
+    FileStatus moved = Engine::current().files().rename(file + kCopySuffix, file, base);
+    if (moved) return true;
+    report(formatArgs("QKTableToFile: Failed to rename '%s-new'. Code %d, Reason: %s", file, moved.code > 0 ? moved.code : -1,
+                      moved.reason.empty() ? std::string("Unk") : moved.reason));
+    return false;
+}
+
+}  // namespace
+
+TablePtr read(std::string_view name, BaseDirectory directory, const std::optional<TableLocation>& defaultTable) {
+    const auto [file, base] = getDefaultParams(name, directory);
+    if (std::optional<std::string> bytes = QKIO::readContentsOfFile(file, base)) {
+        if (TablePtr table = decodeTable(*bytes)) return table;
+        report(formatArgs("QKTableToFile: File '%s' is not a JSON file.", file));
+    }
+    if (defaultTable) {
+        if (std::optional<std::string> bytes = QKIO::readContentsOfFile(defaultTable->name, defaultTable->directory)) {
+            QKIO::writeContentsToFile(file, base, *bytes);
+            TablePtr table = decodeTable(*bytes);
+            if (!table) report(formatArgs("QKTableToFile: Default file '%s' is not a JSON file.", defaultTable->name));
+            return table;
+        }
+    }
+    return nullptr;
+}
+
+bool write(const TablePtr& table, std::string_view name, BaseDirectory directory) {
+    if (!table) throw Error("ERROR : QKTableToFile : write - table to write is nil!");
+    const auto [file, base] = getDefaultParams(name, directory);
+    std::string text, encodeError;
+    if (!json::tryEncode(Value(table), text, &encodeError)) {
+        report(formatArgs("QKTableToFile: Failed to write '%s': %s", file, encodeError));
+        return false;
+    }
+    const std::string copy = file + kCopySuffix;
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+        // QKIO reports a copy that cannot be written, including a name that leaves its directory.
+        if (!QKIO::writeContentsToFile(copy, base, text)) continue;
+        if (read(copy, base)) return replaceWithCopy(file, base);
+        Engine::current().files().remove(copy, base);
+    }
+    report(formatArgs("QKTableToFile: Failed to write '%s' after 3 attempts", file));
+    return false;
+}
+
+std::string getFilenameInDiskFor(std::string_view name) { return getDefaultParams(name).first; }
+
+std::optional<std::string> readContentsOfFile(std::string_view name, BaseDirectory directory) {
+    return QKIO::readContentsOfFile(name, directory);
+}
+
+Value makeModule() {
+    TablePtr m = Table::make();
+    m->set("read", Function([](const Values& args) -> Values {
+        auto where = QKTableToDiskCommon::locationFromValues(arg(args, 0), arg(args, 1), "QKTableToFile");
+        if (!where) return {false};
+        TablePtr t = read(where->name, where->directory, QKTableToDiskCommon::defaultFromValue(arg(args, 2), false));
+        return {t ? Value(t) : Value(false)};
+    }));
+    m->set("write", Function([](const Values& args) -> Values {
+        const Value& table = arg(args, 0);
+        if (!table.isTable()) throw Error("ERROR : QKTableToFile : write - table to write is nil!");
+        auto where = QKTableToDiskCommon::locationFromValues(arg(args, 1), arg(args, 2), "QKTableToFile");
+        if (!where) return {false};
+        return {write(table.asTable(), where->name, where->directory)};
+    }));
+    m->set("getFilenameInDiskFor", Function([](const Values& args) -> Values {
+        return {Value(getFilenameInDiskFor(arg(args, 0).stringOr("")))};
+    }));
+    m->set("readContentsOfFile", Function([](const Values& args) -> Values {
+        auto where = QKTableToDiskCommon::directoryFromValue(arg(args, 1));
+        if (!where || !arg(args, 0).isString()) return {};
+        std::optional<std::string> bytes = readContentsOfFile(arg(args, 0).asString(), *where);
+        return bytes ? Values{Value(*bytes)} : Values{};
+    }));
+    return Value(m);
+}
+
+void defineModule(const std::string& libPath) {
+    QKRequire::define(libPath + kModuleName, [](const std::string&) { return makeModule(); });
+}
+
+}  // namespace qk::QKTableToFile

@@ -1,0 +1,155 @@
+#include "qklibrary/QKKernelServices.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ServicesTestSupport.hpp"
+#include "platform/Coroutine.hpp"
+#include "platform/Log.hpp"
+#include "qklibrary/QKMain.hpp"
+#include "qklibrary/QKSettingsFile.hpp"
+#include "qklibrary/QKTagsManager.hpp"
+
+namespace qk {
+namespace {
+
+using testing_support::ServicesOptions;
+using testing_support::ServicesTest;
+
+ServicesOptions minimumVersion(int minimum) {
+    ServicesOptions o;
+    o.tagFiles = {{"DefaultTagsData/GTMData.json",
+                   R"({"MinimumVersionCode": )" + std::to_string(minimum) + R"(, "VersionBlockerPopupDoesntClose": false})"}};
+    return o;
+}
+
+// The real start-up over the library's real data version, remote configuration and update gate:
+// doubles stand only for what comes with the contents and the game (the root and loading
+// configurations, the shared content stack, the loading and blocked-version contents, a content
+// stack module, "GameMain") and for the game's configuration modules.
+class StartupServicesTest : public ServicesTest {
+protected:
+    explicit StartupServicesTest(ServicesOptions options = minimumVersion(0)) : ServicesTest(std::move(options)) {
+        defineModule("QKConfig", [](const std::string&) -> Value {
+            QKGlobals::setConfigQK(Table::make({{"debug", true}, {"libPath", "qklibrary."}, {"libConfigPath", "QKConfig."}}));
+            QKGlobals::setQKStore(Table::make({{"apple", true}, {"google", false}, {"amazon", false}}));
+            return {};
+        });
+        defineModule("QKConfig.QKLoadingConfig", Value(Table::make()));
+        defineModule("QKConfig.QKVersionConfig", Value(Table::make({{"version", 1}, {"fixtures", Value(Table::make())}})));
+        defineModule("QKConfig.QKAnalyticsConfig", Value(Table::make()));
+        defineModule("QKConfig.QKTagsManagerConfig",
+                     Value(Table::make({{"fileList", Value(Table::list({"DefaultTagsData/GTMData.json"}))}})));
+
+        auto shared = Table::make();
+        shared->set("pushContent", Value(Function([this](const Values&) {
+                        auto content = Table::make();
+                        content->set("loadExtraContent", Value(Function([](const Values& a) {
+                                         if (arg(a, 1).truthy()) Coroutine::yield();
+                                         return Values{};
+                                     })));
+                        content->set("gameObject_start", Value(Function([](const Values&) { return Values{}; })));
+                        loadingContent = Value(content);
+                        return Values{loadingContent};
+                    })));
+        shared->set("getIndexOfContent", Value(Function([](const Values&) { return Values{Value(1)}; })));
+        shared->set("popContentAtIndex", Value(Function([this](const Values&) {
+                        record("loading content popped");
+                        return Values{};
+                    })));
+        defineModule("qklibrary.QKInternals.ContentStackSingleton", Value(shared));
+
+        defineModule("qklibrary.QKContentStack", Value(Table::make({{"new", Value(Function([this](const Values&) {
+                                                                         auto stack = Table::make();
+                                                                         stack->set("gameObject_start", Value(Function([](const Values&) { return Values{}; })));
+                                                                         stack->set("pushContentAndStart", Value(Function([this](const Values& a) {
+                                                                                        record("blocked version shown");
+                                                                                        blockedCallback = arg(a, 2)["callback"];
+                                                                                        return Values{};
+                                                                                    })));
+                                                                         return Values{Value(stack)};
+                                                                     }))}})));
+
+        auto game = Table::make();
+        game->set("createInstance", Value(Function([this](const Values&) {
+                      record("createInstance");
+                      return Values{};
+                  })));
+        game->set("start", Value(Function([this](const Values&) {
+                      record("start");
+                      return Values{};
+                  })));
+        defineModule("GameMain", Value(game));
+    }
+
+    void record(const std::string& what) { calls.push_back(what); }
+    bool called(const std::string& what) const { return std::find(calls.begin(), calls.end(), what) != calls.end(); }
+    // Steps frames until `what` is called; answers the frames it took.
+    int runUntil(const std::string& what, int limit = 1000) {
+        int frames = 0;
+        while (frames < limit && !called(what)) {
+            loop().step();
+            ++frames;
+        }
+        return frames;
+    }
+
+    std::vector<std::string> calls;
+    Value loadingContent;
+    Value blockedCallback;
+};
+
+TEST_F(StartupServicesTest, TheStartUpRunsTheRealServicesToTheGameEntry) {
+    ScopedLogCapture log;
+    ASSERT_TRUE(QKMain::main());
+    // The tag manager answers on the next frame: no time-out is waited for.
+    EXPECT_LT(runUntil("start"), 30);
+    EXPECT_EQ(calls, (std::vector<std::string>{"createInstance", "loading content popped", "start"}));
+
+    EXPECT_EQ(QKSettingsFile::read("QKVersionNumber"), Value(1)) << "QKVersion stored the data version";
+    EXPECT_EQ(QKSettingsFile::read("kLoggedVersion"), Value("1.0"));
+    EXPECT_TRUE(log.contains("QKAnalytics.logEvent :: qk_remote_config gtm"));
+    EXPECT_TRUE(QKRequire::isDefined("qklibrary.QKInteraction.QKInteractionManager"));
+    EXPECT_TRUE(QKRequire::globalRequire("qklibrary.QKAnalytics").isTable());
+}
+
+TEST_F(StartupServicesTest, BackendsAnsweringInsideTheirFetchLetTheTaskWaitAndGoOn) {
+    // Loaded ahead of the start-up, with backends of the test's own that answer inside `fetch`.
+    struct Immediate : RemoteConfigBackend {
+        std::string name() const override { return "gtm"; }
+        bool hasLoadedData() const override { return false; }
+        void fetch(FetchCallback callback) override { callback(true); }
+        Value apply() override { return Value(Table::make()); }
+        Value getString(const std::string&) override { return {}; }
+        Value getBoolean(const std::string&) override { return {}; }
+        Value getNumber(const std::string&) override { return {}; }
+        Value getTable(const std::string&) override { return {}; }
+        void pushValue(const std::string&, const Value&) override {}
+    };
+    QKTagsManager::load();
+    QKTagsManager::replaceRemoteBackends({std::make_shared<Immediate>()});
+    ScopedLogCapture log;
+    ASSERT_TRUE(QKMain::main());
+    EXPECT_LT(runUntil("start"), 30);
+    EXPECT_TRUE(called("createInstance"));
+    EXPECT_FALSE(log.contains("waitForCallback")) << "no task failed";
+}
+
+class BlockedStartupTest : public StartupServicesTest {
+protected:
+    BlockedStartupTest() : StartupServicesTest(minimumVersion(6)) {}
+};
+
+TEST_F(BlockedStartupTest, ABuildBelowTheMinimumWaitsForTheBlockedVersionContent) {
+    ASSERT_TRUE(QKMain::main());
+    runUntil("blocked version shown");
+    ASSERT_TRUE(called("blocked version shown"));
+    loop().runFor(10000);
+    EXPECT_FALSE(called("createInstance"));
+    ASSERT_TRUE(blockedCallback.isFunction());
+    blockedCallback.asFunction()({Value("later")});
+    runUntil("start");
+    EXPECT_EQ(calls, (std::vector<std::string>{"blocked version shown", "createInstance", "loading content popped", "start"}));
+}
+
+}  // namespace
+}  // namespace qk

@@ -1,0 +1,265 @@
+#include "qklibrary/QKTableToDisk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "PersistenceTestSupport.hpp"
+#include "platform/Json.hpp"
+#include "platform/system/Database.hpp"
+#include "qklibrary/QKPersistence.hpp"
+#include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKTableToDB.hpp"
+#include "qklibrary/QKTableToFile.hpp"
+
+namespace qk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::PersistenceEnv;
+constexpr auto kDocs = BaseDirectory::Documents;
+
+TablePtr sample() {
+    return json::decode(R"({"score": 1200, "name": "Ann's \"best\"", "on": false, "list": [1, 2.5, "three"],
+                            "nested": {"deep": {"x": -3}, "empty": []}})")
+        ->asTable();
+}
+
+// The content column of a name in a directory's "tables.db", straight from SQLite.
+std::optional<std::string> rowContent(const fs::path& dir, const std::string& name) {
+    Database db;
+    if (!db.open((dir / "tables.db").string())) return std::nullopt;
+    DbRows rows = db.query("select content from tabletodb where file = ?", {Value(name)});
+    if (!rows || rows.rows.empty()) return std::nullopt;
+    return rows.rows.front()->get("content").stringOr("");
+}
+
+std::string recordedFor(BaseDirectory dir, const std::string& name) {
+    auto all = QKTableToDisk::getAllMetadata(dir);
+    if (!all) return "<no metadata>";
+    for (const auto& e : *all)
+        if (e.filename == name) return e.usedModulePath;
+    return "";
+}
+
+TEST(QKTableToDisk, ATableReadsBackEqualThroughEitherBackendAndARestart) {
+    struct Case {
+        const char* label;
+        bool simulator;
+        const char* primary;
+    };
+    for (const Case& c : {Case{"device", false, "qklibrary.QKTableToDB"}, Case{"simulator", true, "qklibrary.QKTableToFile"}}) {
+        SCOPED_TRACE(c.label);
+        PersistenceEnv env(std::string("roundtrip-") + c.label, c.simulator);
+        EXPECT_EQ(QKTableToDisk::primaryModulePath(), c.primary);
+        EXPECT_EQ(QKTableToDisk::fallbackModulePaths(), std::vector<std::string>{"qklibrary.QKTableToFile"});
+        ASSERT_TRUE(QKTableToDisk::write(sample(), "Saves.json"));
+        EXPECT_TRUE(deepEqual(Value(QKTableToDisk::read("Saves.json")), Value(sample())));
+        EXPECT_EQ(recordedFor(kDocs, "Saves.json"), c.primary);
+
+        env.restart();
+        EXPECT_TRUE(deepEqual(Value(QKTableToDisk::read("Saves.json")), Value(sample())));
+        if (c.simulator) {
+            EXPECT_TRUE(deepEqual(*json::decode(env.contentOf("Saves.json")), Value(sample())));
+            EXPECT_FALSE(fs::exists(env.pathOf("Saves.json-new")));
+        } else {
+            auto content = rowContent(env.documents(), "Saves.json");
+            ASSERT_TRUE(content);
+            EXPECT_TRUE(deepEqual(*json::decode(*content), Value(sample())));
+            EXPECT_FALSE(fs::exists(env.pathOf("Saves.json")));
+        }
+        EXPECT_EQ(env.errorCount(), 0) << env.errors();
+    }
+}
+
+TEST(QKTableToDisk, AFreshFolderReadsAsNothingWithoutAReport) {
+    for (bool simulator : {false, true}) {
+        PersistenceEnv env("fresh", simulator);
+        EXPECT_EQ(QKTableToDisk::read("QKSettingsFile.json"), nullptr);
+        EXPECT_EQ(QKTableToDisk::read("Other.json", BaseDirectory::Caches), nullptr);
+        EXPECT_EQ(env.errorCount(), 0) << env.errors();
+    }
+}
+
+TEST(QKTableToDisk, OneRowPerNameNamingThePrimary) {
+    PersistenceEnv env("metadata");
+    QKTableToDisk::write(Table::make({{"v", 1}}), "A.json");
+    QKTableToDisk::write(Table::make({{"v", 2}}), "A.json");
+    QKTableToDisk::write(Table::make({{"v", 3}}), "B.json", BaseDirectory::Caches);
+    auto docs = QKTableToDisk::getAllMetadata();
+    ASSERT_TRUE(docs);
+    ASSERT_EQ(docs->size(), 1u);
+    EXPECT_EQ((*docs)[0].filename, "A.json");
+    EXPECT_EQ((*docs)[0].usedModulePath, "qklibrary.QKTableToDB");
+    EXPECT_EQ(recordedFor(BaseDirectory::Caches, "B.json"), "qklibrary.QKTableToDB");
+    EXPECT_EQ(QKTableToDisk::getMetadataDatabaseFilename(), "QKTableToDiskMetadata.db");
+    EXPECT_EQ(QKTableToDisk::read("A.json")->get("v"), Value(2));
+
+    // A metadata database that cannot be opened: no list, and reads fall back.
+    env.put("QKTableToDiskMetadata.db", std::string(4096, 'x'), BaseDirectory::Temporary);
+    env.clearLog();
+    EXPECT_FALSE(QKTableToDisk::getAllMetadata(BaseDirectory::Temporary));
+    EXPECT_TRUE(env.reported("QKTableToDiskMetadata: establish_connection to"));
+}
+
+TEST(QKTableToDisk, ATableStoredAsJsonBeforeTheDatabaseIsFoundAndThenMoves) {
+    PersistenceEnv env("migrate");
+    env.put("Old.json", R"({"level": 7})");
+    EXPECT_EQ(QKTableToDisk::read("Old.json")->get("level"), Value(7));
+    EXPECT_EQ(recordedFor(kDocs, "Old.json"), "");
+    EXPECT_EQ(env.errorCount(), 0) << env.errors();
+
+    QKTableToDisk::write(Table::make({{"level", 8}}), "Old.json");
+    EXPECT_EQ(recordedFor(kDocs, "Old.json"), "qklibrary.QKTableToDB");
+    EXPECT_EQ(QKTableToDisk::read("Old.json")->get("level"), Value(8));
+    EXPECT_TRUE(deepEqual(*json::decode(env.contentOf("Old.json")), *json::decode(R"({"level": 7})"))) << "the old file stays as it was";
+}
+
+TEST(QKTableToDisk, ARecordedBackendThatFailsIsReportedAndTheFallbacksAnswer) {
+    PersistenceEnv env("recorded-fails");
+    QKTableToDisk::write(Table::make({{"v", 1}}), "T.json");
+    // The row goes, a JSON copy stays: the recorded backend fails, the fallback answers.
+    {
+        Database db;
+        ASSERT_TRUE(db.open((env.documents() / "tables.db").string()));
+        ASSERT_TRUE(db.execute("delete from tabletodb"));
+    }
+    env.put("T.json", R"({"v": "json"})");
+    env.clearLog();
+    EXPECT_EQ(QKTableToDisk::read("T.json")->get("v"), Value("json"));
+    EXPECT_TRUE(env.reported("QKTableToDisk: read for 'T.json' failed with saved module 'qklibrary.QKTableToDB'"));
+
+    // A metadata row naming no loadable backend.
+    {
+        Database db;
+        ASSERT_TRUE(db.open((env.documents() / "QKTableToDiskMetadata.db").string()));
+        ASSERT_TRUE(db.execute("update qktabletodiskmetadata set usedModulePath = ? where filename = ?",
+                               {Value("qklibrary.NoSuchStore"), Value("T.json")}));
+    }
+    env.clearLog();
+    EXPECT_EQ(QKTableToDisk::read("T.json")->get("v"), Value("json"));
+    EXPECT_TRUE(env.reported("QKTableToDiskMetadata: Invalid module for 'T.json': qklibrary.NoSuchStore"));
+}
+
+TEST(QKTableToDisk, ADefaultTableIsCopiedUnderTheName) {
+    PersistenceEnv env("default");
+    QKTableToDisk::write(Table::make({{"start", true}}), "Template.json");
+    TablePtr t = QKTableToDisk::read("Fresh.json", kDocs, QKTableToDisk::TableLocation{"Template.json", kDocs});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->get("start"), Value(true));
+    EXPECT_EQ(recordedFor(kDocs, "Fresh.json"), "qklibrary.QKTableToDB");
+    EXPECT_EQ(QKTableToDisk::read("Fresh.json")->get("start"), Value(true));
+    EXPECT_EQ(QKTableToDisk::read("Missing.json", kDocs, QKTableToDisk::TableLocation{"Nothing.json", kDocs}), nullptr);
+}
+
+TEST(QKTableToDisk, IgnoredWritesChangeNothing) {
+    PersistenceEnv env("ignoring");
+    QKTableToDisk::write(Table::make({{"v", 1}}), "T.json");
+    QKTableToDisk::setIgnoringWrites(true);
+    EXPECT_FALSE(QKTableToDisk::write(Table::make({{"v", 2}}), "T.json"));
+    EXPECT_FALSE(QKTableToDisk::write(Table::make({{"v", 2}}), "U.json"));
+    EXPECT_TRUE(env.printed("QKTableToDisk: Write for 'T.json' ignored"));
+    EXPECT_EQ(QKTableToDisk::read("T.json")->get("v"), Value(1));
+    EXPECT_EQ(QKTableToDisk::read("U.json"), nullptr);
+    EXPECT_EQ(recordedFor(kDocs, "U.json"), "");
+}
+
+TEST(QKTableToDisk, TheResourceDirectoryIsReadThroughTheJsonStoreAndNeverWritten) {
+    PersistenceEnv env("resource");
+    TablePtr tags = QKTableToDisk::read("DefaultTagsData/GTMData.json", BaseDirectory::Resource);
+    ASSERT_TRUE(tags);
+    EXPECT_TRUE(deepEqual(Value(tags), Value(QKTableToFile::read("DefaultTagsData/GTMData.json", BaseDirectory::Resource))));
+    EXPECT_THROW(QKTableToDisk::write(Table::make(), "x.json", BaseDirectory::Resource), Error);
+    EXPECT_FALSE(fs::exists(env.pathOf(QKTableToDisk::kMetadataDatabaseFileName)));
+}
+
+TEST(QKTableToDisk, ANameThatLeavesItsDirectoryWritesNothing) {
+    for (bool simulator : {false, true}) {
+        PersistenceEnv env("escape", simulator);
+        const fs::path outside = env.root() / "outside.json";
+        for (const std::string& name : {std::string("../../outside.json"), outside.string()}) {
+            SCOPED_TRACE(name);
+            env.clearLog();
+            EXPECT_FALSE(QKTableToDisk::write(Table::make({{"v", 1}}), name));
+            EXPECT_TRUE(env.reported("QKTableToDisk: Write for '" + name + "' refused"));
+            EXPECT_FALSE(fs::exists(outside));
+            EXPECT_EQ(recordedFor(kDocs, name), "");
+        }
+        // "/" inside a name that stays below its directory is an ordinary name for the database.
+        if (!simulator) {
+            EXPECT_TRUE(QKTableToDisk::write(Table::make({{"v", 2}}), "QKRemoteJson-aHR0/cDovL3g=.json"));
+            EXPECT_EQ(QKTableToDisk::read("QKRemoteJson-aHR0/cDovL3g=.json")->get("v"), Value(2));
+        }
+    }
+}
+
+TEST(QKTableToDisk, ACorruptDatabaseReadsAsNothingAndRecordsNoNewName) {
+    PersistenceEnv env("failed-primary");
+    QKTableToDisk::write(Table::make({{"v", 1}}), "Stored.json");
+    QKTableToDisk::write(Table::make({{"v", 1}}), "Kept.json", BaseDirectory::Caches);
+    // tables.db of the documents turns into something that is not a database.
+    env.put("tables.db", std::string(8192, '\x5a'));
+    env.clearLog();
+    EXPECT_FALSE(QKTableToDisk::write(Table::make({{"v", 1}}), "Never.json"));
+    EXPECT_TRUE(env.reported("TableToDB: establish_connection to")) << env.errors();
+    EXPECT_EQ(recordedFor(kDocs, "Never.json"), "");
+    // Reading a name it held is nothing, reported, never an exception.
+    env.clearLog();
+    EXPECT_NO_THROW(EXPECT_EQ(QKTableToDisk::read("Stored.json"), nullptr));
+    EXPECT_TRUE(env.reported("TableToDB: establish_connection to"));
+    EXPECT_TRUE(env.reported("QKTableToDisk: read for 'Stored.json' failed with saved module 'qklibrary.QKTableToDB'"));
+    EXPECT_EQ(QKTableToDisk::read("Kept.json", BaseDirectory::Caches)->get("v"), Value(1));
+}
+
+TEST(QKTableToDisk, AConfigurationModuleChoosesTheBackends) {
+    QKRequire::ScopedModule config("QKConfig.QKTableToDiskConfig",
+                                   Value(Table::make({{"primary", "qklibrary.QKTableToFile"},
+                                                      {"fallback", Value(Table::list({"qklibrary.QKTableToDB"}))}})));
+    PersistenceEnv env("config");
+    EXPECT_EQ(QKTableToDisk::primaryModulePath(), "qklibrary.QKTableToFile");
+    EXPECT_EQ(QKTableToDisk::fallbackModulePaths(), std::vector<std::string>{"qklibrary.QKTableToDB"});
+    QKTableToDB::write(Table::make({{"from", "db"}}), "Only.json");
+    EXPECT_EQ(QKTableToDisk::read("Only.json")->get("from"), Value("db"));
+    QKTableToDisk::write(Table::make({{"from", "file"}}), "Only.json");
+    EXPECT_EQ(recordedFor(kDocs, "Only.json"), "qklibrary.QKTableToFile");
+    EXPECT_TRUE(fs::exists(env.pathOf("Only.json")));
+}
+
+TEST(QKTableToDisk, AnInvalidPrimaryIsMisuse) {
+    QKRequire::ScopedModule config("QKConfig.QKTableToDiskConfig", Value(Table::make({{"primary", "qklibrary.NoStore"}})));
+    PersistenceEnv env("invalid-primary");
+    try {
+        QKTableToDisk::read("x.json");
+        FAIL() << "expected the assertion";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "QKTableToDisk: invalid primary module");
+    }
+}
+
+TEST(QKTableToDisk, TheModuleAnswersDynamicCalls) {
+    PersistenceEnv env("dynamic");
+    // As the start-up does with the core modules.
+    QKPersistence::defineModules("qklibrary.");
+    Value module = QKRequire::require("qklibrary.QKTableToDisk");
+    ASSERT_TRUE(module.isTable());
+    const TablePtr& m = module.asTable();
+    m->get("write").asFunction()({Value(Table::make({{"k", "v"}})), Value("D.json"), Value("CachesDirectory")});
+    Value read = arg(m->get("read").asFunction()({Value("D.json"), Value("CachesDirectory")}), 0);
+    ASSERT_TRUE(read.isTable());
+    EXPECT_EQ(read["k"], Value("v"));
+    EXPECT_TRUE(m->get("read").asFunction()({Value("None.json")}).empty());
+    Value list = arg(m->get("getAllMetadata").asFunction()({Value("CachesDirectory")}), 0);
+    ASSERT_TRUE(list.isTable());
+    EXPECT_EQ(list.asTable()->get(1)["filename"], Value("D.json"));
+    Value viaDefault = arg(m->get("read").asFunction()(
+                               {Value("E.json"), Value("CachesDirectory"),
+                                Value(Table::make({{"filename", "D.json"}, {"directory", "CachesDirectory"}}))}),
+                           0);
+    EXPECT_EQ(viaDefault["k"], Value("v"));
+    for (const char* name : {"QKTableToDB", "QKTableToFile", "QKTableToDiskCommon", "QKSettingsFile", "QKHighScoresManager",
+                             "QKDB", "ExternalLibraries.SQLitePersistent", "ExternalLibraries.SQLBuilder"})
+        EXPECT_TRUE(QKRequire::require(std::string("qklibrary.") + name).isTable()) << name;
+}
+
+}  // namespace
+}  // namespace qk
