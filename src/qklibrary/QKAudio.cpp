@@ -53,15 +53,10 @@ Audio& audio() {
     return *service;
 }
 
-// The service of one run. The hub is the process's, so the two ad listeners are taken off it when
-// the run ends; every listener holds the state weakly and does nothing once it is gone.
+// The service of one run. The hub is the run's too and ends with it, so nothing is taken off it;
+// every listener holds the state weakly and does nothing once it is gone.
 struct State {
     explicit State(Loop&) {}
-    ~State() {
-        const auto& hub = QKNotification::shared();
-        if (willStartVideo) hub->deregister(Value(AdConstants::kQKAdsWillStartVideo), Value(willStartVideo));
-        if (didStopVideo) hub->deregister(Value(AdConstants::kQKAdsDidStopVideo), Value(didStopVideo));
-    }
 
     bool loaded = false;
     // The module table, which also holds the public fields.

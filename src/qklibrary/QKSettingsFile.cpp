@@ -10,13 +10,10 @@
 namespace qk::QKSettingsFile {
 namespace {
 
-// The store of one run. The hub is the process's, so the commit listener is taken off it when the
-// run ends; the listeners hold the state weakly and do nothing once it is gone.
+// The store of one run. The hub is the run's too and ends with it, so nothing is taken off it; the
+// listeners hold the state weakly and do nothing once it is gone.
 struct State {
     explicit State(Loop&) {}
-    ~State() {
-        if (commitListener) QKNotification::shared()->deregister(Value(kCommitSignal), Value(commitListener));
-    }
     bool loaded = false;
     TablePtr table;
     Function systemListener;
