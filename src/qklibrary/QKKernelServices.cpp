@@ -4,6 +4,7 @@
 
 #include "qklibrary/DummyQKGoogleAnalytics.hpp"
 #include "qklibrary/QKAnalytics.hpp"
+#include "qklibrary/QKAudio.hpp"
 #include "qklibrary/QKFB.hpp"
 #include "qklibrary/QKFBInstall.hpp"
 #include "qklibrary/QKFacebookAppEvents.hpp"
@@ -17,7 +18,12 @@
 #include "qklibrary/QKInteraction/QKInteractionGTMParser.hpp"
 #include "qklibrary/QKInteraction/QKInteractionManager.hpp"
 #include "qklibrary/QKInteraction/QKInteractionUsageData.hpp"
+#include "qklibrary/QKRate.hpp"
+#include "qklibrary/QKRateAction.hpp"
+#include "qklibrary/QKRateDialogue.hpp"
+#include "qklibrary/QKRating.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKStoreRedirector.hpp"
 #include "qklibrary/QKTagsManager.hpp"
 #include "qklibrary/QKVersion.hpp"
 #include "qklibrary/QKVersionChecker.hpp"
@@ -53,6 +59,13 @@ void defineModules(const std::string& libPath) {
     defineUnlessDefined(libPath, QKInteractionUsageData::kModuleName, QKInteractionUsageData::defineModule);
     defineUnlessDefined(libPath, QKInteractionGTMParser::kModuleName, QKInteractionGTMParser::defineModule);
     defineUnlessDefined(libPath, QKInteractionCommonActions::kModuleName, QKInteractionCommonActions::defineModule);
+    // Sound and the rating prompt, which the game entry binds and the interaction rules reach.
+    defineUnlessDefined(libPath, QKAudio::kModuleName, QKAudio::defineModule);
+    defineUnlessDefined(libPath, QKStoreRedirector::kModuleName, QKStoreRedirector::defineModule);
+    defineUnlessDefined(libPath, QKRate::kModuleName, QKRate::defineModule);
+    defineUnlessDefined(libPath, QKRateAction::kModuleName, QKRateAction::defineModule);
+    defineUnlessDefined(libPath, QKRateDialogue::kModuleName, QKRateDialogue::defineModule);
+    defineUnlessDefined(libPath, QKRating::kModuleName, QKRating::defineModule);
 }
 
 }  // namespace qk::QKKernelServices

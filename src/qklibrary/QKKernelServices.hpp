@@ -5,8 +5,9 @@
 // "QKGoogleAnalytics", "DummyQKGoogleAnalytics", "QKWPWrappers.QKGAWrapper", "QKFirebaseAnalytics",
 // "QKFacebookAppEvents", "QKFBInstall", "QKFB"), remote configuration ("QKTagsManager", "QKGTM",
 // "QKFirebaseRemoteConfig"), the data version and the update gate ("QKVersion",
-// "QKVersionChecker") and the interaction rules ("QKInteraction.QKInteractionManager" and its
-// siblings), each under libPath. The start-up does it with the core modules. A name that is defined
+// "QKVersionChecker"), the interaction rules ("QKInteraction.QKInteractionManager" and its
+// siblings), sound ("QKAudio") and the rating prompt ("QKStoreRedirector", "QKRate",
+// "QKRateAction", "QKRateDialogue", "QKRating"), each under libPath. The start-up does it with the core modules. A name that is defined
 // already keeps its definition, so a test double registered before the start-up stays in place.
 
 #include <string>
