@@ -5,6 +5,8 @@
 #include "ServicesTestSupport.hpp"
 #include "platform/Coroutine.hpp"
 #include "platform/Log.hpp"
+#include "qklibrary/QKContentStack.hpp"
+#include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKMain.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
 #include "qklibrary/QKTagsManager.hpp"
@@ -28,7 +30,9 @@ ServicesOptions minimumVersion(int minimum) {
 // stack module, "GameMain") and for the game's configuration modules.
 class StartupServicesTest : public ServicesTest {
 protected:
-    explicit StartupServicesTest(ServicesOptions options = minimumVersion(0)) : ServicesTest(std::move(options)) {
+    // With `realContents` the library's own content stack, shared stack and loading content serve.
+    explicit StartupServicesTest(ServicesOptions options = minimumVersion(0), bool realContents = false)
+        : ServicesTest(std::move(options)) {
         defineModule("QKConfig", [](const std::string&) -> Value {
             QKGlobals::setConfigQK(Table::make({{"debug", true}, {"libPath", "qklibrary."}, {"libConfigPath", "QKConfig."}}));
             QKGlobals::setQKStore(Table::make({{"apple", true}, {"google", false}, {"amazon", false}}));
@@ -40,6 +44,22 @@ protected:
         defineModule("QKConfig.QKTagsManagerConfig",
                      Value(Table::make({{"fileList", Value(Table::list({"DefaultTagsData/GTMData.json"}))}})));
 
+        if (!realContents) defineContentDoubles();
+
+        auto game = Table::make();
+        game->set("createInstance", Value(Function([this](const Values&) {
+                      record("createInstance");
+                      if (onCreateInstance) onCreateInstance();
+                      return Values{};
+                  })));
+        game->set("start", Value(Function([this](const Values&) {
+                      record("start");
+                      return Values{};
+                  })));
+        defineModule("GameMain", Value(game));
+    }
+
+    void defineContentDoubles() {
         auto shared = Table::make();
         shared->set("pushContent", Value(Function([this](const Values&) {
                         auto content = Table::make();
@@ -68,17 +88,6 @@ protected:
                                                                                     })));
                                                                          return Values{Value(stack)};
                                                                      }))}})));
-
-        auto game = Table::make();
-        game->set("createInstance", Value(Function([this](const Values&) {
-                      record("createInstance");
-                      return Values{};
-                  })));
-        game->set("start", Value(Function([this](const Values&) {
-                      record("start");
-                      return Values{};
-                  })));
-        defineModule("GameMain", Value(game));
     }
 
     void record(const std::string& what) { calls.push_back(what); }
@@ -94,6 +103,7 @@ protected:
     }
 
     std::vector<std::string> calls;
+    std::function<void()> onCreateInstance;
     Value loadingContent;
     Value blockedCallback;
 };
@@ -132,6 +142,32 @@ TEST_F(StartupServicesTest, BackendsAnsweringInsideTheirFetchLetTheTaskWaitAndGo
     EXPECT_LT(runUntil("start"), 30);
     EXPECT_TRUE(called("createInstance"));
     EXPECT_FALSE(log.contains("waitForCallback")) << "no task failed";
+}
+
+class RealContentsStartupTest : public StartupServicesTest {
+protected:
+    RealContentsStartupTest() : StartupServicesTest(minimumVersion(0), true) {}
+};
+
+TEST_F(RealContentsStartupTest, TheLoadingContentShowsOnTheSharedStackAndLeavesWhatWasPushedAboveIt) {
+    DisplayObjectPtr above;
+    onCreateInstance = [&] {
+        // The game pushes its own content while the loading content is still up.
+        above = ContentStackSingleton::get()->pushContent(QKContentLoading::module(),
+                                                          {Value(Table::make({{"loadingTime", false}}))});
+    };
+    ASSERT_TRUE(QKMain::main());
+    const auto shared = ContentStackSingleton::get();
+    ASSERT_EQ(shared->getAmountContents(), 1);
+    const auto loading = std::dynamic_pointer_cast<QKContentLoading>(shared->peekContent());
+    ASSERT_TRUE(loading) << "the real loading content is pushed on the real shared stack";
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_LT(runUntil("start"), 30);
+    EXPECT_EQ(calls, (std::vector<std::string>{"createInstance", "start"}));
+    ASSERT_EQ(shared->getAmountContents(), 1) << "the loading content was popped by its index";
+    EXPECT_EQ(shared->peekContent(), above);
+    EXPECT_TRUE(loading->isFinalized());
+    EXPECT_FALSE(loading->active()) << "stopped when popped";
 }
 
 class BlockedStartupTest : public StartupServicesTest {
