@@ -8,6 +8,7 @@
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
 #include "platform/display/Stage.hpp"
+#include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
 #include "qklibrary/QKFeatures.hpp"
@@ -392,6 +393,7 @@ void define() {
     });
     defineOnce(lib(kDefaultContentModule), [](const std::string&) -> Value { return QKDefaultContent::module(); });
     defineOnce(lib(kLoadingContentModule), [](const std::string&) -> Value { return QKContentLoading::module(); });
+    QKContentBlockedVersion::defineModules(QKGlobals::libPath());
 }
 
 }  // namespace QKContentStackModule

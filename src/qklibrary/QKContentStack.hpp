@@ -101,9 +101,9 @@ QKContentStackPtr get();
 }  // namespace ContentStackSingleton
 
 namespace QKContentStackModule {
-// Registers "QKContentStack", "QKInternals.ContentStackSingleton", "QKDefaultContent" and
-// "QKContents.QKContentLoading.QKContentLoading" under the library path with the module loader;
-// names defined already keep their definition.
+// Registers "QKContentStack", "QKInternals.ContentStackSingleton", "QKDefaultContent", the loading
+// content and the blocked-version content (with its style sheet and default data) under the library
+// path with the module loader; names defined already keep their definition.
 void define();
 }  // namespace QKContentStackModule
 

@@ -545,21 +545,18 @@ void ScrollList::moveGroup(double dx, double dy, std::optional<double> minB, std
     while (lazyLoad(dx, dy) == true) {
     }
     const Bounds b = screenBounds();
-    if (dx != 0) {
-        if (minB && maxB && *minB <= b.xMin && b.xMax <= *maxB) {
-            stopMovementWithSpeed();
-            return;
-        }
-        if (maxB && b.xMax + dx < *maxB) dx = *maxB - b.xMax;
-        if (minB && *minB < b.xMin + dx) dx = *minB - b.xMin;
-    }
-    if (dy != 0) {
-        if (minB && maxB && *minB <= b.yMin && b.yMax <= *maxB) {
-            stopMovementWithSpeed();
-            return;
-        }
-        if (maxB && b.yMax + dy < *maxB) dy = *maxB - b.yMax;
-        if (minB && *minB < b.yMin + dy) dy = *minB - b.yMin;
+    // Keeps one axis's move within the borders, the minimum border winning; answers false when the
+    // content fits wholly between them, which ends the movement.
+    auto clamp = [&](double& d, double low, double high) {
+        if (d == 0) return true;
+        if (minB && maxB && *minB <= low && high <= *maxB) return false;
+        if (maxB && high + d < *maxB) d = *maxB - high;
+        if (minB && *minB < low + d) d = *minB - low;
+        return true;
+    };
+    if (!clamp(dx, b.xMin, b.xMax) || !clamp(dy, b.yMin, b.yMax)) {
+        stopMovementWithSpeed();
+        return;
     }
     itemsGroup_->translate(dx, dy);
 }
