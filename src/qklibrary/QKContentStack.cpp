@@ -376,6 +376,26 @@ QKContentStackPtr get() {
 
 namespace QKContentStackModule {
 
+Value callOperation(const Value& stack, const char* name, Values args, const std::string& who) {
+    const Value method = fieldOf(stack, name);
+    if (!method.isFunction()) throw Error(who + ": the content stack has no method '" + name + "'");
+    args.insert(args.begin(), stack);
+    return arg(method.asFunction()(args), 0);
+}
+
+Value newStartedStack(const std::string& who) {
+    const std::string path = lib(kStackModule);
+    const Value make = fieldOf(QKRequire::globalRequire(path), "new");
+    if (!make.isFunction()) throw Error(who + ": the content stack module '" + path + "' is missing");
+    const Value stack = arg(make.asFunction()({}), 0);
+    if (const auto gameObject = QKGameObject::of(stack)) {
+        gameObject->start();
+    } else {
+        callOperation(stack, "gameObject_start", {}, who);
+    }
+    return stack;
+}
+
 void define() {
     // Names a test or the program has defined already keep their definition.
     auto defineOnce = [](const std::string& name, QKRequire::Body body) {

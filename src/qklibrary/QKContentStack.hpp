@@ -101,6 +101,13 @@ QKContentStackPtr get();
 }  // namespace ContentStackSingleton
 
 namespace QKContentStackModule {
+// `stack:name(args ...)` on a stack reached by name (the library's own or a stand-in); answers the
+// first result. Raises naming `who` when the stack lacks the operation.
+Value callOperation(const Value& stack, const char* name, Values args, const std::string& who);
+// A new stack from the module the loader answers for "QKContentStack", started. Raises naming `who`
+// when the module is missing.
+Value newStartedStack(const std::string& who);
+
 // Registers "QKContentStack", "QKInternals.ContentStackSingleton", "QKDefaultContent", the loading
 // content and the blocked-version content (with its style sheet and default data) under the library
 // path with the module loader; names defined already keep their definition.

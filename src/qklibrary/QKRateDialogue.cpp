@@ -4,6 +4,7 @@
 #include "platform/native/Native.hpp"
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGameObject.hpp"
+#include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKKernel.hpp"
@@ -22,28 +23,11 @@ struct State {
 
 std::shared_ptr<State> state() { return kernel::perLoop<State>(kernel::loop()); }
 
-// Calls a content stack's operation by name, as a method.
 Value callMethod(const Value& object, const char* name, Values args) {
-    const Value method = fieldOf(object, name);
-    if (!method.isFunction()) throw Error(std::string("QKRateDialogue: the content stack has no method '") + name + "'");
-    args.insert(args.begin(), object);
-    const Values answer = method.asFunction()(args);
-    return answer.empty() ? Value() : answer[0];
+    return QKContentStackModule::callOperation(object, name, std::move(args), "QKRateDialogue");
 }
 
-Value makeStartedStack() {
-    const std::string path = QKGlobals::libPath() + kContentStackModule;
-    const Value make = fieldOf(QKRequire::globalRequire(path), "new");
-    if (!make.isFunction()) throw Error("QKRateDialogue: the content stack module '" + path + "' is missing");
-    const Values made = make.asFunction()({});
-    const Value stack = made.empty() ? Value() : made[0];
-    if (auto gameObject = QKGameObject::of(stack)) {
-        gameObject->start();
-    } else {
-        callMethod(stack, "gameObject_start", {});
-    }
-    return stack;
-}
+Value makeStartedStack() { return QKContentStackModule::newStartedStack("QKRateDialogue"); }
 
 Value ownStack() {
     auto s = state();

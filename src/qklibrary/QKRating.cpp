@@ -9,6 +9,7 @@
 #include "qklibrary/QKBuildSettingsInfo.hpp"
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGameObject.hpp"
+#include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKInteraction/QKInteractionManager.hpp"
 #include "qklibrary/QKKernel.hpp"
@@ -55,26 +56,10 @@ std::optional<double> numberOf(const Value& v) {
 }
 
 Value callMethod(const Value& object, const char* name, Values args) {
-    const Value method = fieldOf(object, name);
-    if (!method.isFunction()) throw Error(std::string("QKRating: the content stack has no method '") + name + "'");
-    args.insert(args.begin(), object);
-    const Values answer = method.asFunction()(args);
-    return answer.empty() ? Value() : answer[0];
+    return QKContentStackModule::callOperation(object, name, std::move(args), "QKRating");
 }
 
-Value makeStartedStack() {
-    const std::string path = QKGlobals::libPath() + kContentStackModule;
-    const Value make = fieldOf(QKRequire::globalRequire(path), "new");
-    if (!make.isFunction()) throw Error("QKRating: the content stack module '" + path + "' is missing");
-    const Values made = make.asFunction()({});
-    const Value stack = made.empty() ? Value() : made[0];
-    if (auto gameObject = QKGameObject::of(stack)) {
-        gameObject->start();
-    } else {
-        callMethod(stack, "gameObject_start", {});
-    }
-    return stack;
-}
+Value makeStartedStack() { return QKContentStackModule::newStartedStack("QKRating"); }
 
 void writeStatus(State& s) { QKSettingsFile::write(kStatusKey, Value(s.status)); }
 
