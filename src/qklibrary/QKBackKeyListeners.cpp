@@ -99,6 +99,8 @@ std::shared_ptr<QKBackKeyListeners> QKBackKeyListeners::new_() {
     return instance;
 }
 
+void QKBackKeyListeners::load() { getSharedInstance(); }
+
 std::shared_ptr<QKBackKeyListeners> QKBackKeyListeners::getSharedInstance() {
     auto state = module();
     if (!state->shared) {
@@ -177,9 +179,10 @@ const Function& QKBackKeyListeners::exitConfirmation() {
         if (state->exitAlertShown) return;
         state->exitAlertShown = true;
         const Services& s = services();
+        auto text = [&s](const std::string& key) { return s.translate ? s.translate(key) : key; };
         std::weak_ptr<BackKeyModule> weakState = state;
-        s.showAlert(s.translate("QKBackKeyListenerExitTitle"), s.translate("QKBackKeyListenerExitDescription"),
-                    {s.translate("QKBackKeyListenerConfirmExit"), s.translate("QKBackKeyListenerCancelExit")},
+        s.showAlert(text("QKBackKeyListenerExitTitle"), text("QKBackKeyListenerExitDescription"),
+                    {text("QKBackKeyListenerConfirmExit"), text("QKBackKeyListenerCancelExit")},
                     [weakState](int button) {
                         if (auto st = weakState.lock()) st->exitAlertShown = false;
                         if (button == 1) services().requestExit();

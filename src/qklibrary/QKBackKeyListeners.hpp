@@ -28,7 +28,9 @@ public:
 
     // What the exit confirmation needs of the platform and of localisation. By default: the key
     // itself as its text, and the platform's native alerts and exit request (`Native::current()`),
-    // or a warning where there are none. The start-up installs localisation; tests may script all.
+    // or a warning where there are none. The localisation service installs its `t` as `translate`
+    // when it starts; the alert asks for its texts each time it shows, so it uses whatever is
+    // installed by then (the keys themselves when nothing is). Tests may script all.
     struct Services {
         // The text of a localisation key ("QKBackKeyListenerExitTitle", ...); the key by default.
         std::function<std::string(const std::string& key)> translate;
@@ -42,9 +44,13 @@ public:
     };
     static Services& services();
 
+    // Loading the module: makes the shared instance of the running engine and starts it, so that
+    // the back key is consumed from the first press on. The start-up does it; again does nothing.
+    static void load();
     // A new instance, not started.
     static std::shared_ptr<QKBackKeyListeners> new_();
-    // The shared instance of the running engine, made and started on first use.
+    // The shared instance of the running engine (made and started here when the module has not
+    // been loaded yet).
     static std::shared_ptr<QKBackKeyListeners> getSharedInstance();
 
     std::string typeName() const override { return "QKBackKeyListeners"; }

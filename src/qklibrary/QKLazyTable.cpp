@@ -1,6 +1,8 @@
 #include "qklibrary/QKLazyTable.hpp"
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "qklibrary/QKTableProxy.hpp"
 
@@ -31,10 +33,13 @@ Function lazyIpairs() {
     return op;
 }
 
+Function lazyPairs();
+
 class LazyBehaviour final : public TableBehaviour {
 public:
     Value get(const Table& self, const Value& key) override {
         if (key == Value(QKTableProxy::kIpairs)) return Value(lazyIpairs());
+        if (key == Value(QKTableProxy::kPairs)) return Value(lazyPairs());
         Value operation = QKTableProxy::operationNamed(key);
         if (!operation.isNil()) return operation;
         Value pending = pending_->get(key);
@@ -106,6 +111,17 @@ public:
 
     std::size_t pending() const { return pending_->size(); }
 
+    // What `pairs` walks: the evaluated entries as they are now, then the keys pending now.
+    struct Snapshot {
+        std::vector<std::pair<Value, Value>> evaluated;
+        std::vector<Value> pendingKeys;
+    };
+    Snapshot snapshot() const {
+        Snapshot snap{evaluated_->entries(), {}};
+        for (const auto& [k, v] : pending_->entries()) snap.pendingKeys.push_back(k);
+        return snap;
+    }
+
 private:
     bool holds(const Value& key) const { return !evaluated_->get(key).isNil() || !pending_->get(key).isNil(); }
 
@@ -116,6 +132,29 @@ private:
 
 LazyBehaviour* lazyOf(const TablePtr& table) {
     return table ? dynamic_cast<LazyBehaviour*>(table->behaviour().get()) : nullptr;
+}
+
+// `pairs` walks a snapshot taken when it is called: each key once, the evaluated ones with their
+// values, then the pending ones with their values as read (which forces them); entries added during
+// the walk are not visited.
+Function lazyPairs() {
+    static const Function op([](const Values& args) -> Values {
+        const Value& table = arg(args, 0);
+        LazyBehaviour* lazy = table.isTable() ? lazyOf(table.asTable()) : nullptr;
+        if (!lazy) return QKTableProxy::operationNamed(Value(QKTableProxy::kPairs)).asFunction()(args);
+        auto snap = std::make_shared<LazyBehaviour::Snapshot>(lazy->snapshot());
+        auto position = std::make_shared<std::size_t>(0);
+        Function iterator([snap, position](const Values& a) -> Values {
+            const std::size_t i = (*position)++;
+            if (i < snap->evaluated.size()) return {snap->evaluated[i].first, snap->evaluated[i].second};
+            const std::size_t p = i - snap->evaluated.size();
+            if (p >= snap->pendingKeys.size()) return {};
+            const Value& key = snap->pendingKeys[p];
+            return {key, arg(a, 0).asTable()->get(key)};
+        });
+        return {Value(iterator), table, Value()};
+    });
+    return op;
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 // nothing at the key equal to the length lowers it to the highest index below that still holds a
 // value or a thunk.
 //
-// Walks: `pairs` (and forEach) walks a snapshot, the evaluated keys with their values, then the
-// pending keys with their values as read (which forces them), each key once; `next` walks the
+// Walks: `pairs` (and forEach) walks a snapshot taken at its start, the evaluated keys with their
+// values, then the pending keys with their values as read (which forces them), each key once, and
+// never an entry added during the walk; `next` walks the
 // evaluated keys, then the pending ones, forcing each pending entry it reaches (that key then counts
 // among the evaluated ones, so the walk goes on with the next pending key); `ipairs` runs from 1 to
 // the length taken at its start and stops at the first index without a value.

@@ -10,6 +10,7 @@
 #include "platform/native/Native.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
+#include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKBuildSettingsInfo.hpp"
 #include "qklibrary/QKDevices.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
@@ -205,6 +206,9 @@ void beginLoading() {
     params->set("loadingTime", false);
     params->set("dontLoadExtraContent", true);
 
+    // Every content uses the back-key listeners, so the module loads with the first of them and
+    // starts its shared instance: the back key is consumed from the first press on.
+    QKBackKeyListeners::load();
     s->contentStack = requireLib(QKMain::kContentStackSingletonModule);
     s->contentLoading = first(callMethod(s->contentStack, "pushContent", "the shared content stack",
                                          {Value(lib(QKMain::kLoadingContentModule)), Value(params)}));

@@ -89,7 +89,6 @@ Values WaitForCallback::yield(const Values& values) {
     // Nothing on the task's own stack may hold its coroutine while it waits, or a task dropped
     // while waiting could never be unwound.
     coroutine.reset();
-    waiting_ = true;
     if (auto record = record_.lock()) record->waitingForCallback = true;
     return Coroutine::yield(values);
 }
@@ -98,14 +97,14 @@ void WaitForCallback::resume(const Values& values) {
     auto coroutine = coroutine_.lock();
     auto record = record_.lock();
     if (!coroutine || !record || coroutine->isDead()) return;
-    if (!waiting_ || coroutine->status() != CoroutineStatus::Suspended) {
+    // The wait belongs to the task, not to the handle: any handle of a waiting task resumes it.
+    if (!record->waitingForCallback || coroutine->status() != CoroutineStatus::Suspended) {
         earlyFailure_ = coroutine->status() == CoroutineStatus::Suspended ? "the task is not waiting for this callback"
                                                                            : "cannot resume non-suspended coroutine";
         resumedEarly_ = true;
         recordFailure(*record, earlyFailure_, currentStackTrace());
         return;
     }
-    waiting_ = false;
     record->waitingForCallback = false;
     Coroutine::Result result = coroutine->resume(values);
     if (!result.ok) recordFailure(*record, result.error, result.stackTrace);

@@ -44,10 +44,11 @@ public:
     // Marks the task waiting and suspends it; answers the values later given to `resume`. Raises
     // qk::Error when called from outside the task, or when a `resume` came before the wait began.
     Values yield(const Values& values = {});
-    // Clears the mark and resumes the task at once, inside this call, with the values. A resume that
-    // finds the task not waiting on this handle (still running, say) fails: the failure is stored as
-    // the task's error and reported, and the task's next wait on this handle raises instead of
-    // waiting for ever. After the task has ended or gone it does nothing.
+    // Clears the mark and resumes the task at once, inside this call, with the values; the task may
+    // be waiting on this handle or on another of its own. A resume that finds the task not waiting
+    // (still running, say) fails: the failure is stored as the task's error and reported, and the
+    // task's next wait on this handle raises instead of waiting for ever. After the task has ended
+    // or gone it does nothing.
     void resume(const Values& values = {});
 
     // The two as functions, for callbacks that take a function value.
@@ -58,7 +59,6 @@ private:
     friend class QKNonPreemptionManager;
     std::weak_ptr<Coroutine> coroutine_;
     std::weak_ptr<nonpreemption::TaskRecord> record_;
-    bool waiting_ = false;
     bool resumedEarly_ = false;
     std::string earlyFailure_;
 };

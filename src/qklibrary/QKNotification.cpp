@@ -7,6 +7,7 @@
 
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKUtil.hpp"
 
 namespace qk {
 namespace notification {
@@ -174,7 +175,8 @@ public:
                         kernel::warn(
                             "QKNotification :: Warning :: notify tried to call a listener that does not exist. This "
                             "probably means the following signal is order-dependent at index \t" +
-                            std::to_string(level) + "\n" + describePath(signalOrPath, path));
+                            std::to_string(level));
+                        QKUtil::printTable(printedPath(signalOrPath, path));
                     }
                     continue;
                 }
@@ -185,7 +187,8 @@ public:
                         kernel::warn(
                             "QKNotification :: Warning :: notify tried to call a listener twice in the same loop. This "
                             "probably means the following signal is order-dependent at index " +
-                            std::to_string(level) + "\n" + describePath(signalOrPath, path));
+                            std::to_string(level));
+                        QKUtil::printTable(printedPath(signalOrPath, path));
                     }
                     continue;
                 }
@@ -236,11 +239,12 @@ public:
     }
 
 private:
-    static std::string describePath(const Value& original, const std::vector<std::string>& path) {
-        if (original.isTable()) return kernel::describeList(original);
+    // The path as notify was given it: the table itself, or the one-element path of a signal.
+    static Value printedPath(const Value& original, const std::vector<std::string>& path) {
+        if (original.isTable()) return original;
         auto list = Table::make();
         for (const auto& name : path) list->append(Value(name));
-        return kernel::describeList(Value(list));
+        return Value(list);
     }
 
     void registerDefinition(Node& node, const TablePtr& definition, const Value& observer) {

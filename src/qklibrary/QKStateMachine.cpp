@@ -63,11 +63,18 @@ void StateMachine::transitionWithInput(const Value& input, const Value& params) 
         queue_.emplace_back(input, params);
         return;
     }
-    runTransition(input, params);
-    while (!queue_.empty() && !onTransition_) {
-        auto [next, nextParams] = std::move(queue_.front());
-        queue_.pop_front();
-        runTransition(next, nextParams);
+    try {
+        runTransition(input, params);
+        while (!queue_.empty() && !onTransition_) {
+            auto [next, nextParams] = std::move(queue_.front());
+            queue_.pop_front();
+            runTransition(next, nextParams);
+        }
+    } catch (...) {
+        // The inputs queued behind the failed transition go with it: left queued, they would run
+        // after some later, unrelated input.
+        queue_.clear();
+        throw;
     }
 }
 

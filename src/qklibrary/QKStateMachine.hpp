@@ -12,8 +12,9 @@
 //
 // An input fed while a transition runs (from one of its callbacks) is queued and runs as soon as
 // that transition has finished; the queue drains oldest first before the outermost call returns.
-// An error raised inside a transition reaches the caller of `transitionWithInput`, and the machine is
-// no longer on transition afterwards, so later inputs run instead of queueing for ever.
+// An error raised inside a transition reaches the caller of `transitionWithInput`; the machine is no
+// longer on transition afterwards, so later inputs run instead of queueing for ever, and the inputs
+// queued behind the failed transition are dropped with it.
 
 #include <deque>
 #include <memory>

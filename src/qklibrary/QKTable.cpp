@@ -1,7 +1,9 @@
 #include "qklibrary/QKTable.hpp"
 
 #include <set>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/Engine.hpp"
 #include "platform/system/Random.hpp"
@@ -73,7 +75,49 @@ TablePtr insertDefaultKeys(TablePtr target, const TablePtr& defaults, bool overw
     return target;
 }
 
-TablePtr copy(const TablePtr& table) { return table ? table->deepcopy() : nullptr; }
+TablePtr copy(const TablePtr& table) {
+    if (!table) return nullptr;
+    // Walked with a stack of its own, so that the depth of the nesting never reaches the call stack.
+    // Only the tables on the path from the top are remembered: a table met again elsewhere is copied
+    // again, and one met inside itself takes the copy being made instead of being walked for ever.
+    struct Level {
+        TablePtr source;
+        TablePtr copy;
+        std::vector<std::pair<Value, Value>> entries;
+        std::size_t next = 0;
+    };
+    std::vector<Level> path;
+    std::unordered_map<const void*, TablePtr> onPath;
+    auto enter = [&](const TablePtr& source) {
+        TablePtr out = Table::makeWeak(source->weakness());
+        onPath.emplace(tableIdentity(*source), out);
+        path.push_back(Level{source, out, source->entries()});
+        return out;
+    };
+    const TablePtr root = enter(table);
+    while (!path.empty()) {
+        Level& level = path.back();
+        if (level.next == level.entries.size()) {
+            onPath.erase(tableIdentity(*level.source));
+            path.pop_back();
+            continue;
+        }
+        const auto& [key, value] = level.entries[level.next++];
+        if (!value.isTable()) {
+            level.copy->set(key, value);
+            continue;
+        }
+        const TablePtr inner = value.asTable();
+        if (auto ancestor = onPath.find(tableIdentity(*inner)); ancestor != onPath.end()) {
+            level.copy->set(key, Value(ancestor->second));
+            continue;
+        }
+        const TablePtr parent = level.copy;
+        const Value innerKey = key;
+        parent->set(innerKey, Value(enter(inner)));
+    }
+    return root;
+}
 
 TablePtr shallowcopy(const TablePtr& table) { return table ? table->shallowcopy() : nullptr; }
 

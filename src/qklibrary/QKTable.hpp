@@ -27,8 +27,9 @@ namespace qk::QKTable {
 TablePtr insertDefaultKeys(TablePtr target, const TablePtr& defaults, bool overwrite = false);
 
 // `copy` (the module's `deepcopy`): a new table with the same keys whose table values are copied
-// the same way; keys are not copied. A table met twice is copied once, so a table that contains
-// itself gives a copy that contains itself. Null answers null.
+// the same way, each where it stands (the copy of {a = t, b = t} holds two tables); keys are not
+// copied. A table met inside itself is not walked again: the copy refers to the copy of it being
+// made, so a table that contains itself gives a copy that contains itself. Null answers null.
 TablePtr copy(const TablePtr& table);
 inline TablePtr deepcopy(const TablePtr& table) { return copy(table); }
 // A new table with the same keys and values. Null answers null.

@@ -2,8 +2,18 @@
 
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKUtil.hpp"
 
 namespace qk {
+
+namespace {
+// Debug builds print the offending value this deep.
+QKUtil::PrintTableOptions trackedValuePrint() {
+    QKUtil::PrintTableOptions options;
+    options.maxDepth = 3;
+    return options;
+}
+}  // namespace
 
 Tracker::Tracker() : trackers_(Table::makeWeak(Table::Weakness::Keys)) {}
 
@@ -11,7 +21,7 @@ void Tracker::track(const Value& value) {
     if (value.isNil()) throw Error("ERROR : QKTracker : track : Cannot track nil.");
     if (trackers_->has(value)) {
         if (!kernel::isDebug()) return;
-        kernel::warn(kernel::describeList(value));
+        QKUtil::printTable(value, trackedValuePrint());
         throw Error("ERROR : QKTracker : track : Cannot track - trackedObject are already tracked by this tracker.");
     }
     trackers_->set(value, true);
@@ -20,7 +30,7 @@ void Tracker::track(const Value& value) {
 void Tracker::untrack(const Value& value) {
     if (value.isNil() || !trackers_->has(value)) {
         if (!kernel::isDebug()) return;
-        kernel::warn(kernel::describeList(value));
+        QKUtil::printTable(value, trackedValuePrint());
         throw Error("ERROR : QKTracker : untrack : Cannot untrack - trackedObject are not tracked by this tracker.");
     }
     trackers_->set(value, Value());

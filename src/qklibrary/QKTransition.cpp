@@ -18,15 +18,12 @@ class EngineTransitions : public PlatformTweens {
 public:
     Value to(const Value& target, const TablePtr& params) override { return service().to(target, Value(params)); }
     Value from(const Value& target, const TablePtr& params) override { return service().from(target, Value(params)); }
-    void pause(const Value& handle) override {
-        if (!handle.isNil()) service().pause(handle);
+    Value dissolve(const Value& out, const Value& in, const Value& time, const Value& delay) override {
+        return service().dissolve(out, in, time, delay);
     }
-    void resume(const Value& handle) override {
-        if (!handle.isNil()) service().resume(handle);
-    }
-    void cancel(const Value& handle) override {
-        if (!handle.isNil()) service().cancel(handle);
-    }
+    void pause(const Value& what) override { service().pause(what); }
+    void resume(const Value& what) override { service().resume(what); }
+    void cancel(const Value& what) override { service().cancel(what); }
     Value easing(std::string_view name) override {
         const Easing* found = qk::easing::find(std::string(name));
         return found ? Value(qk::easing::toFunction(*found)) : Value();
@@ -102,9 +99,12 @@ PlatformTweens& QKTransition::platform() {
 
 Value QKTransition::to(const Value& target, const TablePtr& params) { return platform().to(target, params); }
 Value QKTransition::from(const Value& target, const TablePtr& params) { return platform().from(target, params); }
-void QKTransition::pause(const Value& handle) { platform().pause(handle); }
-void QKTransition::resume(const Value& handle) { platform().resume(handle); }
-void QKTransition::cancel(const Value& handle) { platform().cancel(handle); }
+Value QKTransition::dissolve(const Value& out, const Value& in, const Value& time, const Value& delay) {
+    return platform().dissolve(out, in, time, delay);
+}
+void QKTransition::pause(const Value& what) { platform().pause(what); }
+void QKTransition::resume(const Value& what) { platform().resume(what); }
+void QKTransition::cancel(const Value& what) { platform().cancel(what); }
 
 std::shared_ptr<PlatformTransitionSlots> QKTransition::addControlsToTable(const Value& object) {
     if (!object.isTable() && !object.isObject()) {

@@ -34,17 +34,21 @@ public:
     static void setAnswering(const Value& object, std::shared_ptr<TransitionControls> controls);
 };
 
-// The platform's property tweens as the library reaches them (to, from, pause, resume, cancel and
-// the named easings of the platform's convention). Without a service installed here, the running
-// engine's own property tweens (`Transitions::current()`) are used; tests install fakes.
+// The platform's property tweens as the library reaches them (to, from, dissolve, pause, resume,
+// cancel and the named easings of the platform's convention). Without a service installed here, the
+// running engine's own property tweens (`Transitions::current()`) are used; tests install fakes.
 class PlatformTweens {
 public:
     virtual ~PlatformTweens() = default;
     virtual Value to(const Value& target, const TablePtr& params) = 0;
     virtual Value from(const Value& target, const TablePtr& params) = 0;
-    virtual void pause(const Value& handle) = 0;
-    virtual void resume(const Value& handle) = 0;
-    virtual void cancel(const Value& handle) = 0;
+    // Fades `out` to transparent while `in` fades in; time and delay in ms, nil for the defaults.
+    virtual Value dissolve(const Value& out, const Value& in, const Value& time, const Value& delay) = 0;
+    // What the platform's pause, resume and cancel take: a tween, a target (its tweens), a tag, or
+    // nil for every tween.
+    virtual void pause(const Value& what) = 0;
+    virtual void resume(const Value& what) = 0;
+    virtual void cancel(const Value& what) = 0;
     // The platform's easing function of that name, nil when it has none.
     virtual Value easing(std::string_view name) = 0;
 };
@@ -61,12 +65,14 @@ public:
     static PlatformTweens& platform();
     static bool hasPlatform();
 
-    // The platform service's own members.
+    // The platform service's own members; pause, resume and cancel without an argument act on every
+    // tween, as the platform's do.
     static Value to(const Value& target, const TablePtr& params);
     static Value from(const Value& target, const TablePtr& params);
-    static void pause(const Value& handle);
-    static void resume(const Value& handle);
-    static void cancel(const Value& handle);
+    static Value dissolve(const Value& out, const Value& in, const Value& time = {}, const Value& delay = {});
+    static void pause(const Value& what = {});
+    static void resume(const Value& what = {});
+    static void cancel(const Value& what = {});
 
     // Gives an object platform tween slots (they answer the six slot operations from now on) and
     // answers them. Also known as `addTransitionControlsToTable` and, asked of this module,

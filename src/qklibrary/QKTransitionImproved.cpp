@@ -179,9 +179,17 @@ void callGuarded(const Value& callback, const Values& args) {
     runGuarded([&] { callback.asFunction()(args); });
 }
 
-// One registry of live tweens per engine, in creation order; it owns them.
+// Per engine: the running tweens, which it owns until they end, each with the plain table it
+// animates (held here rather than by the tween, so that a table holding its own tween makes no
+// cycle), and the registry, those of them in creation order that the operations over all tweens
+// reach.
 struct TweenRegistry {
     explicit TweenRegistry(Loop&) {}
+    struct Running {
+        QKTransitionImproved::TweenPtr tween;
+        Value heldTable;
+    };
+    std::vector<Running> running;
     std::vector<QKTransitionImproved::TweenPtr> tweens;
 };
 
@@ -311,6 +319,7 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
     });
     kernel::runtime().addEventListener("enterFrame", tween->frameListener_);
     tween->registry_ = registry;
+    registry->running.push_back({tween, object.isTable() ? object : Value()});
     registry->tweens.push_back(tween);
     return tween;
 }
@@ -372,10 +381,8 @@ void QKTransitionImproved::cancelAll() {
     auto registry = currentRegistry();
     const std::vector<QKTransitionImproved::TweenPtr> snapshot = registry->tweens;
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) (*it)->cancel();
-    // Whatever is left of the snapshot goes; tweens started by the callbacks stay.
-    std::erase_if(registry->tweens, [&](const QKTransitionImproved::TweenPtr& t) {
-        return std::find(snapshot.begin(), snapshot.end(), t) != snapshot.end();
-    });
+    // A tween started by one of the callbacks keeps running, but no longer in the registry.
+    registry->tweens.clear();
 }
 
 void QKTransitionImproved::pauseAll() {
@@ -511,7 +518,8 @@ void QKTransitionImproved::Tween::complete() {
     applyCurves(time_, object);
     firePendingFractions();
     end(true);
-    call(onComplete_);
+    // `object` keeps a table that only this tween held alive for its last callback.
+    callGuarded(onComplete_, Values{object});
 }
 
 void QKTransitionImproved::Tween::loop() {
@@ -555,6 +563,8 @@ void QKTransitionImproved::Tween::end(bool completing) {
                 break;
             }
         }
+        // Last: the table goes only after the callbacks have had it.
+        std::erase_if(registry->running, [this](const TweenRegistry::Running& r) { return r.tween.get() == this; });
     }
 }
 

@@ -6,9 +6,12 @@
 // that repeat or bounce, and callbacks at the start, at fractions of the time, at each loop and at
 // the end. Each tween listens to the frame events itself and takes its time from them.
 //
-// Ownership: the engine's registry owns the live tweens (one registry per engine); a tween holds its
-// object weakly and cancels itself, with a warning, once the object is gone or removed from the
-// display. Keyed slots hold tweens weakly.
+// Ownership: the engine owns every running tween until it ends (one set per engine); the registry
+// that `pauseAll`, `resumeAll` and `cancelAll` walk lists them in creation order, and `cancelAll`
+// leaves it empty, so a tween started by one of its callbacks runs on outside it. A tween keeps the
+// plain table it animates alive while it runs (often nothing else holds it); an object owned
+// elsewhere (a display object, a body, a joint) is held weakly, and the tween cancels itself, with a
+// warning, once it is gone or removed from the display. Keyed slots hold tweens weakly.
 
 #include <array>
 #include <memory>
@@ -75,7 +78,8 @@ public:
     static void cancel(const QKTransitionImproved::TweenPtr& tween);
     static void pause(const QKTransitionImproved::TweenPtr& tween);
     static void resume(const QKTransitionImproved::TweenPtr& tween);
-    // Over the registry, newest first; `cancelAll` leaves an empty registry.
+    // Over the registry, newest first; `cancelAll` leaves an empty registry (tweens its callbacks
+    // start run on, outside it).
     static void cancelAll();
     static void pauseAll();
     static void resumeAll();

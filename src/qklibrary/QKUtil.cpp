@@ -6,7 +6,6 @@
 #include <unordered_set>
 
 #include "platform/Engine.hpp"
-#include "platform/Json.hpp"
 #include "platform/Log.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/DisplayObject.hpp"
@@ -18,8 +17,10 @@
 #include "platform/text/Format.hpp"
 #include "platform/text/Pattern.hpp"
 #include "qklibrary/QKFeatures.hpp"
+#include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKMath.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSafeCall.hpp"
 #include "qklibrary/QKTable.hpp"
 
@@ -247,7 +248,9 @@ std::optional<double> minElement(const TablePtr& list) {
 }
 
 bool isDisplayObject(const Value& value) {
-    if (displayObjectOf(value)) return true;
+    // A removed display object is no display object any more: listeners waiting for their object to
+    // go rely on that.
+    if (auto d = displayObjectOf(value)) return !d->isFinalized();
     return value.isTable() && value.asTable()->get("x").isNumber();
 }
 
@@ -441,32 +444,6 @@ void distributeAlongAxis(const TablePtr& parameters) {
 
 namespace {
 
-ModuleLoader& moduleLoader() {
-    static ModuleLoader loader;
-    return loader;
-}
-
-std::function<ScreenMetrics()>& screenMetricsProvider() {
-    static std::function<ScreenMetrics()> provider;
-    return provider;
-}
-
-// A data module read as JSON from the resources at its dotted path.
-Value loadDataModule(const std::string& modulePath) {
-    std::string file = modulePath;
-    std::replace(file.begin(), file.end(), '.', '/');
-    file += ".json";
-    const auto bytes = Engine::current().files().read(file, BaseDirectory::Resource);
-    if (!bytes) return {};
-    std::string error;
-    auto value = json::decode(*bytes, &error);
-    if (!value) {
-        logWarning("QKUtil : data module '" + modulePath + "' is not readable JSON: " + error);
-        return {};
-    }
-    return *value;
-}
-
 // Sheets by image path, held weakly, one cache per engine loop.
 struct SheetCache {
     explicit SheetCache(Loop&) {}
@@ -499,26 +476,7 @@ std::optional<int> frameIndexOf(const TablePtr& descriptor, const Value& frame) 
 
 }  // namespace
 
-void setModuleLoader(ModuleLoader loader) { moduleLoader() = std::move(loader); }
-
-Value scaledImageSheet(const std::string& modulePath) {
-    if (const ModuleLoader& loader = moduleLoader()) return loader(modulePath);
-    return loadDataModule(modulePath);
-}
-
-void setScreenMetricsProvider(std::function<ScreenMetrics()> provider) { screenMetricsProvider() = std::move(provider); }
-
-ScreenMetrics screenMetrics() {
-    if (const auto& provider = screenMetricsProvider()) return provider();
-    ScreenMetrics m;
-    if (!Engine::exists()) return m;
-    const Screen& screen = Engine::current().screen();
-    m.screenWidth = screen.actualContentWidth();
-    m.screenHeight = screen.actualContentHeight();
-    m.centerX = screen.screenOriginX() + m.screenWidth / 2;
-    m.centerY = screen.screenOriginY() + m.screenHeight / 2;
-    return m;
-}
+Value scaledImageSheet(const std::string& modulePath) { return QKRequire::globalRequire(modulePath); }
 
 TrimmedImage::TrimmedImage(ImageSheetPtr sheet, int frameIndex) : ImageObject(std::move(sheet), frameIndex) {}
 
@@ -633,7 +591,7 @@ double fillProportion(double w1, double h1, double w2, double h2) { return w2 / 
 ImageObjectPtr bgImageFromImageSheet(const Value& sheet, const Value& sheetInfo, const Value& frame) {
     ImageObjectPtr image = imageFromImageSheet(sheet, sheetInfo, frame);
     if (!image) return nullptr;
-    const ScreenMetrics m = screenMetrics();
+    const QKGlobals::ScreenMetrics m = QKGlobals::screenMetrics();
     const double scale = fillProportion(m.screenWidth, m.screenHeight, image->getProperty("width").asNumber(),
                                         image->getProperty("height").asNumber());
     image->setXScale(scale);
@@ -642,7 +600,7 @@ ImageObjectPtr bgImageFromImageSheet(const Value& sheet, const Value& sheetInfo,
 }
 
 ImageObjectPtr bgImageFromImageName(const std::string& filename, double bgWidth, double bgHeight) {
-    const ScreenMetrics m = screenMetrics();
+    const QKGlobals::ScreenMetrics m = QKGlobals::screenMetrics();
     const double scale = fillProportion(m.screenWidth, m.screenHeight, bgWidth, bgHeight);
     ImageObjectPtr image = display::newImageRect(nullptr, filename, bgWidth * scale, bgHeight * scale);
     if (image) image->setPosition(m.centerX, m.centerY);

@@ -76,7 +76,7 @@ void printTable(const Value& value, const TablePtr& options);
 // The smallest of the list's elements 1 to its length, whatever its size; nothing for an empty list.
 // Raises qk::Error for an element that is not a number.
 std::optional<double> minElement(const TablePtr& list);
-// A display object, or a table whose `x` is a number.
+// A display object that has not been removed, or a table whose `x` is a number.
 bool isDisplayObject(const Value& value);
 // Seconds since the epoch of an ISO 8601 date and time with a numeric zone offset:
 // "2021-03-04T05:06:07+01:00" (the seconds may have a fraction, the colon of the offset may be
@@ -139,24 +139,11 @@ void distributeAlongAxis(const TablePtr& parameters);
 // frameIndex = {frame name -> index}}, the base descriptor beside its "-sheet.png" image. "Sheet info"
 // is a descriptor or the module path of one.
 
-// How descriptor modules are loaded (the module loader, which installs itself here). Until one is
-// installed, a module path is read as a JSON data file under the resources at its dotted path
-// ("assets.ScreenGame.Cards-sheet" is "assets/ScreenGame/Cards-sheet.json"); nil when there is none.
-using ModuleLoader = std::function<Value(const std::string& modulePath)>;
-void setModuleLoader(ModuleLoader loader);
-// `scaledImageSheet`: the descriptor module of a path, through the module loader.
+// `scaledImageSheet`: the descriptor module of a path, through the module loader (QKRequire's
+// `globalRequire`), so a descriptor registered under its name is found, one that is only data is
+// read from its JSON file ("assets.ScreenGame.Cards-sheet" is "assets/ScreenGame/Cards-sheet.json"),
+// and either is loaded once per run.
 Value scaledImageSheet(const std::string& modulePath);
-
-// The screen metrics the background helpers fill (the screen-metric globals once they are set up,
-// which install themselves here; by default the engine screen's visible area).
-struct ScreenMetrics {
-    double screenWidth = 320;
-    double screenHeight = 480;
-    double centerX = 160;
-    double centerY = 240;
-};
-void setScreenMetricsProvider(std::function<ScreenMetrics()> provider);
-ScreenMetrics screenMetrics();
 
 // An image of a trimmed sheet frame that keeps reporting its untrimmed picture: reading `width` and
 // `height` gives the copied `sourceWidth` and `sourceHeight`, `trimWidth` and `trimHeight` the size of
@@ -200,10 +187,11 @@ std::pair<double, double> imageFromImageSheetSize(const Value& sheet, const Valu
 double fitProportion(double w1, double h1, double w2, double h2);
 double fillProportion(double w1, double h1, double w2, double h2);
 
-// A frame's image scaled uniformly to cover the visible screen (its position is the caller's).
+// A frame's image scaled uniformly to cover the visible screen (`screenWidth` x `screenHeight` of
+// the screen-metric globals); its position is the caller's.
 ImageObjectPtr bgImageFromImageSheet(const Value& sheet, const Value& sheetInfo, const Value& frame);
 // An image of a file of background size bgWidth x bgHeight, scaled to cover the visible screen and
-// placed at its centre. Null when the file cannot be loaded.
+// placed at its centre (`centerX`, `centerY`). Null when the file cannot be loaded.
 ImageObjectPtr bgImageFromImageName(const std::string& filename, double bgWidth = 512, double bgHeight = 384);
 
 // The frame indexes of one name or a list of names, in order; names the descriptor lacks add nothing.

@@ -19,6 +19,7 @@ public:
         Value target;
         TablePtr params;
         bool from = false;
+        Value dissolveIn;  // the object faded in, for a dissolve (`target` is faded out)
         bool paused = false;
         bool cancelled = false;
         bool completed = false;
@@ -26,6 +27,11 @@ public:
 
     Value to(const Value& target, const TablePtr& params) override { return start(target, params, false); }
     Value from(const Value& target, const TablePtr& params) override { return start(target, params, true); }
+    Value dissolve(const Value& out, const Value& in, const Value& time, const Value& delay) override {
+        Value handle = start(out, Table::make({{"time", time}, {"delay", delay}}), false);
+        handle.as<Tween>()->dissolveIn = in;
+        return handle;
+    }
     void pause(const Value& handle) override {
         if (auto t = handle.as<Tween>()) t->paused = true;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "KernelTestSupport.hpp"
 #include "platform/native/Native.hpp"
 #include "qklibrary/QKGameObject.hpp"
@@ -148,6 +150,31 @@ TEST_F(BackKeyTest, TheExitQuestionIsAskedOnceAndButtonOneLeaves) {
     ASSERT_EQ(alerts.size(), 2u);
     alerts[1].answer(1);
     EXPECT_EQ(exits, 1);
+}
+
+TEST_F(BackKeyTest, TheExitAlertUsesTheTranslationInstalledWhenItShows) {
+    QKBackKeyListeners::load();  // the shared instance is made before localisation starts
+    shared()->addHomeBackKeyListener();
+    const std::map<std::string, std::string> strings = {
+        {"QKBackKeyListenerExitTitle", "Leave the Game?"},
+        {"QKBackKeyListenerExitDescription", "Do you really want to quit?"},
+    };
+    QKBackKeyListeners::services().translate = [&](const std::string& key) {
+        auto found = strings.find(key);
+        return found == strings.end() ? key : found->second;
+    };
+    back();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].title, "Leave the Game?");
+    EXPECT_EQ(alerts[0].message, "Do you really want to quit?");
+    EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"QKBackKeyListenerConfirmExit", "QKBackKeyListenerCancelExit"}));
+    alerts[0].answer(2);
+
+    // Without a translation installed the keys show.
+    QKBackKeyListeners::services().translate = nullptr;
+    back();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].title, "QKBackKeyListenerExitTitle");
 }
 
 TEST_F(BackKeyTest, AFailingListenerReachesTheUnhandledErrorEvent) {

@@ -106,6 +106,24 @@ TEST(LazyTable, WalksForceWhatTheyReach) {
     EXPECT_EQ(copy->get("c"), Value(3));
 }
 
+TEST(LazyTable, PairsWalksASnapshotTakenAtItsStart) {
+    TablePtr lazy = QKLazyTable::new_();
+    lazy->set("a", 1);
+    lazy->set("b", QKLazyTable::thunk([] { return Value(2); }));
+    std::vector<Value> keys;
+    QKNonStandardTableUtil::forEachPair(lazy, [&](const Value& k, const Value&) {
+        keys.push_back(k);
+        if (k == Value("a")) {
+            lazy->set("added", 3);
+            lazy->set("addedLater", QKLazyTable::thunk([] { return Value(4); }));
+        }
+        return true;
+    });
+    EXPECT_EQ(keys, (std::vector<Value>{Value("a"), Value("b")})) << "entries added during the walk are not visited";
+    EXPECT_EQ(lazy->get("added"), Value(3));
+    EXPECT_EQ(QKLazyTable::pendingCount(lazy), 1u);
+}
+
 TEST(LazyTable, CarriesTheIterationOperations) {
     TablePtr lazy = QKLazyTable::new_();
     for (const char* name : {"next", "pairs", "ipairs", "len"}) EXPECT_TRUE(lazy->get(name).isFunction()) << name;

@@ -16,6 +16,7 @@
 #include "platform/display/Stage.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
+#include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKRequire.hpp"
@@ -520,6 +521,13 @@ TEST_F(StartupTest, TheBackKeysExitAlertAsksTheLocalisationServiceForItsTexts) {
     EXPECT_EQ(translate("QKBackKeyListenerExitTitle"), "Leave the Game?") << "the library's shipped string table";
     EXPECT_EQ(translate("QKBackKeyListenerConfirmExit"), "Quit");
     QKBackKeyListeners::services() = saved;
+}
+
+TEST_F(StartupTest, TheBackKeyIsConsumedFromTheFirstPressOfTheStartUp) {
+    EXPECT_FALSE(runtime().dispatchKey("back", "up")) << "nothing has the back key before the start-up";
+    ASSERT_TRUE(QKMain::main());
+    EXPECT_TRUE(runtime().dispatchKey("back", "up"));
+    EXPECT_TRUE(QKBackKeyListeners::getSharedInstance()->gameObject()->isAlive());
 }
 
 }  // namespace

@@ -295,6 +295,29 @@ TEST_F(TaskManagerTest, AFailureOutsideTheCoroutineIsTheTasksFailure) {
     EXPECT_TRUE(manager->isEmpty());
 }
 
+TEST_F(TaskManagerTest, AnotherHandleOfAWaitingTaskResumesItAndTheTaskCompletes) {
+    ScopedLogCapture log;
+    WaitForCallbackPtr waited, other;
+    Value answered;
+    auto params = task("W", 1);
+    params->set("task", Value(Function::fromVoid([&](const Values&) {
+                    waited = QKNonPreemptionManager::createWaitForCallback();
+                    other = QKNonPreemptionManager::createWaitForCallback();
+                    answered = arg(waited->yield(), 0);
+                    trace.push_back("W resumed");
+                })));
+    manager->registerTask(Value(params));
+    manager->step();
+    ASSERT_TRUE(other);
+    other->resume({Value("via the other handle")});
+    EXPECT_EQ(trace, (Trace{"W resumed"}));
+    EXPECT_EQ(answered, Value("via the other handle"));
+    EXPECT_FALSE(log.contains("not waiting")) << "nothing is reported";
+    manager->step();
+    EXPECT_EQ(trace, (Trace{"W resumed", "W complete"}));
+    EXPECT_TRUE(manager->isEmpty());
+}
+
 TEST_F(TaskManagerTest, AResumeBeforeTheWaitIsReportedAndTheWaitRaisesInsteadOfHanging) {
     ScopedLogCapture log;
     auto params = task("E", 1);

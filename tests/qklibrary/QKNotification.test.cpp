@@ -77,6 +77,10 @@ TEST_F(HubTest, ADuplicateFunctionRunsOncePerDeliveryAndOneDeregisterRemovesBoth
     EXPECT_EQ(rec.calls.size(), 1u);
     EXPECT_TRUE(log.contains("notify tried to call a listener twice in the same loop. This probably means the "
                              "following signal is order-dependent at index 1"));
+    // The path follows, printed by printTable.
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines().back().text.rfind("printTable call :\n", 0), 0u) << log.lines().back().text;
+    EXPECT_NE(log.lines().back().text.find("[1] = \"sig\","), std::string::npos) << log.lines().back().text;
 
     hub->deregister("sig", f);
     EXPECT_EQ(hub->listenerCount("sig"), 0u);

@@ -156,15 +156,23 @@ TEST_F(StateMachineTest, ATransitionThatRaisesLeavesTheMachineUsable) {
     StateMachine* machine = nullptr;
     bool fail = true;
     onEnterB([&](const Values&) {
-        if (fail) throw Error("enter failed");
+        if (!fail) return;
+        machine->transitionWithInput("back");  // queued behind this transition
+        throw Error("enter failed");
     });
     machine = &install();
     EXPECT_THROW(machine->transitionWithInput("go"), Error);
     EXPECT_FALSE(machine->machineIsOnTransition());
-    // The state was loaded before onEnter raised; later inputs run instead of queueing.
+    // The input queued during the failed transition went with it.
+    EXPECT_TRUE(machine->stateMachineQueue().empty());
+    EXPECT_EQ(machine->state(), Value("B"));
+    // The state was loaded before onEnter raised; later inputs run instead of queueing, and the
+    // dropped one never follows them.
     fail = false;
-    machine->transitionWithInput("back");
-    EXPECT_EQ(machine->state(), Value("A"));
+    rec.clear();
+    machine->transitionWithInput("loop");
+    EXPECT_EQ(machine->state(), Value("B"));
+    EXPECT_EQ(rec.calls, (Names{"exitB", "enterB"}));
     EXPECT_TRUE(machine->stateMachineQueue().empty());
 }
 

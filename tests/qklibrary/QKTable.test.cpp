@@ -73,20 +73,29 @@ TEST(QKTable, InsertDefaultKeysSharesDefaultTables) {
     cycles.add({loop, other});
 }
 
-TEST(QKTable, CopyCopiesNestedTablesAndKeepsCycles) {
+TEST(QKTable, CopyCopiesEveryTableValueAndKeepsCycles) {
     const TablePtr shared = Table::make({{"v", 1}});
     const TablePtr key = Table::make();
     const TablePtr original = Table::make({{"a", shared}, {"b", shared}, {key, "by table"}});
     original->set("self", original);
+    const TablePtr inner = Table::make({{"n", 2}});
+    inner->set("up", original);
+    original->set("inner", inner);
 
     const TablePtr copy = QKTable::copy(original);
     test::CycleBreaker cycles;
-    cycles.add({original, copy});
+    cycles.add({original, copy, copy->get("inner").asTable()});
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, original);
     EXPECT_NE(copy->get("a").asTable(), shared);
-    EXPECT_EQ(copy->get("a").asTable(), copy->get("b").asTable());  // shared stays shared
-    EXPECT_EQ(copy->get("self").asTable(), copy);                   // the cycle is kept
+    EXPECT_NE(copy->get("b").asTable(), shared);
+    // Each value is copied where it stands: a table met twice gives two separate copies.
+    EXPECT_NE(copy->get("a").asTable(), copy->get("b").asTable());
+    EXPECT_EQ(copy->get("b")["v"], Value(1));
+    // A table met inside itself refers to its copy instead of looping.
+    EXPECT_EQ(copy->get("self").asTable(), copy);
+    EXPECT_EQ(copy->get("inner")["up"].asTable(), copy);
+    EXPECT_NE(copy->get("inner").asTable(), inner);
     EXPECT_EQ(copy->get(key), Value("by table"));                   // keys are not copied
     EXPECT_EQ(QKTable::deepcopy(nullptr), nullptr);
 

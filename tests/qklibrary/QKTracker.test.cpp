@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Log.hpp"
 #include "qklibrary/QKKernel.hpp"
 
 namespace qk {
@@ -55,6 +56,21 @@ TEST(Tracker, DoubleTrackAndStrayUntrackRaiseOnlyInDebugBuilds) {
     EXPECT_NO_THROW(tracker.track("t"));
     EXPECT_NO_THROW(tracker.untrack("missing"));
     EXPECT_TRUE(tracker.isTrackedBy("t"));
+}
+
+TEST(Tracker, DebugBuildsPrintTheValueWithPrintTableThreeLevelsDeep) {
+    Tracker tracker;
+    auto deep = Table::make({{"one", Table::make({{"two", Table::make({{"three", Table::make({{"four", 4}})}})}})}});
+    tracker.track(Value(deep));
+    kernel::ScopedDebug debug(true);
+    ScopedLogCapture log;
+    EXPECT_THROW(tracker.track(Value(deep)), Error);
+    ASSERT_EQ(log.lines().size(), 1u);
+    const std::string& printed = log.lines()[0].text;
+    EXPECT_EQ(printed.rfind("printTable call :\n", 0), 0u) << printed;
+    EXPECT_NE(printed.find("[\"three\"] = "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("(max depth limit reached)"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("[\"four\"]"), std::string::npos) << printed;
 }
 
 TEST(Tracker, OnlyTablesAndObjectsCanBeExtended) {

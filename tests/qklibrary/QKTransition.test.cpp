@@ -4,6 +4,7 @@
 
 #include "FakePlatformTweens.hpp"
 #include "KernelTestSupport.hpp"
+#include "platform/display/Display.hpp"
 #include "platform/tween/Transitions.hpp"
 
 namespace qk {
@@ -94,6 +95,13 @@ TEST_F(PlatformSlotsTest, TheModuleStandsInForThePlatformService) {
     QKTransition::resume(handle);
     QKTransition::cancel(handle);
     EXPECT_TRUE(fake.started[0]->cancelled);
+    auto out = Table::make(), in = Table::make();
+    Value dissolve = QKTransition::dissolve(Value(out), Value(in), 300);
+    ASSERT_EQ(fake.started.size(), 2u);
+    EXPECT_EQ(dissolve, Value(fake.started[1]));
+    EXPECT_EQ(fake.started[1]->target, Value(out));
+    EXPECT_EQ(fake.started[1]->dissolveIn, Value(in));
+    EXPECT_EQ(fake.started[1]->params->get("time"), Value(300));
     EXPECT_EQ(QKTransition::addTransitionControlsToTable(Value(object)), slots);
     EXPECT_EQ(QKTransition::addImprovedTransitionControlsToTable(Value(object)), slots);
     EXPECT_EQ(TransitionControls::of(Value(object)), slots);
@@ -122,6 +130,36 @@ TEST(PlatformSlotsOnTheEngine, ACompletedTweenCancelledThroughItsSlotReportsNoth
     EXPECT_EQ(rec.calls, (Names{"complete"}));
     EXPECT_TRUE(QKTransition::platform().easing("outBack").isFunction());
     EXPECT_TRUE(QKTransition::platform().easing("noSuchEasing").isNil());
+    Transitions::setCurrent(nullptr);
+}
+
+// Without an argument the module's pause, resume and cancel reach every tween of the platform, and
+// its dissolve is the platform's.
+TEST(PlatformServiceOnTheEngine, PauseResumeAndCancelWithoutAnArgumentActOnEveryTween) {
+    Engine engine(testing_support::kernelEngineOptions());
+    Transitions transitions(engine.loop());
+    Transitions::setCurrent(&transitions);
+    auto a = Table::make({{"x", 0}}), b = Table::make({{"x", 0}});
+    QKTransition::to(Value(a), Table::make({{"x", 100}, {"time", 100}}));
+    QKTransition::to(Value(b), Table::make({{"x", 100}, {"time", 100}}));
+    engine.loop().runFor(50);
+    QKTransition::pause();
+    const Value pausedAt = a->get("x");
+    engine.loop().runFor(200);
+    EXPECT_EQ(a->get("x"), pausedAt);
+    EXPECT_LT(b->get("x").asNumber(), 100);
+    QKTransition::resume();
+    engine.loop().runFor(20);
+    EXPECT_GT(a->get("x").asNumber(), pausedAt.asNumber());
+    QKTransition::cancel();
+    EXPECT_EQ(transitions.runningCount(), 0u);
+
+    auto out = display::newRect(0, 0, 10, 10), in = display::newRect(0, 0, 10, 10);
+    Value dissolve = QKTransition::dissolve(Value(out), Value(in), 100);
+    ASSERT_TRUE(dissolve.as<qk::Tween>());
+    engine.loop().runFor(150);
+    EXPECT_EQ(out->alpha(), 0);
+    EXPECT_EQ(in->alpha(), 1);
     Transitions::setCurrent(nullptr);
 }
 

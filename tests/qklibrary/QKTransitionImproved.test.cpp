@@ -171,11 +171,25 @@ TEST_F(TweenTest, ATweenWhoseObjectIsRemovedCancelsItselfWithAWarning) {
     EXPECT_EQ(rec.calls, (Names{"onStart", "onStop", "onCancel"}));
     EXPECT_TRUE(T::registry().empty());
 
-    // A plain table nothing else holds is gone too.
-    rec.clear();
-    T::to(Value(Table::make({{"x", 0}})), params({{"x", 1}}));
-    loop.step();
-    EXPECT_EQ(rec.calls, (Names{"onStop", "onCancel"}));
+}
+
+TEST_F(TweenTest, ATweenKeepsThePlainTableItAnimatesAlive) {
+    ScopedLogCapture log;
+    std::weak_ptr<Table> weak;
+    {
+        auto table = Table::make({{"x", 0}});
+        weak = table;
+        T::to(Value(table), params({{"x", 1}}));
+    }
+    run(250);
+    ASSERT_FALSE(weak.expired());
+    EXPECT_NEAR(weak.lock()->get("x").asNumber(), 0.5, 0.05);
+    run(300);
+    EXPECT_EQ(rec.calls, (Names{"onStart", "onStop", "onComplete"}));
+    EXPECT_EQ(rec.args[2][0]["x"], Value(1)) << "onComplete gets the table at its end value";
+    EXPECT_FALSE(log.contains("Object Missing"));
+    rec.clear();  // the recorded callback arguments held it too
+    EXPECT_TRUE(weak.expired()) << "an ended tween lets the table go";
 }
 
 TEST_F(TweenTest, FromJumpsThereAndTweensBack) {
@@ -198,13 +212,28 @@ TEST_F(TweenTest, FromJumpsThereAndTweensBack) {
 
 TEST_F(TweenTest, CancelAllGoesNewestFirstAndEmptiesTheRegistry) {
     auto a = Table::make({{"x", 0}});
-    T::to(Value(a), Table::make({{"x", 1}, {"onCancel", rec.make("first")}}));
+    auto b = Table::make({{"x", 0}});
+    T::TweenPtr restarted;
+    T::to(Value(a), Table::make({{"x", 1}, {"onCancel", rec.make("first", [&](const Values&) {
+                                              // Started by a callback of cancelAll: it runs on, outside the registry.
+                                              restarted = T::to(Value(b), Table::make({{"x", 10}, {"time", 100},
+                                                                                       {"onComplete", rec.make("restarted")}}));
+                                          })}}));
     T::to(Value(a), Table::make({{"x", 2}, {"onCancel", rec.make("second")}}));
     EXPECT_EQ(T::registry().size(), 2u);
     T::cancelAll();
     EXPECT_EQ(rec.calls, (Names{"second", "first"}));
     EXPECT_TRUE(T::registry().empty());
+    ASSERT_TRUE(restarted);
+
+    // Neither a later pauseAll nor a later cancelAll reaches it.
     T::pauseAll();
+    EXPECT_TRUE(restarted->isActive());
+    T::cancelAll();
+    EXPECT_FALSE(restarted->canceled());
+    run(150);
+    EXPECT_EQ(b->get("x"), Value(10));
+    EXPECT_EQ(rec.calls, (Names{"second", "first", "restarted"}));
     T::resumeAll();
 }
 

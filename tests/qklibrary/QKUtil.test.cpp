@@ -17,7 +17,9 @@
 #include "platform/system/Files.hpp"
 #include "platform/system/Random.hpp"
 #include "platform/system/WallClock.hpp"
+#include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTableProxy.hpp"
 #include "support/CycleBreaker.hpp"
 
@@ -170,11 +172,19 @@ TEST(QKUtil, MinElementIsTheSmallestWhateverItsSize) {
 }
 
 TEST(QKUtil, IsDisplayObject) {
-    EXPECT_TRUE(QKUtil::isDisplayObject(Value(std::make_shared<Group>())));
-    EXPECT_TRUE(QKUtil::isDisplayObject(Table::make({{"x", 0}})));
-    EXPECT_FALSE(QKUtil::isDisplayObject(Table::make({{"x", "0"}})));
-    EXPECT_FALSE(QKUtil::isDisplayObject(Table::make()));
-    EXPECT_FALSE(QKUtil::isDisplayObject(3));
+    auto removed = std::make_shared<Group>();
+    auto parent = std::make_shared<Group>();
+    parent->insert(removed);
+    removed->removeSelf();
+    const std::pair<const char*, std::pair<Value, bool>> cases[] = {
+        {"a display object", {Value(std::make_shared<Group>()), true}},
+        {"a removed display object", {Value(removed), false}},
+        {"a table with a number x", {Table::make({{"x", 0}}), true}},
+        {"a table with a text x", {Table::make({{"x", "0"}}), false}},
+        {"an empty table", {Table::make(), false}},
+        {"a number", {3, false}},
+    };
+    for (const auto& [label, c] : cases) EXPECT_EQ(QKUtil::isDisplayObject(c.first), c.second) << label;
 }
 
 TEST(QKUtil, MakeTimeStampReadsTheInstant) {
@@ -447,6 +457,7 @@ protected:
         options.resourceDir = (root / "res").string();
         options.dataDir = (root / "data").string();
         engine = std::make_unique<Engine>(options);
+        QKRequire::load();  // the module loader, as the start-up installs it
     }
     void TearDown() override {
         engine.reset();
@@ -488,6 +499,26 @@ TEST_F(QKUtilImageTest, NewImageSheetIsCachedByPathWhileInUse) {
             EXPECT_EQ(e.message(), message);
         }
     }
+}
+
+TEST_F(QKUtilImageTest, ADescriptorRegisteredByNameIsFoundThroughTheModuleLoaderAndReadOnce) {
+    int reads = 0;
+    QKRequire::ScopedModule registered("assets.Registered-sheet", [&](const std::string&) -> Value {
+        ++reads;
+        return Value(Table::make(
+            {{"sheet", Table::make({{"frames", Table::list({Value(Table::make({{"x", 0}, {"y", 0}, {"width", 40}, {"height", 30}}))})},
+                                    {"sheetContentWidth", 100},
+                                    {"sheetContentHeight", 60}})},
+             {"frameIndex", Table::make({{"only", 1}})}}));
+    });
+    const auto [sheet, descriptor] = QKUtil::newImageSheet("assets/Test-sheet.png", "assets.Registered-sheet");
+    ASSERT_TRUE(descriptor);
+    EXPECT_EQ(QKUtil::scaledImageSheet("assets.Registered-sheet"), Value(descriptor));
+    const auto image = QKUtil::imageFromImageSheet(Value(sheet), "assets.Registered-sheet", "only");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getProperty("width"), Value(40));
+    EXPECT_EQ(QKUtil::imageFromImageSheetSize(Value(), "assets.Registered-sheet", "only"), std::make_pair(40.0, 30.0));
+    EXPECT_EQ(reads, 1);
 }
 
 TEST_F(QKUtilImageTest, ImagesOfTrimmedFramesReportTheirUntrimmedSize) {
@@ -575,19 +606,24 @@ TEST_F(QKUtilImageTest, BackgroundsCoverTheVisibleScreen) {
     EXPECT_DOUBLE_EQ(QKUtil::fitProportion(320, 480, 640, 480), 0.5);
     EXPECT_DOUBLE_EQ(QKUtil::fillProportion(320, 480, 640, 480), 1);
 
-    QKUtil::setScreenMetricsProvider([] { return QKUtil::ScreenMetrics{320, 570, 160, 285}; });
+    // The screen-metric globals decide: a visible screen of 320 x 570 centred on (170, 295).
+    QKGlobals::ScreenMetrics metrics = QKGlobals::screenMetrics();
+    metrics.screenWidth = 320;
+    metrics.screenHeight = 570;
+    metrics.centerX = 170;
+    metrics.centerY = 295;
+    QKGlobals::setScreenMetrics(metrics);
     const auto bg = QKUtil::bgImageFromImageName("bg.png");
     ASSERT_TRUE(bg);
     EXPECT_DOUBLE_EQ(bg->width(), 512 * 570.0 / 384);
     EXPECT_DOUBLE_EQ(bg->height(), 570);
-    EXPECT_DOUBLE_EQ(bg->x(), 160);
-    EXPECT_DOUBLE_EQ(bg->y(), 285);
+    EXPECT_DOUBLE_EQ(bg->x(), 170);
+    EXPECT_DOUBLE_EQ(bg->y(), 295);
 
     // A frame scaled by its untrimmed size: 43 x 60 covering 320 x 570 takes 570 / 60.
     const auto frame = QKUtil::bgImageFromImageSheet(Value(sheet()), cardSheet, "card");
     EXPECT_DOUBLE_EQ(frame->xScale(), 9.5);
     EXPECT_DOUBLE_EQ(frame->yScale(), 9.5);
-    QKUtil::setScreenMetricsProvider(nullptr);
 
     ScopedLogCapture log;
     EXPECT_EQ(QKUtil::bgImageFromImageName("missing.png"), nullptr);
