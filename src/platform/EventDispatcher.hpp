@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,11 @@ namespace qk {
 // during a dispatch that has not been reached yet is skipped, one added is not called until the next
 // dispatch. A listener whose first result is truthy stops the walk, and `dispatch` answers true.
 // An exception escaping a listener is reported as an unhandled error and the walk goes on.
+//
+// A listener may also be a table (a listener table): it is called through its field named after the
+// event, as (table, event), in the same walk and order as the functions; a table without such a
+// function is passed over. Functions and tables are kept apart: asking about one never finds the
+// other. The dispatcher holds its listeners strongly.
 class EventDispatcher {
 public:
     // Adding the same function twice for one name keeps one entry. Answers false when it was there.
@@ -26,14 +32,22 @@ public:
     std::vector<Function> eventListeners(const std::string& name) const;
     void removeAllEventListeners();
 
+    // Listener tables, as the functions above.
+    bool addEventListener(const std::string& name, const TablePtr& listener);
+    bool removeEventListener(const std::string& name, const TablePtr& listener);
+    bool hasEventListener(const std::string& name, const TablePtr& listener) const;
+    std::vector<TablePtr> eventListenerTables(const std::string& name) const;
+
     // Requires `event.name` to be a string; raises qk::Error otherwise.
     bool dispatchEvent(const TablePtr& event);
 
 private:
     struct Entry {
-        Function listener;
+        Function listener;  // empty for a listener table
+        TablePtr table;
         bool removed = false;
     };
+    bool removeEntry(const std::string& name, const std::function<bool(const Entry&)>& matches);
     using List = std::vector<std::shared_ptr<Entry>>;
     std::unordered_map<std::string, List> listeners_;
 };

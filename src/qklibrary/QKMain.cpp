@@ -13,19 +13,24 @@
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKBuildSettingsInfo.hpp"
+#include "qklibrary/QKCache.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKDevices.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKGraphicsUtils.hpp"
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKKernelServices.hpp"
+#include "qklibrary/QKLeakDetector.hpp"
 #include "qklibrary/QKNDebugMode.hpp"
+#include "qklibrary/QKObjectListeners.hpp"
 #include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKScreenDimensions.hpp"
+#include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTimer.hpp"
 #include "qklibrary/QKUtil.hpp"
 
@@ -292,6 +297,11 @@ void QKMain::requireCore() {
     QKBuildSettingsInfo::defineModule(libPath);
     QKPersistence::defineModules(libPath);
     QKKernelServices::defineModules(libPath);
+    QKStyle::defineModule(libPath);
+    QKCache::defineModule(libPath);
+    QKGraphicsUtils::defineModule(libPath);
+    QKObjectListeners::defineModule(libPath);
+    QKLeakDetectorModule::defineModule(libPath);
     // The localisation service loads on its first use; from here on the back key's exit alert asks
     // it for its texts.
     QKI18n::defineModule(libPath);

@@ -130,8 +130,12 @@ public:
     // The fill paints a shape's inside and tints images and texts (white by default).
     const Paint& fill() const { return fill_; }
     void setFill(const Paint& paint);
-    void setFillColor(Color c);
+    // Composite objects that colour some of their parts (a text with shadow copies, a tiled image)
+    // override `setFillColor` and answer true to `takesFillColor`; a plain group answers false, so
+    // code colouring a tree walks into it instead.
+    virtual void setFillColor(Color c);
     void setFillColor(double r, double g, double b, double a = 1) { setFillColor(Color{r, g, b, a}); }
+    virtual bool takesFillColor() const { return true; }
     const Color& strokeColor() const { return strokeColor_; }
     void setStrokeColor(Color c);
     void setStrokeColor(double r, double g, double b, double a = 1) { setStrokeColor(Color{r, g, b, a}); }
@@ -281,6 +285,7 @@ public:
     double height() const override;
     void setWidth(double w) override {}
     void setHeight(double h) override {}
+    bool takesFillColor() const override { return false; }
     Bounds localBounds() const override;
     Point anchorPoint() const override;
     Bounds boundsUnder(const Affine& toTarget) const override;

@@ -248,4 +248,34 @@ EmbossedTextPtr newEmbossedText(const TablePtr& options) {
     return newEmbossedText(ParentRef(parent), TextOptions::fromValue(options));
 }
 
+// One set of defaults for the process, as the platform's display defaults are; callers put back
+// what they change.
+namespace {
+TextureWrapDefaults& wrapDefaults() {
+    static TextureWrapDefaults defaults;
+    return defaults;
+}
+}  // namespace
+
+TextureWrapDefaults textureWrapDefaults() { return wrapDefaults(); }
+void setTextureWrapDefaults(const TextureWrapDefaults& defaults) { wrapDefaults() = defaults; }
+
+ScopedTextureWrap::ScopedTextureWrap(const TextureWrapDefaults& defaults) : saved_(wrapDefaults()) {
+    wrapDefaults() = defaults;
+}
+ScopedTextureWrap::~ScopedTextureWrap() { wrapDefaults() = saved_; }
+
+Paint repeatingImageFill(const BitmapPtr& bitmap, const Bounds& source, double tileWidth, double tileHeight) {
+    Paint paint;
+    paint.kind = Paint::Kind::Image;
+    paint.image.bitmap = bitmap;
+    paint.image.source = source;
+    paint.image.repeat = true;
+    paint.image.tileWidth = tileWidth;
+    paint.image.tileHeight = tileHeight;
+    paint.image.wrapX = wrapDefaults().x;
+    paint.image.wrapY = wrapDefaults().y;
+    return paint;
+}
+
 }  // namespace qk::display

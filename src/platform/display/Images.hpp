@@ -72,6 +72,31 @@ ImageObjectPtr newImageRect(ParentRef parent, const std::string& filename, doubl
 ImageObjectPtr newImage(ParentRef parent, const ImageSheetPtr& sheet, int frameIndex);
 ImageObjectPtr newImageRect(ParentRef parent, const ImageSheetPtr& sheet, int frameIndex, double width, double height);
 
+// --- Image fills ---
+// The texture wrap modes a repeating image fill takes when it is made (`textureWrapX`,
+// `textureWrapY` of the display defaults): "clampToEdge" on both axes until a caller sets them. A
+// caller that wants repeating fills saves them, sets its own, makes its fills and restores them.
+struct TextureWrapDefaults {
+    TextureWrap x = TextureWrap::ClampToEdge;
+    TextureWrap y = TextureWrap::ClampToEdge;
+};
+TextureWrapDefaults textureWrapDefaults();
+void setTextureWrapDefaults(const TextureWrapDefaults& defaults);
+// Sets the defaults for the life of the guard, then puts back those it found.
+class ScopedTextureWrap {
+public:
+    explicit ScopedTextureWrap(const TextureWrapDefaults& defaults);
+    ~ScopedTextureWrap();
+    ScopedTextureWrap(const ScopedTextureWrap&) = delete;
+    ScopedTextureWrap& operator=(const ScopedTextureWrap&) = delete;
+
+private:
+    TextureWrapDefaults saved_;
+};
+// A fill of `source` (pixels; empty: the whole bitmap) repeated every tileWidth x tileHeight local
+// units, with the default wrap modes of the moment.
+Paint repeatingImageFill(const BitmapPtr& bitmap, const Bounds& source, double tileWidth, double tileHeight);
+
 // --- Image sheets ---
 // The sheet of the image named (base units), made from the variant of `imageScale` (by default the
 // current screen's). Null (and a warning) when no image file can be decoded or its frames do not fit

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/Bitmap.hpp"
@@ -17,6 +19,13 @@ struct Gradient {
     std::string direction = "down";
 };
 
+// How a repeating fill continues past its middle tile on one axis: the same picture again, the
+// edge pixels of the tile stretched on, or the picture mirrored on every second tile.
+enum class TextureWrap { Repeat, ClampToEdge, MirroredRepeat };
+// "repeat", "clampToEdge", "mirroredRepeat"; nullopt for any other name.
+std::optional<TextureWrap> textureWrapFromName(std::string_view name);
+std::string_view textureWrapName(TextureWrap wrap);
+
 struct ImageFill {
     BitmapPtr bitmap;
     // The fill's source rectangle in the bitmap's pixels; an empty one means the whole bitmap.
@@ -29,6 +38,12 @@ struct ImageFill {
     // Offset of the tiling, in tiles (`fill.x`, `fill.y` of the system, -0.5 to 0.5).
     double offsetX = 0;
     double offsetY = 0;
+    // Per axis, how a repeating fill goes on beyond the middle tile (the one centred on the shape).
+    TextureWrap wrapX = TextureWrap::Repeat;
+    TextureWrap wrapY = TextureWrap::Repeat;
+    // The picture turned about the centre of the shape's box, in degrees clockwise (as display
+    // objects turn); the shape itself stays where it is.
+    double rotation = 0;
 };
 
 struct Paint {

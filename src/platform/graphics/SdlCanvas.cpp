@@ -425,7 +425,9 @@ void SdlCanvas::fillPolygon(const std::vector<Point>& points, const Bounds& loca
                                     static_cast<float>((src.yMin + fy * src.height()) / bh)};
     };
 
-    if (!fill.repeat || !(fill.tileWidth > 0) || !(fill.tileHeight > 0)) {
+    const bool turned = std::fmod(fill.rotation, 360.0) != 0 && std::isfinite(fill.rotation);
+    const bool repeating = fill.repeat && fill.tileWidth > 0 && fill.tileHeight > 0;
+    if (!repeating && !turned) {
         std::vector<Vertex> vertices;
         vertices.reserve(points.size());
         for (const Point& p : points) {
@@ -436,33 +438,79 @@ void SdlCanvas::fillPolygon(const std::vector<Point>& points, const Bounds& loca
         return;
     }
 
-    // Repeating: textures clamp at their edges in SDL, so each tile is its own piece of geometry,
-    // the shape's triangles clipped to the tile. One tile is centred on the shape, shifted by the
-    // offset (in tiles).
-    double tw = fill.tileWidth, th = fill.tileHeight;
-    const double cols = std::ceil(box.width() / tw) + 1, rows = std::ceil(box.height() / th) + 1;
+    // The tiling is laid out in the fill's own space, the shape turned back by the fill's rotation
+    // about the centre of its box; pieces go back to local units by the rotation.
+    const Point centre{(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2};
+    const double radians = turned ? fill.rotation * M_PI / 180 : 0;
+    const double cosA = std::cos(radians), sinA = std::sin(radians);
+    auto toFill = [&](Point p) {
+        const double dx = p.x - centre.x, dy = p.y - centre.y;
+        return Point{centre.x + dx * cosA + dy * sinA, centre.y - dx * sinA + dy * cosA};
+    };
+    auto fromFill = [&](Point q) {
+        const double dx = q.x - centre.x, dy = q.y - centre.y;
+        return Point{centre.x + dx * cosA - dy * sinA, centre.y + dx * sinA + dy * cosA};
+    };
+    std::vector<Point> fillPoints;
+    fillPoints.reserve(points.size());
+    for (const Point& p : points) fillPoints.push_back(turned ? toFill(p) : p);
+    const Bounds fillBox = turned ? boundsOf(fillPoints) : box;
+
+    // A stretched fill that is turned is one tile over the box, its edges clamped.
+    double tw = repeating ? fill.tileWidth : box.width();
+    double th = repeating ? fill.tileHeight : box.height();
+    if (!(tw > 0) || !(th > 0)) return;
+    const TextureWrap wrapX = repeating ? fill.wrapX : TextureWrap::ClampToEdge;
+    const TextureWrap wrapY = repeating ? fill.wrapY : TextureWrap::ClampToEdge;
+    const double cols = std::ceil(fillBox.width() / tw) + 1, rows = std::ceil(fillBox.height() / th) + 1;
     if (cols * rows > kMaxTiles) {
         const double grow = std::sqrt(cols * rows / kMaxTiles);
         tw *= grow;
         th *= grow;
     }
-    const double originX = (box.xMin + box.xMax) / 2 - tw / 2 + fill.offsetX * tw;
-    const double originY = (box.yMin + box.yMax) / 2 - th / 2 + fill.offsetY * th;
-    const long i0 = static_cast<long>(std::floor((box.xMin - originX) / tw));
-    const long i1 = static_cast<long>(std::ceil((box.xMax - originX) / tw));
-    const long j0 = static_cast<long>(std::floor((box.yMin - originY) / th));
-    const long j1 = static_cast<long>(std::ceil((box.yMax - originY) / th));
+    // One tile is centred on the shape, shifted by the offset (in tiles).
+    const double originX = centre.x - tw / 2 + (repeating ? fill.offsetX * tw : 0);
+    const double originY = centre.y - th / 2 + (repeating ? fill.offsetY * th : 0);
+    const long i0 = static_cast<long>(std::floor((fillBox.xMin - originX) / tw));
+    const long i1 = static_cast<long>(std::ceil((fillBox.xMax - originX) / tw));
+    const long j0 = static_cast<long>(std::floor((fillBox.yMin - originY) / th));
+    const long j1 = static_cast<long>(std::ceil((fillBox.yMax - originY) / th));
+
+    // Where a point of tile n falls in the source, as a share 0..1 of it along one axis: repeated,
+    // mirrored on odd tiles, or, outside the middle tile of a clamped axis, on the edge texel, which
+    // the piece drawn (`span`, its extent along the axis) covers whole: never a sliver of a texel,
+    // and never past it into the neighbouring frame of a sheet.
+    const double texelX = src.width() > 0 ? std::min(1.0, 1 / src.width()) : 0;
+    const double texelY = src.height() > 0 ? std::min(1.0, 1 / src.height()) : 0;
+    auto wrapShare = [](TextureWrap wrap, long n, double f, double g, double texel) {
+        switch (wrap) {
+            case TextureWrap::Repeat: return f;
+            case TextureWrap::MirroredRepeat: return (n % 2 != 0) ? 1 - f : f;
+            case TextureWrap::ClampToEdge:
+                if (n < 0) return g * texel;
+                if (n > 0) return 1 - texel + g * texel;
+                return f;
+        }
+        return f;
+    };
+    auto share = [](double v, double lo, double hi) { return hi > lo ? (v - lo) / (hi - lo) : 0; };
+    auto uvInCell = [&](const Bounds& cell, const Bounds& span, long i, long j, Point q) {
+        const double fx = wrapShare(wrapX, i, share(q.x, cell.xMin, cell.xMax), share(q.x, span.xMin, span.xMax), texelX);
+        const double fy = wrapShare(wrapY, j, share(q.y, cell.yMin, cell.yMax), share(q.y, span.yMin, span.yMax), texelY);
+        return std::array<float, 2>{static_cast<float>((src.xMin + fx * src.width()) / bw),
+                                    static_cast<float>((src.yMin + fy * src.height()) / bh)};
+    };
 
     std::vector<Bounds> triangleBoxes;
     triangleBoxes.reserve(triangles.size() / 3);
     for (std::size_t t = 0; t < triangles.size(); t += 3) {
         Bounds b;
-        for (int k = 0; k < 3; ++k) b.add(points[triangles[t + k]]);
+        for (int k = 0; k < 3; ++k) b.add(fillPoints[triangles[t + k]]);
         triangleBoxes.push_back(b);
     }
     // A rectangle (the usual background) is cut into whole rectangles, one per tile: the software
     // renderer copies those exactly, where its textured triangles sample a little off.
-    const bool rectangle = isAxisAlignedRectangle(points);
+    const bool rectangle = !turned && isAxisAlignedRectangle(points);
     std::vector<Vertex> vertices;
     std::vector<int> indices;
     for (long j = j0; j < j1; ++j) {
@@ -476,7 +524,7 @@ void SdlCanvas::fillPolygon(const std::vector<Point>& points, const Bounds& loca
                 const int base = static_cast<int>(vertices.size());
                 for (const Point& p : {Point{piece.xMin, piece.yMin}, Point{piece.xMax, piece.yMin},
                                        Point{piece.xMax, piece.yMax}, Point{piece.xMin, piece.yMax}}) {
-                    const auto uv = uvIn(cell, p);
+                    const auto uv = uvInCell(cell, piece, i, j, p);
                     vertices.push_back(vertexAt(p, tint, uv[0], uv[1]));
                 }
                 indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
@@ -484,15 +532,30 @@ void SdlCanvas::fillPolygon(const std::vector<Point>& points, const Bounds& loca
             }
             for (std::size_t t = 0; t < triangles.size(); t += 3) {
                 if (!triangleBoxes[t / 3].intersects(cell)) continue;
-                const std::vector<Point> piece =
-                    clipToRect({points[triangles[t]], points[triangles[t + 1]], points[triangles[t + 2]]}, cell);
+                const std::vector<Point> piece = clipToRect(
+                    {fillPoints[triangles[t]], fillPoints[triangles[t + 1]], fillPoints[triangles[t + 2]]}, cell);
                 if (piece.size() < 3) continue;
                 const int base = static_cast<int>(vertices.size());
-                for (const Point& p : piece) {
-                    const auto uv = uvIn(cell, p);
-                    vertices.push_back(vertexAt(p, tint, uv[0], uv[1]));
+                const Bounds span = boundsOf(piece);
+                for (const Point& q : piece) {
+                    const auto uv = uvInCell(cell, span, i, j, q);
+                    vertices.push_back(vertexAt(turned ? fromFill(q) : q, tint, uv[0], uv[1]));
                 }
-                for (int k = 1; k + 1 < static_cast<int>(piece.size()); ++k) {
+                const int count = static_cast<int>(piece.size());
+                if (turned) {
+                    // A turned picture is fanned around the piece's centre: the software renderer
+                    // takes two triangles that make an upright rectangle for an upright copy of the
+                    // texture, which a turned picture is not.
+                    Point mid{0, 0};
+                    for (const Point& q : piece) mid = {mid.x + q.x / count, mid.y + q.y / count};
+                    const auto uv = uvInCell(cell, span, i, j, mid);
+                    vertices.push_back(vertexAt(fromFill(mid), tint, uv[0], uv[1]));
+                    for (int k = 0; k < count; ++k) {
+                        indices.insert(indices.end(), {base + count, base + k, base + (k + 1) % count});
+                    }
+                    continue;
+                }
+                for (int k = 1; k + 1 < count; ++k) {
                     indices.insert(indices.end(), {base, base + k, base + k + 1});
                 }
             }

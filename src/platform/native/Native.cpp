@@ -79,6 +79,7 @@ struct Native::Impl {
     std::shared_ptr<Group> layer;
     std::shared_ptr<Group> indicatorLayer;
     std::unique_ptr<ActivityIndicator> indicator;
+    std::function<void(bool)> indicatorCall;
     std::unique_ptr<Alerts> alerts;
     bool exitRequested = false;
     bool idleTimer = true;
@@ -137,6 +138,20 @@ Alerts& Native::alerts() { return *impl_->alerts; }
 ActivityIndicator& Native::activityIndicator() { return *impl_->indicator; }
 
 void Native::setActivityIndicator(bool visible) {
+    if (impl_->indicatorCall) {
+        // The replacement may call back into the platform's own; hold it while it runs.
+        const ActivityIndicatorCall call = impl_->indicatorCall;
+        call(visible);
+        return;
+    }
+    platformSetActivityIndicator(visible);
+}
+
+void Native::replaceActivityIndicatorCall(ActivityIndicatorCall call) { impl_->indicatorCall = std::move(call); }
+
+bool Native::activityIndicatorCallReplaced() const { return static_cast<bool>(impl_->indicatorCall); }
+
+void Native::platformSetActivityIndicator(bool visible) {
     impl_->indicator->setVisible(visible);
     impl_->keepOnTop();
 }

@@ -53,7 +53,15 @@ public:
 
     Alerts& alerts();
     ActivityIndicator& activityIndicator();
+    // The busy-indicator call as the program reaches it: the replacement a library installed, else
+    // the platform's own. `platformSetActivityIndicator` stays the platform's own whatever replaced
+    // it, so that a replacement can fall back to it.
     void setActivityIndicator(bool visible);
+    void platformSetActivityIndicator(bool visible);
+    using ActivityIndicatorCall = std::function<void(bool visible)>;
+    // An empty call puts the platform's own back.
+    void replaceActivityIndicatorCall(ActivityIndicatorCall call);
+    bool activityIndicatorCallReplaced() const;
 
     // Sends the "applicationExit" system event, then ends the run. Only the first call does
     // anything.

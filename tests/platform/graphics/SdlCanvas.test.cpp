@@ -293,6 +293,66 @@ TEST_F(SdlCanvasTest, RepeatingImageFillsTile) {
     EXPECT_TRUE(near(f->pixel(26, 20), kBlue));
 }
 
+TEST_F(SdlCanvasTest, RepeatingFillsWrapPerAxis) {
+    // The red-blue bitmap tiled every 8 units over the 32 x 8 band: the middle tile (12 to 20) is tile
+    // 0, the one left of it tile -1, and so on.
+    auto b = std::make_shared<Bitmap>(2, 1);
+    b->setPixel(0, 0, kRed);
+    b->setPixel(1, 0, kBlue);
+    struct Case {
+        TextureWrap wrap;
+        std::vector<std::pair<int, Color>> expected;  // x -> colour along the band
+    };
+    const std::vector<Case> cases = {
+        {TextureWrap::Repeat, {{5, kRed}, {10, kBlue}, {13, kRed}, {18, kBlue}, {21, kRed}, {26, kBlue}}},
+        {TextureWrap::MirroredRepeat, {{5, kBlue}, {10, kRed}, {13, kRed}, {18, kBlue}, {21, kBlue}, {26, kRed}}},
+        {TextureWrap::ClampToEdge, {{1, kRed}, {5, kRed}, {10, kRed}, {13, kRed}, {18, kBlue}, {21, kBlue}, {30, kBlue}}},
+    };
+    for (const Case& c : cases) {
+        canvas.clear(kBlack);
+        Paint p;
+        p.kind = Paint::Kind::Image;
+        p.color = kWhite;
+        p.image.bitmap = b;
+        p.image.repeat = true;
+        p.image.tileWidth = 8;
+        p.image.tileHeight = 8;
+        p.image.wrapX = c.wrap;
+        p.image.wrapY = TextureWrap::ClampToEdge;
+        canvas.fillPolygon({{0, 0}, {32, 0}, {32, 8}, {0, 8}}, Bounds::of(0, 0, 32, 8), p, at());
+        auto f = frame();
+        for (const auto& [x, colour] : c.expected) {
+            EXPECT_TRUE(near(f->pixel(x, 4), colour)) << textureWrapName(c.wrap) << " at x " << x;
+        }
+    }
+    EXPECT_EQ(textureWrapFromName("mirroredRepeat"), TextureWrap::MirroredRepeat);
+    EXPECT_EQ(textureWrapFromName("clamp"), std::nullopt);
+}
+
+TEST_F(SdlCanvasTest, AnImageFillTurnsAboutTheShapesCentre) {
+    // Red on top, blue below; turned a quarter clockwise the red half lies on the right. (Big enough
+    // that the software renderer's textured triangles, a texel off at worst, keep the halves.)
+    auto b = std::make_shared<Bitmap>(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) b->setPixel(x, y, y < 8 ? kRed : kBlue);
+    for (bool repeat : {false, true}) {
+        canvas.clear(kBlack);
+        Paint p;
+        p.kind = Paint::Kind::Image;
+        p.color = kWhite;
+        p.image.bitmap = b;
+        p.image.repeat = repeat;
+        p.image.tileWidth = 32;
+        p.image.tileHeight = 32;
+        p.image.rotation = 90;
+        canvas.fillPolygon({{0, 0}, {32, 0}, {32, 32}, {0, 32}}, Bounds::of(0, 0, 32, 32), p, at());
+        auto f = frame();
+        EXPECT_TRUE(near(f->pixel(4, 16), kBlue)) << "repeat " << repeat;
+        EXPECT_TRUE(near(f->pixel(28, 16), kRed)) << "repeat " << repeat;
+        EXPECT_TRUE(near(f->pixel(16, 2), f->pixel(16, 29))) << "the shape itself does not turn";
+    }
+}
+
 TEST_F(SdlCanvasTest, MasksShowOnlyWhereTheMaskIsLight) {
     // Mask 2 x 1: white on the left, black on the right, spread over the top-left 16 x 8 pixels.
     auto mask = std::make_shared<Bitmap>(2, 1);

@@ -116,6 +116,22 @@ TEST_F(NativeTest, OpenUrlHandsWebAddressesOverAndLogsTheOthers) {
     EXPECT_TRUE(log.contains("could not open 'https://example.com'"));
 }
 
+TEST_F(NativeTest, TheBusyIndicatorCallCanBeReplacedWhileThePlatformsOwnStaysReachable) {
+    std::vector<bool> calls;
+    native.replaceActivityIndicatorCall([&](bool shown) {
+        calls.push_back(shown);
+        native.platformSetActivityIndicator(!shown);
+    });
+    native.setActivityIndicator(false);
+    EXPECT_EQ(calls, (std::vector<bool>{false}));
+    EXPECT_TRUE(native.activityIndicator().isVisible()) << "the replacement reached the platform's own";
+    native.replaceActivityIndicatorCall(nullptr);
+    EXPECT_FALSE(native.activityIndicatorCallReplaced());
+    native.setActivityIndicator(false);
+    EXPECT_FALSE(native.activityIndicator().isVisible());
+    EXPECT_EQ(calls.size(), 1u);
+}
+
 TEST_F(NativeTest, TheActivityIndicatorTakesTouchesAndStaysOnTop) {
     int touches = 0;
     auto rect = std::make_shared<Rect>(320, 480);

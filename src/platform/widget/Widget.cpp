@@ -1,0 +1,140 @@
+#include "platform/widget/Widget.hpp"
+
+#include <limits>
+
+#include "platform/display/Images.hpp"
+#include "platform/widget/ScrollView.hpp"
+
+namespace qk::widget {
+
+namespace {
+
+struct ThemeState {
+    std::string name = kDefaultTheme;
+    TablePtr entries;
+};
+
+TablePtr defaultEntries() { return Table::make({{"button", Value(Table::make())}}); }
+
+ThemeState& theme() {
+    static ThemeState state{kDefaultTheme, defaultEntries()};
+    return state;
+}
+
+ButtonBuilder& builder() {
+    static ButtonBuilder b;
+    return b;
+}
+
+}  // namespace
+
+void setTheme(const std::string& name, const TablePtr& entries) {
+    theme().name = name;
+    theme().entries = entries;
+}
+
+void resetTheme() { setTheme(kDefaultTheme, defaultEntries()); }
+
+const std::string& themeName() { return theme().name; }
+
+TablePtr themeEntry(const std::string& widgetKind) {
+    if (!theme().entries) return nullptr;
+    const Value entry = theme().entries->get(widgetKind);
+    return entry.isTable() ? entry.asTable() : nullptr;
+}
+
+bool isSevenStyleTheme() { return theme().name == kSevenStyleTheme; }
+
+ScopedTheme::ScopedTheme(const std::string& name, const TablePtr& entries)
+    : name_(theme().name), entries_(theme().entries) {
+    setTheme(name, entries);
+}
+
+ScopedTheme::~ScopedTheme() { setTheme(name_, entries_); }
+
+void checkOptions(const TablePtr&, const TablePtr& entry, const std::string& widgetName, const std::string& kind) {
+    if (!entry) {
+        throw Error("ERROR: widget." + widgetName + ": the current theme " + theme().name + " has no " + kind + " entry");
+    }
+}
+
+std::optional<int> themeFrameIndex(const TablePtr& entry, const Value& frameName) {
+    if (!entry || !frameName.isString()) return std::nullopt;
+    const Value data = entry->get("data");
+    const Value index = data["frameIndex"][frameName];
+    if (index.isInteger() && index.asInteger() >= 1 && index.asInteger() <= std::numeric_limits<int>::max())
+        return static_cast<int>(index.asInteger());
+    return std::nullopt;
+}
+
+ImageSheetPtr themeSheet(const TablePtr& entry) {
+    if (!entry) return nullptr;
+    const Value file = entry->get("sheet");
+    const Value data = entry->get("data");
+    if (!file.isString() || !data.isTable()) return nullptr;
+    Value sheetOptions = data["sheet"];
+    if (const Value getSheet = data["getSheet"]; getSheet.isFunction()) {
+        const Values answer = getSheet.asFunction()({data});
+        sheetOptions = arg(answer, 0);
+    }
+    if (!sheetOptions.isTable()) return nullptr;
+    return display::newImageSheet(file.asString(), sheetOptions.asTable());
+}
+
+WidgetGroup::WidgetGroup(WidgetGroupParams params) : params_(std::move(params)) { setAnchorChildren(true); }
+
+Value WidgetGroup::getProperty(std::string_view name) const {
+    if (name == "id") return Value(params_.id);
+    if (name == "_widgetType") return Value(params_.widgetType);
+    return Group::getProperty(name);
+}
+
+void WidgetGroup::finalizeTree() {
+    if (isFinalized()) return;
+    Group::finalizeTree();
+    finalizeWidget();
+}
+
+void applyPosition(WidgetGroup& widget, std::optional<double> x, std::optional<double> y) {
+    if (x && y) {
+        widget.setPosition(*x, *y);
+        return;
+    }
+    const Bounds box = widget.localBounds();
+    widget.setPosition(widget.left() + box.width() * widget.anchorX(), widget.top() + box.height() * widget.anchorY());
+}
+
+bool withinBounds(const DisplayObject& object, Point content) {
+    const Bounds b = object.contentBounds();
+    return content.x >= b.xMin && content.x <= b.xMax && content.y >= b.yMin && content.y <= b.yMax;
+}
+
+void setButtonBuilder(ButtonBuilder b) { builder() = std::move(b); }
+
+bool hasButtonBuilder() { return static_cast<bool>(builder()); }
+
+DisplayObjectPtr newButton(const TablePtr& options) {
+    if (!builder()) throw Error("ERROR: widget.newButton: no button widget is installed");
+    const TablePtr entry = themeEntry("button");
+    const TablePtr opts = options ? options : Table::make();
+    checkOptions(opts, entry, "newButton", "button");
+    return builder()(opts, entry);
+}
+
+TablePtr makeToolkitTable() {
+    auto toolkit = Table::make();
+    toolkit->set("newButton", Function::fromValue([](const Values& a) {
+                     return Value(newButton(arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr));
+                 }));
+    toolkit->set("newScrollView", Function::fromValue([](const Values& a) {
+                     return Value(ScrollView::newScrollView(arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr));
+                 }));
+    toolkit->set("setTheme", Function::fromVoid([](const Values& a) {
+                     if (!arg(a, 0).isString()) throw Error("ERROR: widget.setTheme: a theme name expected");
+                     setTheme(arg(a, 0).asString(), arg(a, 1).isTable() ? arg(a, 1).asTable() : defaultEntries());
+                 }));
+    toolkit->set("getTheme", Function::fromValue([](const Values&) { return Value(themeName()); }));
+    return toolkit;
+}
+
+}  // namespace qk::widget

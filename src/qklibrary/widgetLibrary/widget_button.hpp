@@ -1,0 +1,160 @@
+#pragma once
+
+// The button of the library's widget module: a push button with a default and an over (pressed) look,
+// a label and optional extra content, built in one of five modes: nine-slice, two-frame sheet, image
+// files, shape, or text only. Callers reach it as `newButton` (options) of the widget module, the
+// toolkit entry that hands the options over with its theme's button entry.
+//
+// The options are read once, when the button is built; the callbacks `onPress`, `onDrag`,
+// `onRelease` and `onEvent` stay those it was built with whatever is later written to the widget's
+// fields. `dropCallbacks` is the one way to silence them (a state button's `removeTouchListeners`):
+// the widget then changes its look as before and still swallows every touch.
+//
+// Geometry: the widget's children are laid out with its top-left corner at its local origin; the
+// widget group is anchored at the centre of its children and placed by the toolkit's position rule.
+//
+// Failures: the mode errors of incomplete options, raised when the button is built:
+//   "ERROR: widget.newButton: width expected, got nil", "... height expected, got nil",
+//   "... 9 piece frame or default/over frame definition expected, got nil",
+//   "... sheet definition expected, got nil", "... defaultFrame definition expected, got nil",
+//   "... defaultFile definition expected, got nil", and for the cases that could not be drawn,
+//   "... overFile definition expected, got nil" (the shape mode needs the over image) and
+//   "... extraContent definition expected, got nil" (extra content without its `default` part, or a
+//   part without a group or numeric offsets). An image file that cannot be loaded raises
+//   "ERROR: widget.newButton: cannot load image file <name>". Options that name no look at all give an
+//   empty, positioned widget.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Value.hpp"
+#include "platform/display/ImageObject.hpp"
+#include "platform/display/ImageSheet.hpp"
+#include "platform/display/Sprite.hpp"
+#include "platform/display/TextObject.hpp"
+#include "platform/widget/Widget.hpp"
+
+namespace qk {
+
+class WidgetButton;
+using WidgetButtonPtr = std::shared_ptr<WidgetButton>;
+
+class WidgetButton : public widget::WidgetGroup {
+public:
+    enum class Mode { None, NineSlice, TwoFrame, ImageFiles, Shape, TextOnly };
+    enum class Look { Default, Over };
+
+    // The nine pieces in their drawing order.
+    enum Piece { TL, ML, BL, TR, MR, BR, TM, M, BM };
+
+    // `new` (options, theme button entry). Raises the errors above.
+    static WidgetButtonPtr create(const TablePtr& options, const TablePtr& theme);
+
+    explicit WidgetButton(widget::WidgetGroupParams params);
+    ~WidgetButton() override;
+
+    Mode mode() const { return mode_; }
+    // The object whose look changes (null for a widget without a look).
+    const DisplayObjectPtr& view() const { return view_; }
+    const TextObjectPtr& label() const { return label_; }
+    const DisplayObjectPtr& overImage() const { return overImage_; }
+    const GroupPtr& extraView() const { return extraView_; }
+    DisplayObjectPtr piece(Piece p) const { return pieces_[p]; }
+    const ImageSheetPtr& imageSheet() const { return imageSheet_; }
+
+    bool isEnabled() const { return enabled_; }
+    Look look() const { return look_; }
+    // "default" or "over".
+    std::string pressedState() const { return look_ == Look::Over ? "over" : "default"; }
+    bool hasFocus() const { return focus_; }
+
+    void setLabel(const std::string& text);
+    std::string getLabel() const;
+    using DisplayObject::setFillColor;
+    void setFillColor(Color c) override;
+    bool takesFillColor() const override { return true; }
+    // Shape mode only; elsewhere nothing.
+    void setButtonStrokeColor(Color c);
+    void setEnabled(bool enabled);
+    void loseFocus();
+    // Silences every callback for good; looks and swallowing go on.
+    void dropCallbacks();
+
+    // The widget's touch handling: answers true for every touch.
+    bool touch(const TablePtr& event);
+
+    // Adds `_view`, `_pressedState`, `_isEnabled` and `_imageSheet` to the widget group's properties.
+    Value getProperty(std::string_view name) const override;
+
+protected:
+    void finalizeWidget() override;
+
+private:
+    friend struct WidgetButtonBuilder;
+
+    struct ColorPair {
+        Color normal{0, 0, 0, 1};
+        Color over{1, 1, 1, 1};
+    };
+    struct ScalePair {
+        Point normal{1, 1};
+        Point over{1, 1};
+    };
+    enum class Align { Center, Left, Right };
+
+    void setLook(Look look);
+    void alignLabel();
+    void tweenLabelAlpha(double alpha);
+    void releaseFocus();
+
+    Mode mode_ = Mode::None;
+    DisplayObjectPtr view_;
+    TextObjectPtr label_;
+    DisplayObjectPtr overImage_;
+    GroupPtr extraView_;
+    DisplayObjectPtr extraDefault_;
+    DisplayObjectPtr extraOver_;
+    std::array<SpritePtr, 9> pieces_{};
+    std::array<Point, 9> pieceSizes_{};
+    ImageSheetPtr imageSheet_;
+
+    ColorPair labelColor_;
+    ScalePair labelScale_;
+    Align align_ = Align::Center;
+    double labelXOffset_ = 0, labelYOffset_ = 0;
+    double nineWidth_ = 0;
+
+    std::optional<Color> fillDefault_, fillOver_;
+    std::optional<Color> strokeDefault_, strokeOver_;
+    double strokeWidth_ = 0;
+    bool hasStroke_ = false;
+    bool alphaFade_ = false;
+    bool sevenStyle_ = false;
+
+    Function onPress_, onDrag_, onRelease_, onEvent_;
+
+    bool enabled_ = true;
+    Look look_ = Look::Default;
+    bool focus_ = false;
+    Value focusId_;
+    Function listener_;
+};
+
+namespace widget_button {
+
+inline constexpr const char* kModuleName = "widgetLibrary.widget_button";
+inline constexpr const char* kToolkitModuleName = "widgetLibrary.widget";
+
+// Registers the button with the platform's toolkit entry.
+void install();
+// `new` (options, theme entry) as the module table has it.
+Value makeModule();
+// Registers libPath .. "widgetLibrary.widget_button" and the toolkit entry libPath ..
+// "widgetLibrary.widget" (the module the name "widget" is aliased to); loading the entry installs
+// the button.
+void defineModule(const std::string& libPath);
+
+}  // namespace widget_button
+}  // namespace qk
