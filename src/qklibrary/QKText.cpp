@@ -195,7 +195,7 @@ struct CountingTextBuilder {
         const TablePtr options = fillDefaults(given, false);
         options->set("text", options->get("label"));
         options->set("fontSize", options->get("size"));
-        auto text = std::make_shared<CountingText>(TextOptions::fromTable(options));
+        auto text = std::make_shared<CountingText>(TextOptions::fromValue(Value(options)));
         display::place(nullptr, text);
         std::weak_ptr<CountingText> weak = text;
         text->counter_ = std::make_unique<TextCounter>(

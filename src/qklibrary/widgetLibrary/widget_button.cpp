@@ -263,7 +263,7 @@ struct WidgetButtonBuilder {
         t->set("align", w.align_ == WidgetButton::Align::Left    ? "left"
                         : w.align_ == WidgetButton::Align::Right ? "right"
                                                                  : "center");
-        TextOptions options = TextOptions::fromTable(t);
+        TextOptions options = TextOptions::fromValue(Value(t));
         TextObjectPtr label = opts->get("emboss").truthy() ? std::make_shared<EmbossedText>(std::move(options))
                                                            : std::make_shared<TextObject>(std::move(options));
         label->setFillColor(w.labelColor_.normal);
