@@ -392,7 +392,6 @@ struct WidgetButtonBuilder {
                 p[P::BR]->setY(below + ch(P::BR) / 2);
             }
         }
-        w.view_ = std::static_pointer_cast<DisplayObject>(w.self());
     }
 
     void buildExtraView(const TablePtr& extra, Point at) {
@@ -447,6 +446,12 @@ WidgetButtonPtr WidgetButton::create(const TablePtr& options, const TablePtr& th
     }
     widget::applyPosition(*button, x, y);
     return button;
+}
+
+DisplayObjectPtr WidgetButton::view() const {
+    if (mode_ == Mode::NineSlice) return std::const_pointer_cast<DisplayObject>(
+        std::static_pointer_cast<const DisplayObject>(shared_from_this()));
+    return view_;
 }
 
 void WidgetButton::alignLabel() {
@@ -572,7 +577,7 @@ bool WidgetButton::touch(const TablePtr& event) {
     if (!enabled_ || mode_ == Mode::None) return true;
 
     const std::string phase = event->get("phase").stringOr("");
-    const DisplayObject& bounds = event->get("button").isNil() ? *view_ : *this;
+    const DisplayObject& bounds = event->get("button").isNil() ? viewObject() : *this;
     const bool inside =
         widget::withinBounds(bounds, Point{event->get("x").numberOr(0), event->get("y").numberOr(0)});
     // Callbacks may remove or silence the widget; hold what this event needs.
@@ -583,7 +588,7 @@ bool WidgetButton::touch(const TablePtr& event) {
         setLook(Look::Over);
         if (sevenStyle_) tweenLabelAlpha(0.5);
         if (onPress && !onEvent) onPress({Value(event)});
-        if (view_->parent()) {
+        if (viewObject().parent()) {
             focus_ = true;
             focusId_ = event->get("id");
             if (Stage* stage = this->stage()) stage->setFocus(keepAlive, focusId_);
@@ -617,7 +622,7 @@ bool WidgetButton::touch(const TablePtr& event) {
 }
 
 Value WidgetButton::getProperty(std::string_view name) const {
-    if (name == "_view") return Value(view_);
+    if (name == "_view") return Value(view());
     if (name == "_pressedState") return Value(pressedState());
     if (name == "_isEnabled") return Value(enabled_);
     if (name == "_imageSheet") return Value(imageSheet_);

@@ -56,8 +56,9 @@ public:
     ~WidgetButton() override;
 
     Mode mode() const { return mode_; }
-    // The object whose look changes (null for a widget without a look).
-    const DisplayObjectPtr& view() const { return view_; }
+    // The object whose look changes: the widget itself in the nine-slice mode, null for a widget
+    // without a look.
+    DisplayObjectPtr view() const;
     const TextObjectPtr& label() const { return label_; }
     const DisplayObjectPtr& overImage() const { return overImage_; }
     const GroupPtr& extraView() const { return extraView_; }
@@ -108,6 +109,13 @@ private:
     void alignLabel();
     void tweenLabelAlpha(double alpha);
     void releaseFocus();
+
+    // The view the widget holds; the nine-slice view is the widget itself, never held (that would
+    // keep the widget alive by itself).
+    const DisplayObject& viewObject() const {
+        if (mode_ == Mode::NineSlice) return *this;
+        return *view_;
+    }
 
     Mode mode_ = Mode::None;
     DisplayObjectPtr view_;
