@@ -15,6 +15,7 @@
 #include "qklibrary/QKBuildSettingsInfo.hpp"
 #include "qklibrary/QKCache.hpp"
 #include "qklibrary/QKContentStack.hpp"
+#include "qklibrary/QKPresentationServices.hpp"
 #include "qklibrary/QKDevices.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
 #include "qklibrary/QKFeatures.hpp"
@@ -302,6 +303,7 @@ void QKMain::requireCore() {
     QKGraphicsUtils::defineModule(libPath);
     QKObjectListeners::defineModule(libPath);
     QKLeakDetectorModule::defineModule(libPath);
+    QKPresentationServices::defineModules(libPath);
     // The localisation service loads on its first use; from here on the back key's exit alert asks
     // it for its texts.
     QKI18n::defineModule(libPath);

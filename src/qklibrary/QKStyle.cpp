@@ -5,6 +5,7 @@
 #include "platform/system/Loop.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKPresentationServices.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTable.hpp"
 #include "qklibrary/QKText.hpp"
@@ -233,6 +234,8 @@ Value makeModule() {
     set("newStateImage", constructor(newStateImage));
     // Lists.
     set("newTableView", constructor(newTableView));
+    // Buttons, boxes, borders and panels.
+    QKPresentationServices::addStyleConstructors(module);
     return Value(module);
 }
 
