@@ -71,7 +71,9 @@ TEST_F(StyleTextTest, PlacementAlignmentAndWrapping) {
         EXPECT_EQ(text->x(), c.x) << c.label;
         EXPECT_EQ(text->y(), c.y) << c.label;
         EXPECT_GE(text->lineCount(), c.lines) << c.label;
-        if (c.lines == 1) EXPECT_EQ(text->lineCount(), 1) << c.label;
+        if (c.lines == 1) {
+            EXPECT_EQ(text->lineCount(), 1) << c.label;
+        }
     }
 }
 

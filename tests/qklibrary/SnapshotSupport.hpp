@@ -1,70 +1,25 @@
 #pragma once
 
-// Snapshot checks of the library's display objects: the headless backend renders the display list
-// to a PNG, which is compared with one stored under tests/fixtures/snapshots/ (looked at once when it
-// was made). Run with QK_UPDATE_SNAPSHOTS=1 to write the stored image again.
-//
-// Tolerance: a pixel differs when one of its colour channels is more than 24 levels (of 255) off;
-// at most 0.5% of the pixels may differ, and the mean difference over every channel of every pixel
-// must stay within 1.5 levels. That absorbs an edge moved by a pixel in rounding, not a wrong picture.
+// Snapshot checks of the library's display objects: the running engine's display list, rendered by
+// the headless backend, against a stored snapshot (tolerance and updating in support/Snapshot.hpp).
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "platform/Engine.hpp"
 #include "platform/backend/HeadlessBackend.hpp"
 #include "platform/graphics/Bitmap.hpp"
-#include "support/TempDir.hpp"
+#include "support/Snapshot.hpp"
 
 namespace qk::testing_support {
 
-inline ::testing::AssertionResult similarImages(const Bitmap& actual, const Bitmap& expected) {
-    if (actual.width() != expected.width() || actual.height() != expected.height()) {
-        return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << " instead of "
-                                             << expected.width() << "x" << expected.height();
-    }
-    const std::size_t n = static_cast<std::size_t>(actual.width()) * actual.height();
-    std::size_t differing = 0;
-    double total = 0;
-    for (std::size_t i = 0; i < n * 4; i += 4) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int d = std::abs(int(actual.data()[i + c]) - int(expected.data()[i + c]));
-            worst = std::max(worst, d);
-            total += d;
-        }
-        if (worst > 24) ++differing;
-    }
-    const double differingShare = double(differing) / n;
-    const double meanDifference = total / (n * 3);
-    if (differingShare <= 0.005 && meanDifference <= 1.5) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ (" << differingShare * 100
-                                         << "%), mean difference " << meanDifference << " per channel";
-}
-
 // Renders the running engine's display list and compares it with the stored snapshot `name`.png.
 inline void expectSnapshot(const std::string& name) {
-    namespace fs = std::filesystem;
     auto& backend = dynamic_cast<HeadlessBackend&>(Engine::current().backend());
-    const fs::path stored = fs::path(QK_FIXTURE_DIR) / "snapshots" / (name + ".png");
-    const fs::path actualPath = fs::path(qk::test::processTempDir("qk-snapshot-" + name).string() + "-actual.png");
-    ASSERT_TRUE(backend.renderToPng(actualPath.string()));
-    const char* update = std::getenv("QK_UPDATE_SNAPSHOTS");
-    if (update && std::string(update) == "1") {
-        fs::create_directories(stored.parent_path());
-        fs::copy_file(actualPath, stored, fs::copy_options::overwrite_existing);
-        GTEST_SKIP() << "snapshot rewritten: " << stored;
-    }
-    BitmapPtr actual = Bitmap::load(actualPath.string());
+    const BitmapPtr actual = backend.renderToBitmap();
     ASSERT_TRUE(actual);
-    std::string error;
-    BitmapPtr expected = Bitmap::load(stored.string(), &error);
-    ASSERT_TRUE(expected) << "no stored snapshot (" << error << "); run with QK_UPDATE_SNAPSHOTS=1 to make it";
-    EXPECT_TRUE(similarImages(*actual, *expected)) << "the frame drawn now is " << actualPath;
+    qk::test::expectMatchesSnapshot(*actual, name);
 }
 
 }  // namespace qk::testing_support

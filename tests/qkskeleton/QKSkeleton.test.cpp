@@ -13,6 +13,7 @@
 #include "qklibrary/KernelTestSupport.hpp"
 #include "qklibrary/QKIO.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "support/Snapshot.hpp"
 
 namespace qk {
 namespace {
@@ -323,28 +324,6 @@ TEST_F(QKSkeletonTest, RemovingTheGroupStopsTheGameObject) {
     EXPECT_TRUE(card->gameObject()->isDead());
 }
 
-::testing::AssertionResult similar(const Bitmap& actual, const Bitmap& expected) {
-    if (actual.width() != expected.width() || actual.height() != expected.height()) {
-        return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height();
-    }
-    // Tolerance: a pixel may differ by up to 24 per channel (rounding in the rasteriser); no more than
-    // 0.5 % of the pixels may differ by more, and the mean difference stays under 1.5 per channel.
-    const std::size_t n = static_cast<std::size_t>(actual.width()) * actual.height();
-    std::size_t differing = 0;
-    double total = 0;
-    for (std::size_t i = 0; i < n * 4; i += 4) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int d = std::abs(int(actual.data()[i + c]) - int(expected.data()[i + c]));
-            worst = std::max(worst, d);
-            total += d;
-        }
-        if (worst > 24) ++differing;
-    }
-    if (double(differing) / n <= 0.005 && total / (n * 3) <= 1.5) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ, mean " << total / (n * 3);
-}
-
 // Cards in several poses: face up at rest, half-turned, picked up, fading in and in a victory flight.
 void layOutPoses(Loop& loop, std::vector<QKSkeletonPtr>& cards) {
     const struct {
@@ -377,19 +356,11 @@ TEST_F(QKSkeletonTest, CardPosesMatchTheStoredSnapshot) {
     std::vector<QKSkeletonPtr> cards;
     layOutPoses(loop, cards);
     BitmapPtr actual = dynamic_cast<HeadlessBackend&>(engine.backend()).renderToBitmap();
-    const fs::path stored = fs::path(QK_FIXTURE_DIR) / "snapshots" / "skeleton-cards.png";
     if (const char* dir = std::getenv("QK_SHOTS_DIR")) {
         fs::create_directories(dir);
         actual->savePng((fs::path(dir) / "skeleton-cards.png").string());
     }
-    const char* update = std::getenv("QK_UPDATE_SNAPSHOTS");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(actual->savePng(stored.string()));
-        GTEST_SKIP() << "snapshot rewritten: " << stored;
-    }
-    BitmapPtr expected = Bitmap::load(stored.string());
-    ASSERT_TRUE(expected) << "no stored snapshot; run with QK_UPDATE_SNAPSHOTS=1 to make it";
-    EXPECT_TRUE(similar(*actual, *expected));
+    qk::test::expectMatchesSnapshot(*actual, "skeleton-cards");
 }
 
 }  // namespace

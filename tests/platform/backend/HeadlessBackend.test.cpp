@@ -16,6 +16,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
+#include "support/Snapshot.hpp"
 #include "support/TempDir.hpp"
 
 namespace qk {
@@ -213,52 +214,15 @@ void buildScene() {
     porthole->setMask(discMask(64));
 }
 
-::testing::AssertionResult similar(const Bitmap& actual, const Bitmap& expected) {
-    if (actual.width() != expected.width() || actual.height() != expected.height()) {
-        return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << " instead of "
-                                             << expected.width() << "x" << expected.height();
-    }
-    // Rounding in the rasteriser may move an edge by a pixel: a few pixels may differ a lot, the
-    // picture as a whole must not.
-    const std::size_t n = static_cast<std::size_t>(actual.width()) * actual.height();
-    std::size_t differing = 0;
-    double total = 0;
-    for (std::size_t i = 0; i < n * 4; i += 4) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int d = std::abs(int(actual.data()[i + c]) - int(expected.data()[i + c]));
-            worst = std::max(worst, d);
-            total += d;
-        }
-        if (worst > 24) ++differing;
-    }
-    const double differingShare = double(differing) / n;
-    const double meanDifference = total / (n * 3);
-    if (differingShare <= 0.005 && meanDifference <= 1.5) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ (" << differingShare * 100
-                                         << "%), mean difference " << meanDifference << " per channel";
-}
-
 TEST(HeadlessBackend, SnapshotOfASmallScene) {
     // 300 x 400: letterboxed at 5/6, with bars on the left and right.
     Engine engine(headless(300, 400));
     buildScene();
-    const fs::path stored = fs::path(QK_FIXTURE_DIR) / "snapshots" / "headless-scene.png";
     const fs::path actualPath = fs::path(qk::test::processTempDir("qk-headless-scene").string() + "-actual.png");
     ASSERT_TRUE(headlessOf(engine).renderToPng(actualPath.string()));
     BitmapPtr actual = Bitmap::load(actualPath.string());
     ASSERT_TRUE(actual);
-
-    const char* update = std::getenv("QK_UPDATE_SNAPSHOTS");
-    if (update && std::string(update) == "1") {
-        fs::create_directories(stored.parent_path());
-        fs::copy_file(actualPath, stored, fs::copy_options::overwrite_existing);
-        GTEST_SKIP() << "snapshot rewritten: " << stored;
-    }
-    std::string error;
-    BitmapPtr expected = Bitmap::load(stored.string(), &error);
-    ASSERT_TRUE(expected) << "no stored snapshot (" << error << "); run with QK_UPDATE_SNAPSHOTS=1 to make it";
-    EXPECT_TRUE(similar(*actual, *expected)) << "the frame drawn now is " << actualPath;
+    qk::test::expectMatchesSnapshot(*actual, "headless-scene");
 }
 
 }  // namespace

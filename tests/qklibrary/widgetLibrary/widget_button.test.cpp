@@ -307,7 +307,9 @@ TEST_F(WidgetButtonTest, LabelAlignsWithinItsViewAndTakesTheColoursOfEachLook) {
         touch("ended", 160, 240);
         button->setLabel("A much longer label");
         EXPECT_EQ(button->getLabel(), "A much longer label");
-        if (std::string(align) == "left") EXPECT_NEAR(label->x(), label->width() / 2 + 12, 1e-9);
+        if (std::string(align) == "left") {
+            EXPECT_NEAR(label->x(), label->width() / 2 + 12, 1e-9);
+        }
         button->removeSelf();
     }
 }
@@ -353,8 +355,12 @@ TEST_F(WidgetButtonTest, NineSliceNarrowerOrLowerThanItsCornersShowsOnlyItsOuter
             const bool hidden = std::find(c.hidden.begin(), c.hidden.end(), P(p)) != c.hidden.end();
             EXPECT_EQ(button->piece(P(p))->isVisible(), !hidden) << c.width << "x" << c.height << " piece " << p;
         }
-        if (c.width < 128) EXPECT_EQ(button->piece(P::TR)->x(), 96) << "side by side with the left column";
-        if (c.height < 128) EXPECT_EQ(button->piece(P::BL)->y(), 96) << "right under the top row";
+        if (c.width < 128) {
+            EXPECT_EQ(button->piece(P::TR)->x(), 96) << "side by side with the left column";
+        }
+        if (c.height < 128) {
+            EXPECT_EQ(button->piece(P::BL)->y(), 96) << "right under the top row";
+        }
         EXPECT_EQ(button->label()->y(), c.labelY);
         button->removeSelf();
     }
