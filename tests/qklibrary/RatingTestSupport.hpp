@@ -26,31 +26,11 @@
 #include "qklibrary/QKInteraction/QKInteractionManager.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStoreRedirector.hpp"
+#include "support/ScopedTimeZone.hpp"
 
 namespace qk::testing_support {
 
-// Sets TZ for the life of the guard and puts the previous value back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous_) {
-            ::setenv("TZ", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
+using qk::test::ScopedTimeZone;
 
 // What a content double saw: the stack it was made on with its params, and the stack it was started
 // on.

@@ -10,30 +10,12 @@
 #include <string>
 
 #include "platform/Error.hpp"
+#include "support/ScopedTimeZone.hpp"
 
 namespace qk {
 namespace {
 
-// Sets TZ for one test and puts the previous value back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (previous_) {
-            ::setenv("TZ", previous_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
+using qk::test::ScopedTimeZone;
 
 // POSIX rules, so the tests need no time-zone database: New York's, and a zone 14 hours ahead.
 constexpr const char* kNewYork = "EST5EDT,M3.2.0,M11.1.0";
