@@ -65,8 +65,7 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    if (!QKRequire::isDefined(libPath + kModuleName))
-        QKRequire::define(libPath + kModuleName, [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace qk::QKActivityIndicator

@@ -131,8 +131,11 @@ bool displayAlert(const std::string& title) {
     if (record.timesToDisplay > 0 && record.timesToDisplay <= n) return false;
 
     if (record.timeControled) {
-        database().execute("UPDATE alerts SET dontShowBefore = ? WHERE title = ?",
-                           {Value(t + record.timeInterval * 60), Value(title)});
+        if (const DbResult stored = database().execute("UPDATE alerts SET dontShowBefore = ? WHERE title = ?",
+                                                       {Value(t + record.timeInterval * 60), Value(title)});
+            !stored) {
+            logWarning("QKAlert: cannot store when " + title + " may show again: " + stored.message);
+        }
     }
     ++record.displayedThisSession;
     setTimesDisplayed(title, n + 1);
@@ -183,8 +186,7 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    if (!QKRequire::isDefined(libPath + kModuleName))
-        QKRequire::define(libPath + kModuleName, [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace qk::QKAlert

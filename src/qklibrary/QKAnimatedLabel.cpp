@@ -76,8 +76,7 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    if (!QKRequire::isDefined(libPath + QKAnimatedLabel::kModuleName))
-        QKRequire::define(libPath + QKAnimatedLabel::kModuleName, [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + QKAnimatedLabel::kModuleName, [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace QKAnimatedLabelModule

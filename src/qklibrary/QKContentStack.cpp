@@ -398,9 +398,7 @@ Value newStartedStack(const std::string& who) {
 
 void define() {
     // Names a test or the program has defined already keep their definition.
-    auto defineOnce = [](const std::string& name, QKRequire::Body body) {
-        if (!QKRequire::isDefined(name)) QKRequire::define(name, std::move(body));
-    };
+    const auto defineOnce = &QKRequire::defineUnlessDefined;
     defineOnce(lib(kStackModule), [](const std::string&) -> Value {
         return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
                                        return Value(QKContentStack::new_(arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr));

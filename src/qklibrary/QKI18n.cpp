@@ -521,8 +521,7 @@ void defineModule(const std::string& libPath) {
     i18n::defineModules(libPath);
     QKI18nJsonBackend::defineModule(libPath);
     // A name defined already keeps its definition, so a test double registered first stays.
-    if (QKRequire::isDefined(libPath + kModuleName)) return;
-    QKRequire::define(libPath + kModuleName, [](const std::string&) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
         load();
         return makeModule();
     });

@@ -28,8 +28,7 @@ Value makeModule() {
 
 void defineModule(const std::string& libPath) {
     // A name defined already keeps its definition, so a test double registered first stays.
-    if (QKRequire::isDefined(libPath + kModuleName)) return;
-    QKRequire::define(libPath + kModuleName, [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace qk::QKI18nJsonBackend

@@ -49,8 +49,7 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    if (QKRequire::isDefined(libPath + kModuleName)) return;
-    QKRequire::define(libPath + kModuleName, [](const std::string&) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
         const Value module = makeModule();
         for (const auto& [name, f] : module.asTable()->entries()) QKGlobals::set(name.asString(), f);
         return module;

@@ -105,8 +105,7 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    if (!QKRequire::isDefined(libPath + QKRadioButtons::kModuleName))
-        QKRequire::define(libPath + QKRadioButtons::kModuleName, [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + QKRadioButtons::kModuleName, [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace QKRadioButtonsModule

@@ -117,6 +117,12 @@ void define(const std::string& name, Body body) {
     definitions()[name] = std::move(body);
 }
 
+bool defineUnlessDefined(const std::string& name, Body body) {
+    if (isDefined(name)) return false;
+    define(name, std::move(body));
+    return true;
+}
+
 void defineValue(const std::string& name, Value value) {
     define(name, [value = std::move(value)](const std::string&) { return value; });
 }

@@ -44,6 +44,9 @@ using Body = std::function<Value(const std::string& name)>;
 
 // Defines (or redefines) a module.
 void define(const std::string& name, Body body);
+// Defines a module unless the name has a definition already, so that one a test or the program
+// defined first stays in place. Answers whether it defined it.
+bool defineUnlessDefined(const std::string& name, Body body);
 // A module whose value is made already: every run loads that same value.
 void defineValue(const std::string& name, Value value);
 bool undefine(const std::string& name);

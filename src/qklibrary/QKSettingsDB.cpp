@@ -15,10 +15,13 @@ QKSettingsDB::QKSettingsDB(std::shared_ptr<DatabaseObject> db, Defaults defaults
 
 void QKSettingsDB::init() {
     Database& db = db_->database;
-    db.execute("CREATE TABLE IF NOT EXISTS settings (name TEXT PRIMARY KEY, value TEXT)");
+    // A table that cannot be made shows in every later read and write as a missing key.
+    static_cast<void>(db.execute("CREATE TABLE IF NOT EXISTS settings (name TEXT PRIMARY KEY, value TEXT)"));
     // A default whose name has a row already fails on the primary key, which leaves that row alone.
-    for (const auto& [key, value] : defaults_)
-        db.execute("INSERT INTO settings (name, value) VALUES (?, ?)", {Value(key), PersistentClass::storedForm(value)});
+    for (const auto& [key, value] : defaults_) {
+        static_cast<void>(
+            db.execute("INSERT INTO settings (name, value) VALUES (?, ?)", {Value(key), PersistentClass::storedForm(value)}));
+    }
 }
 
 void QKSettingsDB::notFound(const std::string& key) const {
@@ -27,7 +30,8 @@ void QKSettingsDB::notFound(const std::string& key) const {
 
 void QKSettingsDB::save(const std::string& key, const Value& value) {
     Database& db = db_->database;
-    db.execute("UPDATE settings SET value = ? WHERE name = ?", {PersistentClass::storedForm(value), Value(key)});
+    // A failed update changes no row, which is reported as the key not found.
+    static_cast<void>(db.execute("UPDATE settings SET value = ? WHERE name = ?", {PersistentClass::storedForm(value), Value(key)}));
     if (db.changes() == 0) notFound(key);
 }
 

@@ -215,8 +215,7 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    if (!QKRequire::isDefined(libPath + QKStateButton::kModuleName))
-        QKRequire::define(libPath + QKStateButton::kModuleName, [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + QKStateButton::kModuleName, [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace QKStateButtonModule

@@ -240,12 +240,10 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    if (!QKRequire::isDefined(libPath + kModuleName)) {
-        QKRequire::define(libPath + kModuleName, [](const std::string&) {
-            load();
-            return makeModule();
-        });
-    }
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        load();
+        return makeModule();
+    });
     if (!QKRequire::isDefined(libPath + QKText::kModuleName)) QKText::defineModule(libPath);
 }
 

@@ -61,7 +61,8 @@ bool open_connection_with_directory(PersistentClass& cls, BaseDirectory director
         QKErrorAnalytics::sendErrorMessage(formatArgs("%s: trying to re-open connection to database %s", cls.name(), where));
     try {
         Database& db = cls.establish_connection(PersistentClass::kDriver, where);
-        db.setBusyTimeout(Database::kDefaultBusyTimeoutMs);
+        // Without the time-out a busy database fails at once, which the callers report.
+        static_cast<void>(db.setBusyTimeout(Database::kDefaultBusyTimeoutMs));
     } catch (const Error& e) {
         QKErrorAnalytics::sendErrorMessage(formatArgs("%s: establish_connection to '%s' failed: %s", cls.name(), where, e.message()),
                                            e.stackTrace());

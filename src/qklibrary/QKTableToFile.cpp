@@ -42,7 +42,8 @@ TablePtr read(std::string_view name, BaseDirectory directory, const std::optiona
     }
     if (defaultTable) {
         if (std::optional<std::string> bytes = QKIO::readContentsOfFile(defaultTable->name, defaultTable->directory)) {
-            QKIO::writeContentsToFile(file, base, *bytes);
+            // A copy that cannot be written only means the default is read again next time.
+            static_cast<void>(QKIO::writeContentsToFile(file, base, *bytes));
             TablePtr table = decodeTable(*bytes);
             if (!table) report(formatArgs("QKTableToFile: Default file '%s' is not a JSON file.", defaultTable->name));
             return table;

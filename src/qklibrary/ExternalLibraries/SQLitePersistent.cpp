@@ -80,7 +80,8 @@ TablePtr RowIterator::next() {
     if (result.code == sqlite_code::Row) return statement_->row();
     done_ = true;
     if (result.code != sqlite_code::Done) execFailed(result);
-    statement_->reset();
+    // Reset only frees the statement; it repeats the error of the last step, handled just above.
+    static_cast<void>(statement_->reset());
     return nullptr;
 }
 

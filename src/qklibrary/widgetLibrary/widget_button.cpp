@@ -650,13 +650,11 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    if (!QKRequire::isDefined(libPath + kModuleName))
-        QKRequire::define(libPath + kModuleName, [](const std::string&) { return makeModule(); });
-    if (!QKRequire::isDefined(libPath + kToolkitModuleName))
-        QKRequire::define(libPath + kToolkitModuleName, [](const std::string&) {
-            install();
-            return Value(widget::makeToolkitTable());
-        });
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + kToolkitModuleName, [](const std::string&) {
+        install();
+        return Value(widget::makeToolkitTable());
+    });
 }
 
 }  // namespace widget_button

@@ -298,7 +298,7 @@ void defineModules(const std::string& libPath) {
     const std::string folder = libPath + kPackagePath;
     // A name defined already keeps its definition, so a test double registered first stays.
     const auto define = [&folder](const char* name, QKRequire::Body body) {
-        if (!QKRequire::isDefined(folder + name)) QKRequire::define(folder + name, std::move(body));
+        QKRequire::defineUnlessDefined(folder + name, std::move(body));
     };
     // The package finds its siblings from its own name, without the ending ".init".
     define("init", [](const std::string& name) -> Value {

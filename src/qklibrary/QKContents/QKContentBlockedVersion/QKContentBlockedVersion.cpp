@@ -287,7 +287,7 @@ Value QKContentBlockedVersion::module() {
 
 void QKContentBlockedVersion::defineModules(const std::string& libPath) {
     auto defineOnce = [&](const std::string& name, QKRequire::Body body) {
-        if (!QKRequire::isDefined(libPath + kFolder + name)) QKRequire::define(libPath + kFolder + name, std::move(body));
+        QKRequire::defineUnlessDefined(libPath + kFolder + name, std::move(body));
     };
     defineOnce("QKContentBlockedVersion", [](const std::string&) { return module(); });
     defineOnce("QKContentBlockedVersionStylesheet", [](const std::string&) { return Value(stylesheet()); });
