@@ -168,7 +168,7 @@ TEST_F(Stacks, PushLinksTheCardAndClearsItsDragStart) {
     Tableau column(4, constants());
     fill(column, "KS");
     const CardPtr queen = card("QH");
-    queen->initialCardPosition = Point{10, 20};
+    queen->initialCardPosition = CardPlace{10, 20, {}};
     column.pushCard(queen);
     EXPECT_EQ(queen->stack, &column);
     EXPECT_FALSE(queen->initialCardPosition);

@@ -8,6 +8,7 @@
 
 #include "game/Screens/ScreenGame/CardModel.hpp"
 #include "game/Screens/ScreenGame/GameConstants.hpp"
+#include "platform/display/DisplayObject.hpp"
 
 namespace qk::game::testing {
 
@@ -15,7 +16,21 @@ class TestCard : public CardModel {
 public:
     TestCard(std::string suit, int value) : CardModel(std::move(suit), value) {}
     void start() override { started = true; }
+    GroupPtr group() const override { return group_; }
+    // Moves at once and runs the callbacks: the stack tests need no tweens.
+    void snapToPosition(Point pos, std::vector<std::function<void()>> callbacks, const GroupPtr&) override {
+        group_->setPosition(pos.x, pos.y);
+        for (const auto& callback : callbacks) callback();
+    }
+    void snapBackToInitialCardPosition() override {}
+    void pickUp() override {}
+    void turnToFace() override { faceUp = true; }
+    void toFront() override {}
+    void gameOver(int) override {}
     bool started = false;
+
+private:
+    GroupPtr group_ = std::make_shared<Group>();
 };
 
 inline std::shared_ptr<TestCard> card(const std::string& name) {
