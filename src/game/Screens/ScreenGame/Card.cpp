@@ -117,6 +117,13 @@ void Card::onStop() {
     skeleton_->group->removeEventListener("touch", touchListener_);
     QKNotification::shared()->deregister(Value(kCardBackChanged), Value(backListener_));
     listening_ = false;
+    // A held touch would keep the focus on a card that no longer listens, and no other object
+    // would get a touch again.
+    if (touchBeganPosition) {
+        releaseFocus();
+        touchBeganPosition.reset();
+        clearMovementOffsets();
+    }
 }
 
 void Card::backChanged(const Value& payload) {

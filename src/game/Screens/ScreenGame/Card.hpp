@@ -15,7 +15,7 @@
 // or is cancelled. A touch that is cancelled, or that ends while the card may not be touched (a move
 // of the game took it away, or it lies face down), gives the focus back and forgets where it began,
 // and the card answers the next touch; a pile the finger dragged and that nothing is flying goes
-// back to where the touch found it.
+// back to where the touch found it. A card that stops while held gives the focus back too.
 //
 // Ownership: the card owns its skeleton object; the skeleton's group is the card's display group,
 // owned by the display parent the game puts it in (it may outlive the card). Every listener and hook

@@ -408,7 +408,12 @@ TEST_F(CardTest, TheVictoryAnimationsAndTheVanishingAfterOneSecond) {
 
 TEST_F(CardTest, AStoppedCardIgnoresTouches) {
     const CardRef c = dealt(GameConstants::kHearts, 6, {100, 100});
+    touch("began", {100, 100});
+    ASSERT_TRUE(focused(c));
     QKNotification::shared()->notify(Value("kStopObjects"));
+    EXPECT_FALSE(engine.stage().focus());
+    touch("ended", {100, 100});
+    phases.clear();
     EXPECT_FALSE(c->skeleton()->driven());
     touch("began", {100, 100});
     touch("moved", {160, 160});
