@@ -98,7 +98,6 @@ Value load() {
     module->set("start", Function::fromVoid([](const Values&) { start(); }));
     module->set("applicationSuspend", Function::fromVoid([](const Values&) {}));
     module->set("applicationResume", Function::fromVoid([](const Values&) {}));
-    module->set("adListener", adListenerFunction());
     return Value(module);
 }
 

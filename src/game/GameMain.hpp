@@ -8,12 +8,12 @@
 //
 // The module is a table whose operations the start-up calls as methods (the module first):
 // - `createInstance` ({displayGroup}): keeps the screen awake; the group is not used;
-// - `start` (): initialises the ad plug-in (the global `appodeal`) with `adListener` and the build's
+// - `start` (): initialises the ad plug-in (the global `appodeal`) with its listener and the build's
 //   application key, makes the scene manager purge scenes on every change and goes to the game
 //   scene without an effect;
 // - `applicationSuspend`, `applicationResume` (event): nothing; the scene and the game pause
 //   themselves.
-// `adListener` (event): "init" logs whether the initialisation failed; "hidden", "closed" and
+// The plug-in's listener (event): "init" logs whether the initialisation failed; "hidden", "closed" and
 // "playbackEnded" ask for a banner at the bottom. No banner is asked for before that.
 
 #include <string>

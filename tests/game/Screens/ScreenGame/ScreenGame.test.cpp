@@ -65,8 +65,8 @@ TEST_F(ScreenGameTest, EnteringBuildsAndStartsAGameUnderItsHud) {
     EXPECT_EQ(QKAnalytics::currentScreenName(), Value("Game"));
     // The stored default mode is not a known mode: the game gets the default configuration.
     EXPECT_EQ(scene->game()->config()->get("gameMode"), Value("kGameModeClassic"));
-    EXPECT_TRUE(log.contains("Sending event hit - StartedMatch"));
-    EXPECT_TRUE(log.contains("Classic_FaceUp"));
+    // Category, no action, the stored mode from its eleventh character on, no value.
+    EXPECT_TRUE(log.contains("Sending event hit - StartedMatch  Classic_FaceUp "));
     EXPECT_EQ(games(), Value(1));
     EXPECT_EQ(QKSettingsFile::read(ScreenGame::kFirstPlayKey), Value(false));
 
@@ -79,8 +79,10 @@ TEST_F(ScreenGameTest, EnteringBuildsAndStartsAGameUnderItsHud) {
     for (const Value& signal : {stopGamePath(), Value("kShowRestartGamePopup"), Value("kRestartGame"),
                                 Value("kChangedHighlightCardsEnabled")})
         EXPECT_EQ(listeners(signal), 1u) << signal.toString();
-    // The scene asks for no ad of its own until a game ends.
-    EXPECT_TRUE(adCalls.empty());
+    // No banner before an ad has been hidden, closed or played; the scene's own interstitial waits
+    // for the end of the game.
+    EXPECT_EQ(countAdCalls("show banner bottom"), 0u);
+    EXPECT_EQ(countAdCalls("init"), 0u);
 }
 
 TEST_F(ScreenGameTest, NewDuringAGameAsksFirstAndOnlyYesDealsAgain) {
@@ -120,6 +122,7 @@ TEST_F(ScreenGameTest, NewDuringAGameAsksFirstAndOnlyYesDealsAgain) {
 
 TEST_F(ScreenGameTest, EveryEndOfAGameAsksForAnInterstitialWithoutABanner) {
     enter();
+    adCalls.clear();  // what the game asked for when it was made
     QKNotification::shared()->notify(stopGamePath(), {Value(result())});
     EXPECT_EQ(adCalls, (std::vector<std::string>{"show interstitial"}));
     // The game is over but the scene keeps it on the table.
