@@ -3,7 +3,10 @@
 #include "game/Constants.hpp"
 #include "game/GameMain.hpp"
 #include "game/QKConfig/GameConfiguration.hpp"
+#include "game/Screens/GeneralStyleSheet.hpp"
 #include "game/Screens/ScreenGame/ScreenGame.hpp"
+#include "game/Screens/ScreenGameOver/ScreenNoMoves.hpp"
+#include "game/Screens/TextStyle.hpp"
 
 namespace qk::game {
 
@@ -12,8 +15,9 @@ void defineModules() {
     Constants::defineModule();
     GameMain::defineModule();
     ScreenGame::defineModule();
-    // The text styles, the general style sheet and the no-more-moves popup:
-    // TextStyle::defineModule(), GeneralStyleSheet::defineModule(), ScreenNoMoves::defineModule().
+    TextStyle::defineModule();
+    GeneralStyleSheet::defineModule();
+    ScreenNoMoves::defineModule();
 }
 
 }  // namespace qk::game
