@@ -69,7 +69,8 @@ TEST_F(GameMainTest, CreatingTheInstanceKeepsTheScreenOnAndSuspendResumeDoNothin
 
 TEST_F(GameMainTest, StartInitialisesTheAdsAndGoesToTheGameSceneAtOnce) {
     call("start");
-    EXPECT_EQ(adCalls, (std::vector<std::string>{"init"}));
+    // The scene's first game asks for its interstitial as soon as it is made.
+    EXPECT_EQ(adCalls, (std::vector<std::string>{"init", "show interstitial"}));
     EXPECT_TRUE(adListener.isFunction());
     EXPECT_EQ(adInitParams["appKey"], Value(BuildAccounts::kAppodealAppKey));
     EXPECT_TRUE(engine().scenes().purgeOnSceneChange());

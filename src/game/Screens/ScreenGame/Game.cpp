@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/Managers/SaveGameConfigsManager.hpp"
+#include "game/Screens/ScreenGame/Card.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
 #include "platform/display/Images.hpp"
@@ -34,9 +35,7 @@ void writeSetting(const char* key, Value value) { QKSettingsFile::write(key, std
 
 }  // namespace
 
-Deck::CardFactory tableCardFactory() {
-    return [](int, const std::string&, int) -> CardPtr { throw Error("the table's cards are not linked in"); };
-}
+Deck::CardFactory tableCardFactory() { return &Card::make; }
 
 // --- Creation ---
 

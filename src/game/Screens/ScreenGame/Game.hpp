@@ -142,6 +142,8 @@ public:
     QKChronometerPtr chronometer;
     bool isLocked = false;
     bool undoLocked = false;
+    // Set by the first finish: a game finishes once, won or given up.
+    bool finished = false;
     std::vector<AutoCompleteEntry> autoCompleteMoves;
 
 protected:

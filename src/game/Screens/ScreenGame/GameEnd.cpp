@@ -67,23 +67,6 @@ struct RunHighScores {
 
 QKHighScoresManager& highScores() { return *kernel::perLoop<RunHighScores>(kernel::loop())->manager; }
 
-// The games that have finished. A game finishes once: a later give-up or win sends no second
-// result. Held weakly, so a game that is gone leaves no mark behind.
-std::vector<std::weak_ptr<const Game>>& finishedGames() {
-    static std::vector<std::weak_ptr<const Game>> games;
-    return games;
-}
-
-bool hasFinished(const Game& game) {
-    auto& games = finishedGames();
-    games.erase(std::remove_if(games.begin(), games.end(), [](const auto& weak) { return weak.expired(); }),
-                games.end());
-    const auto self = game.weak_from_this().lock();
-    return std::any_of(games.begin(), games.end(), [&](const auto& weak) { return weak.lock() == self; });
-}
-
-void markFinished(const Game& game) { finishedGames().push_back(game.weak_from_this()); }
-
 std::string category(const TablePtr& config, const char* key) {
     return config ? config->get(key).stringOr("") : std::string();
 }
@@ -138,8 +121,8 @@ void Game::resumeGame() {
 }
 
 void Game::finish(bool win) {
-    if (hasFinished(*this)) return;
-    markFinished(*this);
+    if (finished) return;
+    finished = true;
 
     if (win) playGameOverAnimation();
     if (chronometer) chronometer->stop();
