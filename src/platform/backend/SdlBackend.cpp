@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -123,32 +125,72 @@ double SdlBackend::realMs() const {
 
 int SdlBackend::run() {
     if (started_) return 0;
+    installFrameStats();
     sendStartEvents();
     // The first picture goes up at once, not a frame later.
     draw();
     Loop& loop = context_.loop;
-    // The loop's clock follows real time: each pass waits for events until the next frame is due,
-    // then steps the loop by the time that really passed (a late frame is simply a longer step).
+    // The loop's clock follows real time: each pass sleeps in the event wait until the next frame
+    // is due, then steps the loop by the time that really passed (a late frame is simply a longer
+    // step). Frames are due on a fixed 60 fps schedule, so a wait rounded up to whole milliseconds
+    // never wakes early and never makes the frame rate drift; after a stall the schedule starts
+    // again from now instead of running the missed frames back to back.
     clockStart_ = SDL_GetPerformanceCounter();
     clockOffsetMs_ = loop.now();
+    double due = realMs() + Loop::kFrameMs;
     while (!quitRequested_) {
-        const double due = loop.now() + Loop::kFrameMs;
         for (;;) {
             const double wait = due - realMs();
-            SDL_Event event;
             if (wait <= 0) {
                 pumpEvents();
                 break;
             }
-            if (SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(wait)))) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait)))) {
                 runGuarded([&] { handle(event); });
                 if (quitRequested_) break;
             }
         }
         if (quitRequested_) break;
         loop.step(std::max(0.0, realMs() - loop.now()));
+        ++framesStepped_;
+        reportFrameStats();
+        due += Loop::kFrameMs;
+        if (due <= realMs()) due = realMs() + Loop::kFrameMs;
     }
     return 0;
+}
+
+namespace {
+
+// Set by SIGUSR1 when the frame counters were asked for (QK_FRAME_STATS in the environment); read
+// by the loop between frames.
+volatile std::sig_atomic_t frameStatsAsked = 0;
+
+extern "C" void askFrameStats(int) { frameStatsAsked = 1; }
+
+}  // namespace
+
+// Measuring tools (bench/compare_peers.sh) count the frames the window stepped and drew over a
+// stretch of time: with QK_FRAME_STATS set, each SIGUSR1 prints the counters to stderr. Without it
+// the signal keeps its default meaning.
+void SdlBackend::installFrameStats() {
+    const char* wanted = std::getenv("QK_FRAME_STATS");
+    if (!wanted || !*wanted) return;
+    struct sigaction action {};
+    action.sa_handler = askFrameStats;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+void SdlBackend::reportFrameStats() {
+    if (!frameStatsAsked) return;
+    frameStatsAsked = 0;
+    std::fprintf(stderr, "qk-frame-stats stepped=%llu drawn=%llu time=%.0f\n",
+                 static_cast<unsigned long long>(framesStepped_), static_cast<unsigned long long>(framesDrawn_),
+                 context_.loop.now());
+    std::fflush(stderr);
 }
 
 void SdlBackend::pumpEvents() {
