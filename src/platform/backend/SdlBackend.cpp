@@ -149,6 +149,10 @@ int SdlBackend::run() {
             if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait)))) {
                 runGuarded([&] { handle(event); });
                 if (quitRequested_) break;
+            } else if (due - realMs() <= 0) {
+                // The wait ran out with the queue just taken in and empty: no second pass is
+                // needed before the frame.
+                break;
             }
         }
         if (quitRequested_) break;
