@@ -8,7 +8,7 @@
 // the whole app by bench/compare_peers.sh.
 //
 // The game scene is measured once the game's modules are in this tree (its entry declares
-// qk::game::defineModules in game/GameModules.hpp); until then those cases report that they were
+// qk::game::defineModules in src/game/GameModules.hpp); until then those cases report that they were
 // skipped, and the idle cases run on a stand-in table: 52 card-sized images, each posed again by
 // a frame listener of its own every frame as a started card is, and the HUD's time text set on
 // every 10 ms tick of a clock.
@@ -38,14 +38,12 @@
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
 
-#if __has_include("game/GameModules.hpp")
-#define QK_BENCH_HAS_GAME 1
+// QK_BENCH_HAS_GAME is set by bench/CMakeLists.txt when the game's entry modules are in the tree.
+#if QK_BENCH_HAS_GAME
 #include "qklibrary/QKMain.hpp"
 namespace qk::game {
 void defineModules();
 }
-#else
-#define QK_BENCH_HAS_GAME 0
 #endif
 
 namespace {
