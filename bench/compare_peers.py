@@ -37,6 +37,10 @@ QUOTED = {
     "KPatience": "starts in about 0.35 s, holds about 170 MB, idles at 0 to 10 ms of CPU per 10 s",
 }
 
+# Our game's scene, and how long its deal takes once the scene has started.
+GAME_SCENE = "Screens.ScreenGame.ScreenGame"
+DEAL_S = 4.3
+
 # How each peer starts straight into FreeCell, and the name of its program.
 PEERS = [
     ("Aisleriot", "sol", ["--variation", "freecell"]),
@@ -218,10 +222,12 @@ class Program:
         self.log = tempfile.NamedTemporaryFile(prefix="qk-peer-", suffix=".log", delete=False)
         self.process = None
         self.window = None
+        self.started = None
+        self.stats_seen = 0
 
     def start(self, server, timeout=30):
         """Starts the program and answers the seconds to its first viewable window, or None."""
-        started = time.monotonic()
+        started = self.started = time.monotonic()
         self.process = subprocess.Popen(self.command, env=self.env, stdout=subprocess.DEVNULL, stderr=self.log)
         while time.monotonic() - started < timeout:
             if self.process.poll() is not None:
@@ -234,18 +240,30 @@ class Program:
         return None
 
     def frame_stats(self):
-        """Our app's frame counters (stepped, drawn), read by asking with SIGUSR1."""
+        """Our app's frame counters and scene (stepped, drawn, scene name), asked for with SIGUSR1
+        and printed by the app after its frame in progress."""
         if not self.stats or self.process.poll() is not None:
             return None
         self.process.send_signal(signal.SIGUSR1)
         deadline = time.monotonic() + 2
         while time.monotonic() < deadline:
             with open(self.log.name, errors="replace") as f:
-                found = re.findall(r"qk-frame-stats stepped=(\d+) drawn=(\d+)", f.read())
-            if len(found) > getattr(self, "_stats_seen", 0):
-                self._stats_seen = len(found)
-                return int(found[-1][0]), int(found[-1][1])
-            time.sleep(0.01)
+                found = re.findall(r"qk-frame-stats stepped=(\d+) drawn=(\d+) time=\S+ scene=(.*)", f.read())
+            if len(found) > self.stats_seen:
+                self.stats_seen = len(found)
+                return int(found[-1][0]), int(found[-1][1]), found[-1][2].strip()
+            time.sleep(0.002)
+        return None
+
+    def wait_for_scene(self, name, started, timeout):
+        """Seconds from `started` to the first frame drawn with the scene `name` current, or None."""
+        while time.monotonic() - started < timeout:
+            stats = self.frame_stats()
+            if stats is None:
+                return None
+            if stats[2] == name:
+                return time.monotonic() - started
+            time.sleep(0.005)
         return None
 
     def idle(self, seconds):
@@ -280,10 +298,15 @@ def measure(server, name, command, env, idle_s, settle_s, ours=False):
         if result["window_s"] is None:
             result["error"] = "no window appeared (exit status %s)" % program.process.poll()
             return result
-        # The table is dealt, the loading content gone: what is left is idling.
-        time.sleep(settle_s)
-        result["paused_ms"], result["paused_frames"] = program.idle(idle_s)
         if ours:
+            result["scene_s"] = program.wait_for_scene(GAME_SCENE, program.started, 20)
+        if program.process.poll() is not None:
+            result["error"] = "ended before it could be measured (exit status %s)" % program.process.poll()
+            return result
+        # The table is dealt, the loading content gone: what is left is idling.
+        time.sleep(DEAL_S + 1 if result.get("scene_s") else settle_s)
+        result["paused_ms"], result["paused_frames"] = program.idle(idle_s)
+        if ours and result.get("scene_s"):
             window, attributes = program.window
             # A click on the top card of the first column (content (22, 255) of the 320 x 480
             # screen, letterboxed in the window) starts the game clock.
@@ -307,16 +330,21 @@ def describe(result):
         return "%s: %s" % (result["name"], result["error"])
     lines = ["%s:" % result["name"],
              "  start-up to first window   %7.0f ms" % (result["window_s"] * 1000),
+             ] + ([] if "scene_s" not in result else [
+                 "  start-up to the game scene  %s" % ("(this build shows no game scene)" if result["scene_s"] is None
+                                                     else "%6.0f ms" % (result["scene_s"] * 1000))]) + [
              "  peak memory (VmHWM)        %7.1f MB" % result["peak_mb"],
              "  idle CPU per 10 s          %7.0f ms%s" % (result["paused_ms"], frames_text(result.get("paused_frames")))]
-    if "running_ms" in result:
+    if "scene_s" in result and result["scene_s"] is None:
+        lines.append("  idle CPU per 10 s, clock   (no game clock in this build)")
+    elif "running_ms" in result:
         lines.append("  idle CPU per 10 s, clock   %7.0f ms%s" % (result["running_ms"],
                                                                   frames_text(result.get("running_frames"))))
     return "\n".join(lines)
 
 
 def frames_text(frames):
-    return "" if not frames else "   (%d frames stepped, %d drawn)" % frames
+    return "" if not frames else "   (%d frames stepped, %d drawn)" % frames[:2]
 
 
 def ratio(ours, theirs):
@@ -328,7 +356,8 @@ def main():
     parser.add_argument("--app", default=os.path.join(ROOT, "build", "app", "freecell"))
     parser.add_argument("--idle", type=float, default=10, help="seconds of each idle stretch")
     parser.add_argument("--settle", type=float, default=6,
-                        help="seconds between the window and the first idle stretch (loading and the 4.3 s deal)")
+                        help="seconds between the window and the first idle stretch when no game scene comes "
+                             "(with one, the idling starts 1 s after its 4.3 s deal)")
     args = parser.parse_args()
     if not os.access(args.app, os.X_OK):
         sys.exit("compare_peers: no app at %s (build it first)" % args.app)

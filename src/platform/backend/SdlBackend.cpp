@@ -17,6 +17,7 @@
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/graphics/SdlCanvas.hpp"
+#include "platform/scene/SceneManager.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
 
@@ -39,6 +40,9 @@ SdlBackend::SdlBackend(const BackendContext& context) : Backend(context) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // The window must not keep the screen from blanking for the platform; the idle timer decides.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+
+    // Before the window exists: whoever sees it may ask for the counters at once.
+    installFrameStats();
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw Error(std::string("cannot open a window: ") + SDL_GetError());
@@ -125,7 +129,6 @@ double SdlBackend::realMs() const {
 
 int SdlBackend::run() {
     if (started_) return 0;
-    installFrameStats();
     sendStartEvents();
     // The first picture goes up at once, not a frame later.
     draw();
@@ -175,9 +178,10 @@ extern "C" void askFrameStats(int) { frameStatsAsked = 1; }
 
 }  // namespace
 
-// Measuring tools (bench/compare_peers.sh) count the frames the window stepped and drew over a
-// stretch of time: with QK_FRAME_STATS set, each SIGUSR1 prints the counters to stderr. Without it
-// the signal keeps its default meaning.
+// Measuring tools (bench/compare_peers.py) count the frames the window stepped and drew over a
+// stretch of time and see when the game scene is up: with QK_FRAME_STATS set, each SIGUSR1 prints
+// the counters and the current scene to stderr after the frame in progress has been drawn. Without
+// it the signal keeps its default meaning.
 void SdlBackend::installFrameStats() {
     const char* wanted = std::getenv("QK_FRAME_STATS");
     if (!wanted || !*wanted) return;
@@ -191,9 +195,11 @@ void SdlBackend::installFrameStats() {
 void SdlBackend::reportFrameStats() {
     if (!frameStatsAsked) return;
     frameStatsAsked = 0;
-    std::fprintf(stderr, "qk-frame-stats stepped=%llu drawn=%llu time=%.0f\n",
+    const SceneManager* scenes = SceneManager::current();
+    const std::string scene = scenes ? scenes->currentSceneName() : "";
+    std::fprintf(stderr, "qk-frame-stats stepped=%llu drawn=%llu time=%.0f scene=%s\n",
                  static_cast<unsigned long long>(framesStepped_), static_cast<unsigned long long>(framesDrawn_),
-                 context_.loop.now());
+                 context_.loop.now(), scene.c_str());
     std::fflush(stderr);
 }
 
