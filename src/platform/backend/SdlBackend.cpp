@@ -136,8 +136,9 @@ int SdlBackend::run() {
     // The loop's clock follows real time: each pass sleeps in the event wait until the next frame
     // is due, then steps the loop by the time that really passed (a late frame is simply a longer
     // step). Frames are due on a fixed 60 fps schedule, so a wait rounded up to whole milliseconds
-    // never wakes early and never makes the frame rate drift; after a stall the schedule starts
-    // again from now instead of running the missed frames back to back.
+    // never wakes early and never makes the frame rate drift. A frame that overran its slot is
+    // followed at once by the next one (after the events that came meanwhile), and the schedule
+    // starts again from there instead of running the missed frames back to back.
     clockStart_ = SDL_GetPerformanceCounter();
     clockOffsetMs_ = loop.now();
     double due = realMs() + Loop::kFrameMs;
@@ -163,7 +164,7 @@ int SdlBackend::run() {
         ++framesStepped_;
         reportFrameStats();
         due += Loop::kFrameMs;
-        if (due <= realMs()) due = realMs() + Loop::kFrameMs;
+        if (due <= realMs()) due = realMs();
     }
     return 0;
 }
