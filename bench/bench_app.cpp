@@ -5,7 +5,7 @@
 // Frames run on a headless engine stepped at 60 fps and are drawn the way the window draws them:
 // in software, only after a frame that changed the display list. So a figure is the work of the
 // program itself; what the operating system adds to wake a window 60 times a second is measured on
-// the whole app by bench/compare_peers.sh.
+// the whole app by bench/compare_peers.py.
 //
 // The game scene is measured once the game's modules are in this tree (its entry declares
 // qk::game::defineModules in src/game/GameModules.hpp); until then those cases report that they were
@@ -108,15 +108,22 @@ void reportPeakMemory(benchmark::State& state) {
 
 // ---------------------------------------------------------------- start-up
 
-// The window on SDL's dummy video driver: what opening the window costs the program, without a
-// display server. The time to a mapped window on a real X server is compare_peers.sh's.
+// The engine with its window on SDL's dummy video driver: what opening the window costs the
+// program, without a display server. The sound device is the dummy one too (unless one is chosen):
+// probing a machine's sound cards is made after the window and would hide its cost. The time to a
+// mapped window on a real X server is compare_peers.py's.
 void BM_StartupToFirstWindow(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    EngineOptions o = headlessOptions("qk-bench-app-window");
+    o.backend = BackendKind::Sdl;
     for (auto _ : state) {
-        EngineOptions o = headlessOptions("qk-bench-app-window");
-        o.backend = BackendKind::Sdl;
-        Engine engine(o);
-        benchmark::DoNotOptimize(engine.backend().pixelWidth());
+        auto engine = std::make_unique<Engine>(o);
+        benchmark::DoNotOptimize(engine->backend().pixelWidth());
+        // Closing the sound device waits for its thread's last buffer: not start-up.
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
     }
     reportPeakMemory(state);
 }
