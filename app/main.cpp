@@ -1,4 +1,5 @@
-// The program's entry: reads the command line, makes the engine with its window and runs it.
+// The program's entry: reads the command line, makes the engine with its window, binds the ad
+// plug-in, makes the game's modules known and runs the library's start-up, then the loop.
 
 #include <charconv>
 #include <iostream>
@@ -9,9 +10,13 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "game/GameMain.hpp"
+#include "game/GameModules.hpp"
+#include "platform/Value.hpp"
 #include "platform/backend/Backend.hpp"
-#include "platform/display/Display.hpp"
-#include "platform/display/Screen.hpp"
+#include "platform/plugins/Plugins.hpp"
+#include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKMain.hpp"
 
 namespace {
 
@@ -109,11 +114,16 @@ int main(int argc, char** argv) {
     try {
         qk::Engine engine(commandLine.engine);
         engine.backend().setLaunchUrl(commandLine.url);
-        // Until the game is built on top of it, the app shows the empty logical screen: the
-        // letterboxed content area, in the table's felt colour, centred on the black window.
-        auto table = qk::display::newRect(qk::Screen::kContentWidth / 2, qk::Screen::kContentHeight / 2,
-                                          qk::Screen::kContentWidth, qk::Screen::kContentHeight);
-        table->setFillColor(0.05, 0.36, 0.18);
+        // The ad plug-in by its plug-in name (the desktop's stand-in), before anything asks for it.
+        qk::QKGlobals::set(qk::game::GameMain::kAdPluginGlobal, engine.plugins().require("plugin.appodeal"));
+        qk::game::defineModules();
+        // The launch table, as a phone hands it to an app opened through a URL.
+        auto launchArguments = qk::Table::make();
+        if (!commandLine.url.empty()) launchArguments->set("url", commandLine.url);
+        if (!qk::QKMain::main(launchArguments)) {
+            std::cerr << "freecell: the start-up failed (the log says why)\n";
+            return 1;
+        }
         return engine.run();
     } catch (const qk::Error& e) {
         std::cerr << "freecell: " << e.what() << "\n";

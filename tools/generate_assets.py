@@ -55,7 +55,7 @@ def main():
     parser.add_argument("out", nargs="?", default=os.path.join(here, "..", "resources"), help="output folder (default: resources/)")
     parser.add_argument("--quiet", action="store_true", help="print nothing")
     parser.add_argument("--only", default="", help="comma-separated step names, for working on one part")
-    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1), help="parallel processes")
+    parser.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1), help="parallel processes (at most 4 by default: the machine is shared)")
     args = parser.parse_args()
     out = os.path.abspath(args.out)
     only = [n for n in args.only.split(",") if n]

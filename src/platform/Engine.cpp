@@ -177,7 +177,10 @@ Engine::~Engine() {
     p.backend.reset();
     if (Stage::current() == p.stage.get()) Stage::setCurrent(nullptr);
     p.stage.reset();
-    parts_.reset();
+    // The parts are destroyed while `parts_` still points at them (reset() would clear it first), so
+    // what they finish on the way can still reach the runtime, which goes last.
+    delete parts_.get();
+    (void)parts_.release();
     if (currentEngine == this) currentEngine = nullptr;
 }
 

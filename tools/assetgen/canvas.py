@@ -88,6 +88,29 @@ class Canvas:
         return [(x * self.u, y * self.u) for x, y in points]
 
     # Shapes ---------------------------------------------------------------------------------
+    # PIL's drawing replaces pixels, alpha included: a translucent colour drawn straight onto the
+    # picture would punch a see-through hole into whatever lies below. Shapes with a translucent
+    # colour are therefore drawn on a layer of their own and composed over the picture.
+    def _compose(self, box, paint):
+        """Runs paint(draw, dx, dy) on a clear layer over the pixel box and composes it over the picture."""
+        x0 = max(0, int(math.floor(box[0])) - 2)
+        y0 = max(0, int(math.floor(box[1])) - 2)
+        x1 = min(self.w, int(math.ceil(box[2])) + 3)
+        y1 = min(self.h, int(math.ceil(box[3])) + 3)
+        if x1 <= x0 or y1 <= y0:
+            return
+        layer = Image.new("RGBA", (x1 - x0, y1 - y0), (0, 0, 0, 0))
+        paint(ImageDraw.Draw(layer), -x0, -y0)
+        self.img.alpha_composite(layer, dest=(x0, y0))
+        self.draw = ImageDraw.Draw(self.img)
+
+    def _paint(self, box, colors, paint):
+        """Draws at once when every colour is opaque, else through a composed layer."""
+        if all(c is None or rgba(c)[3] == 255 for c in colors):
+            paint(self.draw, 0, 0)
+        else:
+            self._compose(box, paint)
+
     def rect(self, x0, y0, x1, y1, fill=None, radius=0, outline=None, width=0):
         box = [x0 * self.u, y0 * self.u, x1 * self.u - 1, y1 * self.u - 1]
         kw = {}
@@ -97,10 +120,14 @@ class Canvas:
             kw["outline"] = rgba(outline)
             kw["width"] = max(1, int(round(width * self.u)))
         radius = min(radius, (x1 - x0) / 2, (y1 - y0) / 2)
-        if radius > 0:
-            self.draw.rounded_rectangle(box, radius=radius * self.u, **kw)
-        else:
-            self.draw.rectangle(box, **kw)
+
+        def paint(draw, dx, dy):
+            b = [box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy]
+            if radius > 0:
+                draw.rounded_rectangle(b, radius=radius * self.u, **kw)
+            else:
+                draw.rectangle(b, **kw)
+        self._paint(box, (fill, outline), paint)
 
     def ellipse(self, cx, cy, rx, ry=None, fill=None, outline=None, width=0):
         ry = rx if ry is None else ry
@@ -111,41 +138,90 @@ class Canvas:
         if outline is not None:
             kw["outline"] = rgba(outline)
             kw["width"] = max(1, int(round(width * self.u)))
-        self.draw.ellipse(box, **kw)
+
+        def paint(draw, dx, dy):
+            draw.ellipse([box[0] + dx, box[1] + dy, box[2] + dx, box[3] + dy], **kw)
+        self._paint(box, (fill, outline), paint)
+
+    @staticmethod
+    def _bounds(pts, pad):
+        xs = [p[0] for p in pts]
+        ys = [p[1] for p in pts]
+        return [min(xs) - pad, min(ys) - pad, max(xs) + pad, max(ys) + pad]
 
     def polygon(self, points, fill=None, outline=None, width=0):
         pts = self.pts(points)
         if fill is not None:
-            self.draw.polygon(pts, fill=rgba(fill))
+            def paint_fill(draw, dx, dy):
+                draw.polygon([(x + dx, y + dy) for x, y in pts], fill=rgba(fill))
+            self._paint(self._bounds(pts, 1), (fill,), paint_fill)
         if outline is not None:
-            self.draw.line(pts + [pts[0]], fill=rgba(outline), width=max(1, int(round(width * self.u))), joint="curve")
+            wpx = max(1, int(round(width * self.u)))
+
+            def paint_outline(draw, dx, dy):
+                ring = [(x + dx, y + dy) for x, y in pts]
+                draw.line(ring + [ring[0]], fill=rgba(outline), width=wpx, joint="curve")
+            self._paint(self._bounds(pts, wpx), (outline,), paint_outline)
 
     def line(self, points, color, width):
-        self.draw.line(self.pts(points), fill=rgba(color), width=max(1, int(round(width * self.u))), joint="curve")
+        pts = self.pts(points)
+        wpx = max(1, int(round(width * self.u)))
+
+        def paint(draw, dx, dy):
+            draw.line([(x + dx, y + dy) for x, y in pts], fill=rgba(color), width=wpx, joint="curve")
+        self._paint(self._bounds(pts, wpx), (color,), paint)
 
     def text(self, x, y, s, face, size, fill, anchor="mm", stroke=0, stroke_fill=None, spacing=0.0):
-        """Draws text with its anchor point at (x, y); size is the font's em in units."""
+        """Draws text with its anchor point at (x, y); size is the font's em in units.
+
+        Glyphs are drawn as coverage masks and composed in their colour, so their edges blend with
+        what lies below (and stay the text's colour over transparent pixels) and translucent text
+        shows what is under it.
+        """
         f = font(face, size * self.u)
-        kw = {}
-        if stroke > 0:
-            kw["stroke_width"] = max(1, int(round(stroke * self.u)))
-            kw["stroke_fill"] = rgba(stroke_fill if stroke_fill is not None else fill)
+        # Where each run of glyphs goes, in pixels, with the anchor it is placed by.
         if spacing == 0.0 or len(s) < 2:
-            self.draw.text((x * self.u, y * self.u), s, font=f, fill=rgba(fill), anchor=anchor, **kw)
-            return
-        # Letter-spaced text: lay glyphs out one by one around the anchor.
-        widths = [f.getlength(ch) for ch in s]
-        total = sum(widths) + spacing * self.u * (len(s) - 1)
-        if anchor[0] == "m":
-            left = x * self.u - total / 2
-        elif anchor[0] == "r":
-            left = x * self.u - total
+            runs = [(x * self.u, y * self.u, s, anchor)]
         else:
-            left = x * self.u
-        pen = left
-        for ch, wpx in zip(s, widths):
-            self.draw.text((pen, y * self.u), ch, font=f, fill=rgba(fill), anchor="l" + anchor[1], **kw)
-            pen += wpx + spacing * self.u
+            # Letter-spaced text: glyphs laid out one by one around the anchor.
+            widths = [f.getlength(ch) for ch in s]
+            total = sum(widths) + spacing * self.u * (len(s) - 1)
+            if anchor[0] == "m":
+                left = x * self.u - total / 2
+            elif anchor[0] == "r":
+                left = x * self.u - total
+            else:
+                left = x * self.u
+            runs, pen = [], left
+            for ch, wpx in zip(s, widths):
+                runs.append((pen, y * self.u, ch, "l" + anchor[1]))
+                pen += wpx + spacing * self.u
+        stroke_px = max(1, int(round(stroke * self.u))) if stroke > 0 else 0
+        boxes = [self.draw.textbbox((rx, ry), t, font=f, anchor=a, stroke_width=stroke_px) for rx, ry, t, a in runs]
+        box = [min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes), max(b[3] for b in boxes)]
+        x0, y0 = max(0, int(math.floor(box[0])) - 2), max(0, int(math.floor(box[1])) - 2)
+        x1, y1 = min(self.w, int(math.ceil(box[2])) + 3), min(self.h, int(math.ceil(box[3])) + 3)
+        if x1 <= x0 or y1 <= y0:
+            return
+
+        def mask(stroke_width):
+            m = Image.new("L", (x1 - x0, y1 - y0), 0)
+            d = ImageDraw.Draw(m)
+            for rx, ry, t, a in runs:
+                kw = {"stroke_width": stroke_width, "stroke_fill": 255} if stroke_width else {}
+                d.text((rx - x0, ry - y0), t, font=f, fill=255, anchor=a, **kw)
+            return m
+
+        def compose(m, color):
+            c = rgba(color)
+            layer = Image.new("RGBA", m.size, c[:3] + (0,))
+            layer.putalpha(m if c[3] == 255 else m.point(lambda v: (v * c[3] + 127) // 255))
+            self.img.alpha_composite(layer, dest=(x0, y0))
+
+        if stroke_px:
+            compose(mask(stroke_px), stroke_fill if stroke_fill is not None else fill)
+        compose(mask(0), fill)
+        self.draw = ImageDraw.Draw(self.img)
 
     def gradient_rect(self, x0, y0, x1, y1, top, bottom, radius=0.0, horizontal=False):
         """A rounded rectangle filled with a linear gradient from its top (or left) to its bottom (or right)."""

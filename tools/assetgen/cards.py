@@ -3,14 +3,16 @@
 Faces are 43 x 60 units. Cards on a column overlap with about 20 units of each card showing, so
 the index (rank at the top left, suit at the top right) fits in the top 15 units; a smaller index
 turned upside down sits in the bottom-right corner, and the middle holds the pips, a large ace or a
-framed court figure.
+double-ended court figure in a frame.
 """
 
 import math
 
 import numpy as np
 
-from .canvas import Canvas, draw_suit, heart_shape, mix, rgba, transform
+from PIL import Image
+
+from .canvas import Canvas, bezier, draw_suit, heart_shape, mix, reduce, rgba, transform
 from .sheets import Sheet
 
 SUITS = ("clubs", "diamonds", "hearts", "spades")
@@ -85,9 +87,13 @@ def draw_pips(c, suit, value):
     xs = {0: 12.3, 1: c.wu / 2, 2: c.wu - 12.3}
     # The top row stays below the 20 units that show when cards overlap on a column.
     top, bottom = 24.0, 44.2
-    size = 7.0 if value <= 8 else 6.2
+    size = 7.0
+    if value >= 9:
+        # Four rows of side pips: a taller pip area that still clears the turned index in the bottom
+        # corners (below 51 units), and smaller pips, so at least two units of paper separate any two.
+        top, bottom, size = 23.4, 46.8, 5.6
     if suit == "diamonds":
-        size *= 1.12
+        size *= 1.12 if value <= 8 else 1.06
     for col, row in pip_positions(value):
         y = top + (bottom - top) * row
         draw_suit(c, suit, xs[col], y, size, color, rotate180=row > 0.5)
@@ -105,82 +111,199 @@ def draw_ace(c, suit):
         draw_suit(c, suit, cx, cy, 19.0, color)
 
 
-COURT_COLORS = {
-    # suit: (robe, robe shade, trim, panel)
-    "hearts": ("#c4112b", "#8e0c20", "#e8b830", "#fbeed8"),
-    "diamonds": ("#d2452a", "#9c2a14", "#3d6fb6", "#fdf0dc"),
-    "spades": ("#23396b", "#14213f", "#e8b830", "#e8eef6"),
-    "clubs": ("#2c2c34", "#16161b", "#3f9a5a", "#e9efe9"),
-}
-SKIN = "#f3c9a1"
-SKIN_SHADE = "#d9a57b"
+# Court cards ------------------------------------------------------------------------------------
+#
+# Double-ended half-length figures in the printed deck's four inks (red, blue, yellow, black) on
+# paper: the upper half is drawn once and repeated turned round about the panel's centre, so the card
+# reads the same either way up. Every shape has a fine black outline, as a card printer's key plate
+# gives it. The panel starts just below the band that shows when cards overlap on a column and ends
+# above the turned index in the bottom corners.
+
+INK = "#1b1b1f"
+COURT_RED = "#c4112b"
+COURT_BLUE = "#24469a"
+COURT_GOLD = "#e9b92f"
+COURT_PAPER = "#fbf6ea"
+SKIN = "#f7dcc0"
+STEEL = "#e4e6ea"
+PANEL = (7.0, 20.0, 36.0, 50.0)  # its centre (21.5, 35) is where the two halves meet
+DRAWN_TOP = 19.5  # the half is drawn from here down to the centre and fitted into the panel
+HAIR = {11: "#e9b92f", 12: "#e9b92f", 13: "#f1f0ea"}  # the king is grey-bearded
+
+
+def court_inks(suit, value):
+    """The robe's main and second colour: red and blue swap between ranks and between the colours of suits."""
+    red_first = (suit in ("hearts", "diamonds")) == (value != 12)
+    return (COURT_RED, COURT_BLUE) if red_first else (COURT_BLUE, COURT_RED)
+
+
+def _inked(c, pts, fill, width=0.26):
+    c.polygon(pts, fill=fill)
+    c.polygon(pts, outline=INK, width=width)
+
+
+def _oval(c, cx, cy, rx, ry, fill, width=0.26):
+    c.ellipse(cx, cy, rx, ry, fill=fill)
+    c.ellipse(cx, cy, rx, ry, outline=INK, width=width)
+
+
+def _path(*segments):
+    pts = []
+    for seg in segments:
+        pts += seg if not pts else seg[1:]
+    return pts
+
+
+def _dots(c, mask, color, x0, y0, x1, y1, step, r):
+    """A small all-over dot pattern clipped to the mask's shape, like the printed robes' brocade."""
+    d = c.layer()
+    row = 0
+    y = y0
+    while y <= y1:
+        x = x0 + (step / 2 if row % 2 else 0)
+        while x <= x1:
+            d.ellipse(x, y, r, fill=color)
+            x += step
+        y += step * 0.8
+        row += 1
+    c.paste(d.masked(mask))
+
+
+def _court_half(c, suit, value):
+    """The upper half of the figure, facing the viewer, its attribute held on the right."""
+    main, second = court_inks(suit, value)
+    cx, mid = 21.5, 35.0
+    # The robe over both shoulders down to the middle line.
+    robe = _path([(7.4, mid), (7.4, 31.8)], bezier((7.4, 31.8), (7.6, 30.0), (9.8, 29.3), (cx - 4.6, 29.1), 10),
+                 [(cx - 4.6, 29.1), (cx - 2.0, 28.8), (cx + 2.0, 28.8), (cx + 4.6, 29.1)],
+                 bezier((cx + 4.6, 29.1), (33.2, 29.3), (35.4, 30.0), (35.6, 31.8), 10), [(35.6, 31.8), (35.6, mid)])
+    robe_layer = c.layer()
+    _inked(robe_layer, robe + [(cx, mid + 0.4)], main)
+    mask = c.layer()
+    mask.polygon(robe, fill="#ffffff")
+    _dots(robe_layer, mask, mix(main, "#000000", 0.28), 8.0, 30.4, 35.0, mid, 1.6, 0.22)
+    c.paste(robe_layer)
+    # Yellow trim along the shoulders.
+    for side in (-1, 1):
+        trim = bezier((cx + side * 5.6, 29.6), (cx + side * 9.6, 29.9), (cx + side * 12.2, 30.8), (cx + side * 12.4, mid), 10)
+        c.line(trim, INK, 0.75)
+        c.line(trim, COURT_GOLD, 0.45)
+    # A front panel of the second colour edged in yellow, down the middle.
+    front = [(cx - 3.1, 30.6), (cx + 3.1, 30.6), (cx + 4.2, mid), (cx - 4.2, mid)]
+    _inked(c, front, COURT_GOLD)
+    _inked(c, [(cx - 2.2, 31.4), (cx + 2.2, 31.4), (cx + 3.0, mid), (cx - 3.0, mid)], second)
+    for y in (32.2, 33.6):
+        c.line([(cx - 2.4, y), (cx + 2.4, y)], COURT_GOLD, 0.3)
+    # The collar: ermine for the king, the second colour for the queen, yellow for the jack.
+    collar = _path(bezier((cx - 7.6, 30.1), (cx - 5.0, 31.9), (cx - 2.6, 32.3), (cx, 32.6), 8),
+                   bezier((cx, 32.6), (cx + 2.6, 32.3), (cx + 5.0, 31.9), (cx + 7.6, 30.1), 8),
+                   [(cx + 7.6, 30.1), (cx + 2.1, 29.0), (cx - 2.1, 29.0), (cx - 7.6, 30.1)])
+    _inked(c, collar, {13: "#ffffff", 12: second, 11: COURT_GOLD}[value])
+    if value == 13:
+        for x, y in ((cx - 5.2, 30.5), (cx - 2.6, 31.2), (cx + 2.6, 31.2), (cx + 5.2, 30.5), (cx, 31.5)):
+            c.polygon([(x, y - 0.45), (x + 0.3, y + 0.3), (x - 0.3, y + 0.3)], fill=INK)
+    # Head and neck.
+    c.rect(cx - 1.4, 27.8, cx + 1.4, 29.4, fill=SKIN)
+    hair = HAIR[value]
+    if value == 12:
+        _inked(c, _path(bezier((cx - 2.9, 23.6), (cx - 4.6, 25.6), (cx - 4.4, 28.6), (cx - 3.4, 30.0), 8),
+                        [(cx - 3.4, 30.0), (cx + 3.4, 30.0)],
+                        bezier((cx + 3.4, 30.0), (cx + 4.4, 28.6), (cx + 4.6, 25.6), (cx + 2.9, 23.6), 8)), hair)
+    elif value == 11:
+        for side in (-1, 1):
+            _oval(c, cx + side * 2.9, 27.4, 1.3, 1.6, hair)
+    _oval(c, cx, 25.5, 2.9, 3.4, SKIN)
+    for side in (-1, 1):
+        c.ellipse(cx + side * 1.1, 25.2, 0.36, 0.26, fill=INK)
+        c.line([(cx + side * 0.6, 24.4), (cx + side * 1.65, 24.3)], INK, 0.22)
+    c.line([(cx + 0.05, 25.3), (cx + 0.4, 26.6), (cx - 0.25, 26.8)], INK, 0.18)
+    if value == 13:
+        beard = _path([(cx - 2.5, 26.4)], bezier((cx - 2.5, 26.4), (cx - 2.6, 29.2), (cx - 1.2, 30.6), (cx, 30.9), 8),
+                      bezier((cx, 30.9), (cx + 1.2, 30.6), (cx + 2.6, 29.2), (cx + 2.5, 26.4), 8),
+                      [(cx + 2.5, 26.4), (cx + 1.4, 27.5), (cx, 27.3), (cx - 1.4, 27.5)])
+        _inked(c, beard, hair)
+        c.line([(cx - 0.7, 28.2), (cx + 0.7, 28.2)], COURT_RED, 0.3)
+        c.line([(cx - 0.6, 29.2), (cx - 0.3, 30.2)], INK, 0.15)
+        c.line([(cx + 0.6, 29.2), (cx + 0.3, 30.2)], INK, 0.15)
+    else:
+        c.line([(cx - 0.6, 27.9), (cx + 0.6, 27.9)], COURT_RED, 0.32)
+    # Headwear.
+    if value == 13:
+        crown = [(cx - 2.9, 23.4), (cx - 3.3, 20.8), (cx - 1.6, 22.1), (cx, 20.2), (cx + 1.6, 22.1),
+                 (cx + 3.3, 20.8), (cx + 2.9, 23.4)]
+        _inked(c, crown, COURT_GOLD)
+        c.rect(cx - 2.9, 22.7, cx + 2.9, 23.7, fill=main)
+        c.rect(cx - 2.9, 22.7, cx + 2.9, 23.7, outline=INK, width=0.22)
+        for x, y in ((cx - 3.3, 20.8), (cx, 20.2), (cx + 3.3, 20.8)):
+            _oval(c, x, y, 0.42, 0.42, COURT_GOLD, 0.18)
+    elif value == 12:
+        crown = [(cx - 2.5, 23.1), (cx - 2.7, 21.4), (cx - 1.3, 22.3), (cx, 20.9), (cx + 1.3, 22.3),
+                 (cx + 2.7, 21.4), (cx + 2.5, 23.1)]
+        _inked(c, crown, COURT_GOLD)
+        for x in (cx - 1.2, cx + 1.2):
+            c.ellipse(x, 22.6, 0.3, fill=second)
+        _oval(c, cx, 20.7, 0.38, 0.38, COURT_GOLD, 0.18)
+    else:
+        feather = _path(bezier((cx - 1.0, 21.8), (cx - 3.4, 19.6), (cx - 6.4, 19.9), (cx - 7.4, 22.2), 10),
+                        bezier((cx - 7.4, 22.2), (cx - 5.6, 21.2), (cx - 3.6, 21.6), (cx - 1.6, 22.9), 10))
+        _inked(c, feather, COURT_GOLD, 0.2)
+        cap = _path(bezier((cx - 3.3, 23.6), (cx - 3.6, 21.6), (cx - 1.6, 20.8), (cx + 0.6, 20.9), 8),
+                    bezier((cx + 0.6, 20.9), (cx + 2.8, 21.0), (cx + 3.8, 22.2), (cx + 3.4, 23.6), 8))
+        _inked(c, cap, main)
+        _inked(c, [(cx - 3.4, 22.9), (cx + 3.5, 22.9), (cx + 3.4, 23.8), (cx - 3.3, 23.8)], second, 0.2)
+    # The attribute in the right hand: a sword, a flower or a halberd.
+    hx = 30.6
+    if value == 13:
+        _inked(c, [(hx - 0.45, 31.0), (hx - 0.45, 21.6), (hx, 20.4), (hx + 0.45, 21.6), (hx + 0.45, 31.0)], STEEL, 0.2)
+        _inked(c, [(hx - 1.9, 30.8), (hx + 1.9, 30.8), (hx + 1.9, 31.6), (hx - 1.9, 31.6)], COURT_GOLD, 0.2)
+    elif value == 12:
+        c.line(bezier((hx - 0.8, 32.4), (hx - 0.2, 28.6), (hx + 1.6, 26.0), (hx + 1.0, 23.6), 10), INK, 0.55)
+        c.line(bezier((hx - 0.8, 32.4), (hx - 0.2, 28.6), (hx + 1.6, 26.0), (hx + 1.0, 23.6), 10), "#4a8a3a", 0.3)
+        for side in (-1, 1):
+            _inked(c, [(hx + 1.0, 24.2), (hx + 1.0 + side * 1.5, 22.0), (hx + 1.0 + side * 0.6, 21.6)], second, 0.18)
+        _inked(c, [(hx + 0.2, 24.4), (hx + 0.3, 21.4), (hx + 1.0, 22.4), (hx + 1.7, 21.4), (hx + 1.8, 24.4)], COURT_RED if second != COURT_RED else COURT_GOLD, 0.18)
+    else:
+        _inked(c, [(hx - 0.3, mid), (hx - 0.3, 21.2), (hx + 0.3, 21.2), (hx + 0.3, mid)], "#8a5a2b", 0.18)
+        _inked(c, [(hx + 0.3, 21.6), (hx + 2.6, 20.6), (hx + 2.9, 23.2), (hx + 0.3, 23.4)], STEEL, 0.2)
+        _inked(c, [(hx - 0.3, 21.9), (hx - 1.6, 22.5), (hx - 0.3, 23.1)], STEEL, 0.18)
+        _inked(c, [(hx - 0.3, 21.2), (hx, 19.9), (hx + 0.3, 21.2)], STEEL, 0.15)
+    # The sleeve and the hand that holds it.
+    _inked(c, _path(bezier((27.2, mid), (27.0, 33.2), (28.0, 32.0), (29.6, 31.9), 6),
+                    bezier((29.6, 31.9), (31.6, 32.0), (32.6, 33.0), (32.9, mid), 6)), second)
+    c.line([(27.4, 33.6), (32.8, 33.6)], COURT_GOLD, 0.35)
+    _oval(c, hx, 32.1, 1.1, 0.85, SKIN, 0.2)
+    # The suit beside the head, on the other side.
+    draw_suit(c, suit, 11.4, 22.4, 3.6, suit_color(suit))
 
 
 def draw_court(c, suit, value):
-    robe, robe_shade, trim, panel = COURT_COLORS[suit]
-    ink = "#2a1d14"
-    # The panel starts below the band that shows when cards overlap on a column.
-    x0, y0, x1, y1 = 6.6, 20.4, c.wu - 6.6, 48.8
-    cx = (x0 + x1) / 2
+    x0, y0, x1, y1 = PANEL
+    mid = (y0 + y1) / 2
     frame = suit_color(suit)
-    c.rect(x0, y0, x1, y1, fill=frame, radius=1.6)
-    c.rect(x0 + 0.6, y0 + 0.6, x1 - 0.6, y1 - 0.6, fill=panel, radius=1.2)
-
-    figure = c.layer()
-    head_y = y0 + 11.6
-    # Hair and robe behind the head.
-    if value == 12:
-        figure.ellipse(cx, head_y + 2.6, 6.4, 7.4, fill="#8a5a2b")
-    figure.polygon([(x0 + 1.3, y1), (x0 + 3.2, head_y + 8.6), (cx, head_y + 6.4), (x1 - 3.2, head_y + 8.6), (x1 - 1.3, y1)], fill=robe)
-    figure.polygon([(cx - 1.2, head_y + 7.0), (cx + 1.2, head_y + 7.0), (cx + 2.4, y1), (cx - 2.4, y1)], fill=robe_shade)
-    figure.ellipse(cx, head_y + 7.6, 6.8, 2.6, fill=trim)
-    figure.ellipse(cx, head_y + 7.6, 6.8, 2.6, outline=ink, width=0.3)
-    # The suit worn on the chest.
-    draw_suit(figure, suit, cx, head_y + 12.4, 5.2, trim if suit in ("spades", "clubs") else "#ffffff")
-    # Head.
-    figure.ellipse(cx, head_y, 4.7, 5.2, fill=SKIN)
-    figure.ellipse(cx, head_y, 4.7, 5.2, outline=ink, width=0.3)
-    figure.ellipse(cx - 1.7, head_y - 0.3, 0.55, 0.6, fill=ink)
-    figure.ellipse(cx + 1.7, head_y - 0.3, 0.55, 0.6, fill=ink)
-    figure.line([(cx - 1.0, head_y + 2.5), (cx + 1.0, head_y + 2.5)], "#a0443a", 0.45)
-    if value == 13:
-        # Beard and crown with three points.
-        figure.polygon([(cx - 4.3, head_y + 1.0), (cx + 4.3, head_y + 1.0), (cx + 2.2, head_y + 6.2), (cx, head_y + 7.0), (cx - 2.2, head_y + 6.2)], fill="#efe9dc")
-        figure.polygon([(cx - 4.3, head_y + 1.0), (cx + 4.3, head_y + 1.0), (cx + 2.2, head_y + 6.2), (cx, head_y + 7.0), (cx - 2.2, head_y + 6.2)], outline=ink, width=0.3)
-        figure.line([(cx - 1.1, head_y + 2.9), (cx + 1.1, head_y + 2.9)], "#a0443a", 0.45)
-        crown = [(cx - 5.0, head_y - 3.6), (cx - 5.4, head_y - 9.6), (cx - 2.6, head_y - 6.4), (cx, head_y - 10.4),
-                 (cx + 2.6, head_y - 6.4), (cx + 5.4, head_y - 9.6), (cx + 5.0, head_y - 3.6)]
-        figure.polygon(crown, fill="#e8b830")
-        figure.polygon(crown, outline=ink, width=0.3)
-        figure.ellipse(cx, head_y - 5.0, 0.9, fill=RED if suit in ("spades", "clubs") else "#2f62b3")
-    elif value == 12:
-        tiara = [(cx - 4.6, head_y - 3.4), (cx - 4.0, head_y - 7.2), (cx - 2.0, head_y - 5.4), (cx, head_y - 8.4),
-                 (cx + 2.0, head_y - 5.4), (cx + 4.0, head_y - 7.2), (cx + 4.6, head_y - 3.4)]
-        figure.polygon(tiara, fill="#e8b830")
-        figure.polygon(tiara, outline=ink, width=0.3)
-        for dx in (-4.0, 0.0, 4.0):
-            figure.ellipse(cx + dx, head_y - (8.4 if dx == 0 else 7.2), 0.75, fill="#ffffff")
-        figure.ellipse(cx - 1.7, head_y - 0.3, 0.55, 0.6, fill=ink)
-        figure.ellipse(cx + 1.7, head_y - 0.3, 0.55, 0.6, fill=ink)
-    else:
-        # The jack's cap with a feather.
-        cap = [(cx - 5.4, head_y - 2.6), (cx - 4.0, head_y - 6.8), (cx + 3.6, head_y - 7.2), (cx + 5.6, head_y - 2.8)]
-        figure.polygon(cap, fill=robe)
-        figure.polygon(cap, outline=ink, width=0.3)
-        figure.line([(cx - 5.4, head_y - 2.7), (cx + 5.6, head_y - 2.9)], trim, 0.9)
-        feather = [(cx + 2.6, head_y - 6.6), (cx + 7.6, head_y - 12.0), (cx + 8.6, head_y - 11.2), (cx + 4.0, head_y - 6.0)]
-        figure.polygon(feather, fill=trim)
-        figure.polygon(feather, outline=ink, width=0.25)
-    c.paste(figure.masked(_panel_mask(c, x0 + 0.6, y0 + 0.6, x1 - 0.6, y1 - 0.6)))
-    # Small pips in the panel's upper corners mark the suit once more beside the figure.
-    draw_suit(c, suit, x0 + 3.4, y0 + 3.4, 4.2, suit_color(suit))
-    draw_suit(c, suit, x1 - 3.4, y0 + 3.4, 4.2, suit_color(suit))
-
-
-def _panel_mask(c, x0, y0, x1, y1):
-    m = c.layer()
-    m.rect(x0, y0, x1, y1, fill="#ffffff", radius=1.2)
-    return m
+    c.rect(x0, y0, x1, y1, fill=frame, radius=1.2)
+    c.rect(x0 + 0.5, y0 + 0.5, x1 - 0.5, y1 - 0.5, fill=COURT_PAPER, radius=0.9)
+    half = c.layer()
+    _court_half(half, suit, value)
+    # Fit the drawn half into the panel's upper half, clear of the band that shows on a column.
+    top, centre, fitted = (int(round(v * c.u)) for v in (DRAWN_TOP, mid, y0))
+    band = reduce(half.img.crop((0, top, c.w, centre)), (c.w, centre - fitted))
+    half.img = Image.new("RGBA", (c.w, c.h), (0, 0, 0, 0))
+    half.img.paste(band, (0, fitted))
+    if suit in ("diamonds", "clubs"):
+        # Half the suits hold their attribute in the other hand.
+        half.img = half.img.transpose(Image.Transpose.FLIP_LEFT_RIGHT)
+    clip = c.layer()
+    clip.rect(x0 + 0.5, y0 + 0.5, x1 - 0.5, mid, fill="#ffffff")
+    half = half.masked(clip)
+    c.paste(half)
+    # The same half turned round about the panel's centre: turning the card's picture round moves a
+    # point (x, y) to (W - x, H - y); shifting it down by 2 * mid - H puts the turn at the centre.
+    turned = c.layer()
+    shift = int(round((2 * mid - c.hu) * c.u))
+    turned.img.paste(half.img.rotate(180), (0, shift))
+    c.paste(turned)
+    c.line([(x0 + 0.5, mid), (x1 - 0.5, mid)], INK, 0.3)
+    c.rect(x0 + 1.1, y0 + 1.1, x1 - 1.1, y1 - 1.1, outline=COURT_GOLD, width=0.25, radius=0.6)
 
 
 def render_face(suit, value):

@@ -121,6 +121,8 @@ def run(resources, out_dir):
     for folder, name in sheets:
         sheet_on_felt(resources, folder, name, os.path.join(out_dir, name + ".png"))
     popup_box(resources, os.path.join(out_dir, "popup.png"))
+    hud_on_tables(resources, os.path.join(out_dir, "hud-tables.png"))
+    hud_on_tables(resources, os.path.join(out_dir, "hud-buttons-zoom.png"), factor=2, crop=(0, 480 - 125, 320, 480 - 30))
     animation_strip(resources, os.path.join(out_dir, "card-animations.png"))
 
 
@@ -158,7 +160,7 @@ def popup_box(resources, out, suffix="-ipad", factor=2):
         put(im, cx + sx * (bw / 2 - im.width / factor / 2), cy + sy * (bh / 2 - im.height / factor / 2))
     t = go["title_nomoremoves"]
     put(t, cx, cy - bh / 2 + t.height / factor / 2)
-    f = font("gothic", 15 * factor)
+    f = font("gothic-bold", 15 * factor)  # "gothcd", the game's text font
     d = ImageDraw.Draw(img)
     d.text((cx * factor, cy * factor), "No more moves left.", font=f, fill=(255, 255, 255, 255), anchor="mm")
     for x, text in ((cx - bw / 4, "Undo"), (cx + bw / 4, "Give Up")):
@@ -166,6 +168,44 @@ def popup_box(resources, out, suffix="-ipad", factor=2):
         put(b, x, cy + bh / 2)
         d.text((x * factor, (cy + bh / 2 - 9) * factor), text, font=f, fill=(55, 20, 10, 217), anchor="mm")
     img.save(out)
+
+
+def hud_on_tables(resources, out, factor=1, crop=None):
+    """The HUD on each of the nine tables: the counters at the top, the button row with white labels in
+    the system font (TeX Gyre Heros 18), the Auto button, and "Congratulations!" at its resting size."""
+    suffix = "-ipad" if factor > 1 else ""
+    rest = Image.open(os.path.join(resources, "assets/ScreenGame/bt_notpressed%s.png" % suffix)).convert("RGBA")
+    down = Image.open(os.path.join(resources, "assets/ScreenGame/bt_pressed%s.png" % suffix)).convert("RGBA")
+    x0, y0, x1, y1 = crop or (0, 0, 320, 480)
+    tiles = []
+    for n in range(1, 10):
+        W, H = 320 * factor, 480 * factor
+        img = table_background(resources, (W, H), n, suffix)
+        d = ImageDraw.Draw(img)
+
+        def put(im, x, y):
+            img.alpha_composite(im, (int(x * factor - im.width / 2), int(y * factor - im.height / 2)))
+
+        def say(x, y, text, face, size, fill=(255, 255, 255, 255)):
+            d.text((x * factor, y * factor), text, font=font(face, size * factor), fill=fill, anchor="mm")
+
+        for x, title, value in ((50, "Moves", "0"), (160, "Score", "100"), (275, "Time", "100:00")):
+            say(x, 9, title, "gothic-bold", 20)
+            say(x, 29, value, "gothic-bold", 15)
+        row = 480 - 77.5
+        for k, (label, im) in enumerate((("Undo", rest), ("Hint", down), ("New", rest))):
+            x = (k + 0.5) * 60 + (k + 1) * 10
+            put(im, x, row)
+            say(x, row, label, "heros", 18)
+        put(rest, 250, row)
+        say(250, row, "Auto", "heros", 18)
+        say(160, 240, "Congratulations!", "heros-bold", 30)
+        tiles.append(img.crop((x0 * factor, y0 * factor, x1 * factor, y1 * factor)))
+    tw, th = tiles[0].size
+    sheet = Image.new("RGBA", (tw * 3 + 8, th * 3 + 8), (0, 0, 0, 255))
+    for i, t in enumerate(tiles):
+        sheet.alpha_composite(t, ((i % 3) * (tw + 4), (i // 3) * (th + 4)))
+    sheet.save(out)
 
 
 # Card animations ------------------------------------------------------------------------------

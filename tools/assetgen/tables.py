@@ -47,6 +47,59 @@ def _fbm(rng, cells, weights, w, h):
     return total / sum(weights)
 
 
+def _stretched_noise(rng, cell_x, cell_y, w, h):
+    """Smooth value noise with cells of cell_x by cell_y units, as a (h, w) array at MASTER px/unit."""
+    gw, gh = int(np.ceil(W_UNITS / cell_x)) + 3, int(np.ceil(H_UNITS / cell_y)) + 3
+    grid = rng.random((gh, gw)).astype(np.float32)
+    size = (int(round(gw * cell_x * MASTER)), int(round(gh * cell_y * MASTER)))
+    big = np.asarray(Image.fromarray(grid, "F").resize(size, Image.BICUBIC), dtype=np.float32)
+    return big[:h, :w]
+
+
+def _wood(rng, base, xs, ys, w, h):
+    """Flat-sawn planks running up the table.
+
+    Each plank is a board cut from a log lying along the plank: its growth rings meet the cut at the
+    distance from the log's axis, so they run as long straight lines near the plank's edges and close
+    into arches where the cut comes near the heart. The cut's depth and the rings wander slowly along
+    the plank, fibres streak along it, and the planks differ a little in tone and end in staggered
+    butt joints.
+    """
+    plank = 64.0
+    count = int(np.ceil(W_UNITS / plank))
+    idx = np.minimum(np.floor(xs / plank).astype(np.int64), count - 1)
+    local = xs - idx * plank  # 0..plank across each board
+    axis = plank * (0.25 + 0.5 * rng.random(count))  # where the log's axis lies under the board
+    depth = 6.0 + 14.0 * rng.random(count)
+    spacing = 3.2 + 1.6 * rng.random(count)  # units between growth rings
+    tone = 1.0 + (rng.random(count) - 0.5) * 0.16
+    wander = _stretched_noise(rng, 40.0, 160.0, w, h) - 0.5
+    drift = _stretched_noise(rng, 12.0, 60.0, w, h) - 0.5
+    ripple = _stretched_noise(rng, 3.0, 24.0, w, h) - 0.5  # rings of uneven width
+    d = depth[idx] + 10.0 * wander
+    r = np.sqrt((local - axis[idx]) ** 2 + d ** 2) + 2.2 * drift + 1.3 * ripple + ys * 0.004
+    phase = np.mod(r / spacing[idx], 1.0)
+    # Light earlywood widening into a narrow dark band of latewood, with a soft edge on both sides.
+    late = np.clip((phase - 0.62) / 0.22, 0, 1) ** 1.6 * np.clip((1.0 - phase) / 0.06, 0, 1)
+    fibre = _stretched_noise(rng, 0.7, 14.0, w, h) - 0.5
+    pores = _stretched_noise(rng, 0.35, 3.0, w, h)
+    blotch = _fbm(rng, (70, 18), (0.6, 0.4), w, h) - 0.5
+    shade = (tone[idx] * (1.0 - 0.24 * late + 0.10 * fibre - 0.06 * (pores > 0.78) + 0.12 * blotch))
+    warm = np.array([1.0, 0.96, 0.90], dtype=np.float32)  # latewood is a little redder as well as darker
+    rgb = base[None, None, :] * shade[..., None] * (1 - 0.3 * late[..., None] * (1 - warm[None, None, :]) * 4)
+    # Seams between planks: a dark gap with a light bevel on its right, and butt joints across each
+    # plank at a staggered height.
+    seam = local < 0.8
+    bevel = (local >= 0.8) & (local < 1.6)
+    joints = rng.random(count) * H_UNITS
+    joint_dist = np.abs(ys - joints[idx])
+    rgb[seam] *= 0.45
+    rgb[bevel] *= 1.08
+    rgb[joint_dist < 0.4] *= 0.5
+    rgb[(ys - joints[idx] >= 0.4) & (ys - joints[idx] < 1.2)] *= 1.06
+    return rgb
+
+
 def table_master(n, _cache={}):
     """Table n at two pixels per unit (768 x 1152), as 0..255 floats."""
     if n in _cache:
@@ -62,16 +115,7 @@ def table_master(n, _cache={}):
         v = _fbm(rng, (48, 12, 3, 1), (0.35, 0.3, 0.2, 0.15), w, h) - 0.5
         rgb = base[None, None, :] * (1 + 0.22 * v[..., None])
     elif kind == "wood":
-        plank = 64.0
-        idx = np.floor(xs / plank).astype(np.int64)
-        offsets = rng.random(16) * 200
-        shades = (rng.random(16) - 0.5) * 0.25
-        warp = _fbm(rng, (90, 30), (0.7, 0.3), w, h)
-        grain = np.sin((xs + warp * 40) * 0.9 + np.sin((ys + offsets[idx]) * 0.02) * 3.0)
-        fine = _fbm(rng, (6, 2, 1), (0.5, 0.3, 0.2), w, h) - 0.5
-        rgb = base[None, None, :] * (1 + 0.10 * grain[..., None] + 0.25 * fine[..., None] + shades[idx][..., None])
-        seam = np.mod(xs, plank) < 0.9
-        rgb[seam] *= 0.55
+        rgb = _wood(rng, base, xs, ys, w, h)
     elif kind == "leather":
         v = _fbm(rng, (60, 9, 4, 2), (0.3, 0.3, 0.25, 0.15), w, h) - 0.5
         pores = _noise(rng, 1.5, w, h)

@@ -315,16 +315,25 @@ def hud_sheet():
 
 
 def hud_bottom_button(pressed):
-    """The HUD's 60 x 35 image-file buttons; labels in white are drawn over them."""
+    """The HUD's 60 x 35 image-file buttons, with white labels drawn over them.
+
+    A pane of smoked glass rather than a colour: it darkens whatever table lies below by about half,
+    so the white labels read on the lightest wood and the pane suits every felt, and its warm dark
+    tint and cream rim sit with the gold-and-brown popups. Pressed, the pane is darker and loses its
+    shine, as if pushed in.
+    """
     def render(c):
         w, h = c.wu, c.hu
         s = c.layer()
-        s.rect(1.0, 2.0, w - 1.0, h - 0.5, fill=(0, 0, 0, 120), radius=8)
-        c.paste(s.blurred(0.8))
-        fill = (20, 60, 36, 235) if pressed else (34, 92, 56, 225)
-        c.rect(1.0, 1.0, w - 1.0, h - 2.0, fill=mix(fill, "#000000", 0.3), radius=8)
-        c.gradient_rect(1.6, 1.6, w - 1.6, h - 2.6, mix(fill, "#ffffff", 0.15 if not pressed else 0.0), fill, 7.4)
-        c.rect(1.6, 1.6, w - 1.6, h - 2.6, outline=(242, 194, 48, 200 if not pressed else 255), width=0.9, radius=7.4)
+        s.rect(1.2, 2.2, w - 1.2, h - 0.6, fill=(0, 0, 0, 90 if not pressed else 50), radius=8)
+        c.paste(s.blurred(0.9))
+        top, bottom = ((34, 24, 14, 125), (14, 9, 4, 145)) if not pressed else ((10, 6, 2, 175), (24, 16, 8, 165))
+        c.gradient_rect(1.2, 1.2, w - 1.2, h - 2.4, top, bottom, 7.6)
+        if not pressed:
+            c.gradient_rect(2.6, 2.2, w - 2.6, h * 0.46, (255, 250, 235, 46), (255, 250, 235, 6), 6.2)
+        rim = (255, 238, 200, 120) if not pressed else (255, 238, 200, 80)
+        c.rect(1.2, 1.2, w - 1.2, h - 2.4, outline=rim, width=0.7, radius=7.6)
+        c.rect(2.0, 2.0, w - 2.0, h - 3.2, outline=(0, 0, 0, 70), width=0.4, radius=6.8)
     return render
 
 

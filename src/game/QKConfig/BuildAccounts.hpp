@@ -24,4 +24,7 @@ inline constexpr const char* kTagManagerAmazonId = "";
 // `url` of QKMoreGamesConfig: the maker's more-games page, with the query key `from` naming this app.
 inline constexpr const char* kMoreGamesUrl = "";
 
+// The application key of the ad-mediation plug-in (48 hexadecimal digits), given to its `init`.
+inline constexpr const char* kAppodealAppKey = "";
+
 }  // namespace qk::game::BuildAccounts

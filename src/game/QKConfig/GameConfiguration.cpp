@@ -22,6 +22,38 @@ void defineTable(const char* name, std::function<TablePtr()> make) {
 
 }  // namespace
 
+TablePtr defaults() {
+    return Table::make({
+        {"gameMode", "kGameModeClassic"},
+        // The game clock ticks every 10 ms from 0.
+        {"gameChronometer", Table::make({{"tick", 10}, {"initialTime", 0}})},
+        {"highScoreCategory", "kHighScoreCategoryClassic"},
+        {"bestMovesCategory", "kClassicBestMovesCategory"},
+        {"bestTimeCategory", "kClassicBestTimeCategory"},
+    });
+}
+
+TablePtr knownModes() {
+    return Table::make({
+        {"kGameModeClassic", Table::make({
+                                 {"gameMode", "kGameModeClassic"},
+                                 {"highScoreCategory", "kHighScoreCategoryClassic"},
+                                 {"bestMovesCategory", "kClassicBestMovesCategory"},
+                                 {"bestTimeCategory", "kClassicBestTimeCategory"},
+                             })},
+    });
+}
+
+TablePtr make(const Value& mode) {
+    TablePtr config = defaults();
+    if (mode.isNil()) return config;
+    const Value entries = knownModes()->get(mode);
+    if (!entries.isTable()) return config;
+    for (const auto& [key, value] : entries.asTable()->entries())
+        config->set(key, value.isTable() ? Value(value.asTable()->deepcopy()) : value);
+    return config;
+}
+
 void defineModules() {
     QKConfig::defineModule();
 

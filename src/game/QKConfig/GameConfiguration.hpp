@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "platform/Value.hpp"
+
 namespace qk::game::GameConfiguration {
 
 // The configuration modules' names under the library's configuration path "QKConfig.".
@@ -20,5 +22,15 @@ inline constexpr std::array<const char*, 13> kLibraryConfigModules{
 };
 
 void defineModules();
+
+// The settings of one game: {gameMode, gameChronometer {tick, initialTime}, highScoreCategory,
+// bestMovesCategory, bestTimeCategory}.
+// `make`: a fresh deep copy of the defaults, overlaid with the entries of the mode when the mode is
+// one of `knownModes`; any other mode (the stored "kGameMode_Classic_FaceUp" among them) or none gives
+// the defaults.
+TablePtr make(const Value& mode = Value());
+// Fresh copies, so that no caller can change what the next game gets.
+TablePtr defaults();
+TablePtr knownModes();
 
 }  // namespace qk::game::GameConfiguration

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/graphics/SdlCanvas.hpp"
+#include "platform/scene/SceneManager.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
 
@@ -37,6 +40,9 @@ SdlBackend::SdlBackend(const BackendContext& context) : Backend(context) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // The window must not keep the screen from blanking for the platform; the idle timer decides.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+
+    // Before the window exists: whoever sees it may ask for the counters at once.
+    installFrameStats();
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         throw Error(std::string("cannot open a window: ") + SDL_GetError());
@@ -127,28 +133,75 @@ int SdlBackend::run() {
     // The first picture goes up at once, not a frame later.
     draw();
     Loop& loop = context_.loop;
-    // The loop's clock follows real time: each pass waits for events until the next frame is due,
-    // then steps the loop by the time that really passed (a late frame is simply a longer step).
+    // The loop's clock follows real time: each pass sleeps in the event wait until the next frame
+    // is due, then steps the loop by the time that really passed (a late frame is simply a longer
+    // step). Frames are due on a fixed 60 fps schedule, so a wait rounded up to whole milliseconds
+    // never wakes early and never makes the frame rate drift. A frame that overran its slot is
+    // followed at once by the next one (after the events that came meanwhile), and the schedule
+    // starts again from there instead of running the missed frames back to back.
     clockStart_ = SDL_GetPerformanceCounter();
     clockOffsetMs_ = loop.now();
+    double due = realMs() + Loop::kFrameMs;
     while (!quitRequested_) {
-        const double due = loop.now() + Loop::kFrameMs;
         for (;;) {
             const double wait = due - realMs();
-            SDL_Event event;
             if (wait <= 0) {
                 pumpEvents();
                 break;
             }
-            if (SDL_WaitEventTimeout(&event, std::max(1, static_cast<int>(wait)))) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait)))) {
                 runGuarded([&] { handle(event); });
                 if (quitRequested_) break;
+            } else if (due - realMs() <= 0) {
+                // The wait ran out with the queue just taken in and empty: no second pass is
+                // needed before the frame.
+                break;
             }
         }
         if (quitRequested_) break;
         loop.step(std::max(0.0, realMs() - loop.now()));
+        ++framesStepped_;
+        reportFrameStats();
+        due += Loop::kFrameMs;
+        if (due <= realMs()) due = realMs();
     }
     return 0;
+}
+
+namespace {
+
+// Set by SIGUSR1 when the frame counters were asked for (QK_FRAME_STATS in the environment); read
+// by the loop between frames.
+volatile std::sig_atomic_t frameStatsAsked = 0;
+
+extern "C" void askFrameStats(int) { frameStatsAsked = 1; }
+
+}  // namespace
+
+// Measuring tools (bench/compare_peers.py) count the frames the window stepped and drew over a
+// stretch of time and see when the game scene is up: with QK_FRAME_STATS set, each SIGUSR1 prints
+// the counters and the current scene to stderr after the frame in progress has been drawn. Without
+// it the signal keeps its default meaning.
+void SdlBackend::installFrameStats() {
+    const char* wanted = std::getenv("QK_FRAME_STATS");
+    if (!wanted || !*wanted) return;
+    struct sigaction action {};
+    action.sa_handler = askFrameStats;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+void SdlBackend::reportFrameStats() {
+    if (!frameStatsAsked) return;
+    frameStatsAsked = 0;
+    const SceneManager* scenes = SceneManager::current();
+    const std::string scene = scenes ? scenes->currentSceneName() : "";
+    std::fprintf(stderr, "qk-frame-stats stepped=%llu drawn=%llu time=%.0f scene=%s\n",
+                 static_cast<unsigned long long>(framesStepped_), static_cast<unsigned long long>(framesDrawn_),
+                 context_.loop.now(), scene.c_str());
+    std::fflush(stderr);
 }
 
 void SdlBackend::pumpEvents() {

@@ -58,6 +58,8 @@ private:
     void exitApplication();
     void draw();
     double realMs() const;
+    void installFrameStats();
+    void reportFrameStats();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -65,6 +67,7 @@ private:
     bool videoStarted_ = false;
 
     bool needsRedraw_ = true;
+    std::uint64_t framesStepped_ = 0;
     std::uint64_t drawnRevision_ = 0;
     std::uint64_t drawnScreenRevision_ = 0;
     bool suspended_ = false;

@@ -172,6 +172,9 @@ void DisplayObject::setBlendMode(BlendMode mode) {
 }
 
 void DisplayObject::setFill(const Paint& paint) {
+    // A solid fill given again is no change (a tint set every frame must not cost a redraw);
+    // gradients and image fills always count, comparing them would cost more than a redraw.
+    if (paint.kind == Paint::Kind::Solid && fill_.kind == Paint::Kind::Solid && paint.color == fill_.color) return;
     fill_ = paint;
     appearanceChanged();
 }
@@ -179,6 +182,7 @@ void DisplayObject::setFill(const Paint& paint) {
 void DisplayObject::setFillColor(Color c) { setFill(Paint::solid(c)); }
 
 void DisplayObject::setStrokeColor(Color c) {
+    if (c == strokeColor_) return;
     strokeColor_ = c;
     appearanceChanged();
 }
@@ -193,6 +197,7 @@ void DisplayObject::setStrokeWidth(double w) {
 void DisplayObject::setMask(BitmapPtr mask, double unitsPerPixel) {
     requireFinite(unitsPerPixel, "mask scale");
     if (unitsPerPixel <= 0) throw Error("setMask: the mask's units per pixel must be positive");
+    if (mask == mask_ && unitsPerPixel == maskUnitsPerPixel_) return;
     mask_ = std::move(mask);
     maskUnitsPerPixel_ = unitsPerPixel;
     appearanceChanged();

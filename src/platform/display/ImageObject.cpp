@@ -51,6 +51,7 @@ void ImageObject::takeFrame(const ImageSheetPtr& sheet, int frameIndex) {
 }
 
 void ImageObject::showFrame(const ImageSheetPtr& sheet, int frameIndex) {
+    if (sheet && sheet == sheet_ && frameIndex == frame_) return;
     const ImageSheetPtr keep = sheet;
     const Bounds before = localBounds();
     const Point anchorBefore = anchorPoint();
@@ -67,6 +68,7 @@ void ImageObject::showFrame(const ImageSheetPtr& sheet, int frameIndex) {
 
 void ImageObject::setWidth(double w) {
     w = nonNegative(w, "width");
+    if (frameW_ > 0 && w == width()) return;
     sx_ = frameW_ > 0 ? w / frameW_ : 1;
     if (frameW_ <= 0) frameW_ = srcW_ = w;
     geometryChanged();
@@ -74,6 +76,7 @@ void ImageObject::setWidth(double w) {
 
 void ImageObject::setHeight(double h) {
     h = nonNegative(h, "height");
+    if (frameH_ > 0 && h == height()) return;
     sy_ = frameH_ > 0 ? h / frameH_ : 1;
     if (frameH_ <= 0) frameH_ = srcH_ = h;
     geometryChanged();

@@ -339,6 +339,7 @@ void ParticleEmitter::move(Particle& p, double dt) const {
 }
 
 void ParticleEmitter::step(double dt) {
+    const bool hadParticles = !particles_.empty();
     for (Particle& p : particles_) {
         move(p, std::min(dt, p.timeToLive));
         p.timeToLive -= dt;
@@ -369,7 +370,8 @@ void ParticleEmitter::step(double dt) {
         elapsed_ = frameEnd;
         if (params_.duration >= 0 && elapsed_ >= params_.duration - kTimeEpsilon) emitting_ = false;
     }
-    appearanceChanged();
+    // An emitter between births with nothing alive shows nothing new.
+    if (hadParticles || !particles_.empty()) appearanceChanged();
 }
 
 void ParticleEmitter::advance(double nowMs) {

@@ -79,16 +79,19 @@ void TextObject::setText(std::string text) {
 }
 
 void TextObject::setFont(std::string font) {
+    if (font == options_.font) return;
     options_.font = std::move(font);
     changed();
 }
 
 void TextObject::setFontSize(double size) {
+    if (saneSize(size) == options_.fontSize) return;
     options_.fontSize = saneSize(size);
     changed();
 }
 
 void TextObject::setAlign(TextAlign align) {
+    if (align == options_.align) return;
     options_.align = align;
     changed();
 }
@@ -167,6 +170,7 @@ bool TextObject::setProperty(std::string_view name, const Value& value) {
 }
 
 void EmbossedText::setEmbossColor(const EmbossColors& colors) {
+    if (colors.highlight == emboss_.highlight && colors.shadow == emboss_.shadow) return;
     emboss_ = colors;
     appearanceChanged();
 }

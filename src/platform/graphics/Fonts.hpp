@@ -3,8 +3,9 @@
 // Fonts by name over SDL_ttf, and the layout and rendering of texts.
 //
 // Names. A font is named by the program: the system font ("native.systemFont") and its bold face
-// ("native.systemFontBold") are DejaVu Sans and DejaVu Sans Bold shipped in the fonts folder (the
-// build's resources supply them when a folder lacks them); any
+// ("native.systemFontBold") are TeX Gyre Heros regular and bold shipped in the fonts folder (the
+// build's resources supply them when a folder lacks them): they stand in for a phone's system font,
+// whose letters are narrower than DejaVu's, so texts sized for a phone fit where they were placed; any
 // other name goes through the font map "fonts.json" of that folder (an object from name to TTF file,
 // relative to the folder), else to a file of that name (as given, or with ".ttf" or ".otf" added) in
 // the folder. A name that finds no usable file (unknown, missing file, a file that is no font) is
@@ -83,8 +84,8 @@ class Fonts {
 public:
     static constexpr const char* kSystemFont = "native.systemFont";
     static constexpr const char* kSystemFontBold = "native.systemFontBold";
-    static constexpr const char* kSystemFontFile = "DejaVuSans.ttf";
-    static constexpr const char* kSystemFontBoldFile = "DejaVuSans-Bold.ttf";
+    static constexpr const char* kSystemFontFile = "texgyreheros-regular.otf";
+    static constexpr const char* kSystemFontBoldFile = "texgyreheros-bold.otf";
     static constexpr const char* kFontMapFile = "fonts.json";
     static constexpr double kDefaultFontSize = 14;
 

@@ -219,7 +219,9 @@ void Loop::fire(const DelayedCallPtr& call) {
 }
 
 void Loop::dispatchEnterFrame() {
-    if (!runtime_) return;
+    // Nobody to tell: the event is not even made (an idle window steps 60 frames a second).
+    static const std::string kEnterFrame = "enterFrame";
+    if (!runtime_ || !runtime_->hasEventListeners(kEnterFrame)) return;
     auto event = Table::make({{"name", "enterFrame"}, {"time", now_}, {"frame", static_cast<double>(frame_)}});
     runGuarded([&] { runtime_->dispatchEvent(event); });
 }

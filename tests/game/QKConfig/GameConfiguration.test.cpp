@@ -37,5 +37,48 @@ TEST(GameConfiguration, TheStartUpRunsToTheGameEntryOnTheGamesConfiguration) {
     EXPECT_TRUE(started);
 }
 
+TEST(GameConfiguration, AGameGetsAFreshCopyOfTheDefaultsWhateverItsMode) {
+    const TablePtr defaults = Table::make({
+        {"gameMode", "kGameModeClassic"},
+        {"gameChronometer", Table::make({{"tick", 10}, {"initialTime", 0}})},
+        {"highScoreCategory", "kHighScoreCategoryClassic"},
+        {"bestMovesCategory", "kClassicBestMovesCategory"},
+        {"bestTimeCategory", "kClassicBestTimeCategory"},
+    });
+    const struct {
+        const char* label;
+        Value mode;
+    } cases[] = {
+        {"no mode", Value()},
+        {"the known mode", Value("kGameModeClassic")},
+        {"the stored default mode, which is not a known mode", Value("kGameMode_Classic_FaceUp")},
+        {"an unknown mode", Value("kGameModeVegas")},
+        {"a mode that is not a name", Value(7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TablePtr config = GameConfiguration::make(c.mode);
+        EXPECT_TRUE(deepEqual(Value(config), Value(defaults)));
+    }
+
+    // Changing one game's settings leaves the next game's alone.
+    const TablePtr first = GameConfiguration::make("kGameModeClassic");
+    first->get("gameChronometer").asTable()->set("tick", 1000);
+    first->set("gameMode", "changed");
+    EXPECT_TRUE(deepEqual(Value(GameConfiguration::make("kGameModeClassic")), Value(defaults)));
+    EXPECT_TRUE(deepEqual(Value(GameConfiguration::make()), Value(defaults)));
+}
+
+TEST(GameConfiguration, TheKnownModeSetsEverythingButTheChronometer) {
+    const Value classic = GameConfiguration::knownModes()->get("kGameModeClassic");
+    ASSERT_TRUE(classic.isTable());
+    EXPECT_TRUE(classic["gameChronometer"].isNil());
+    EXPECT_EQ(classic["gameMode"], Value("kGameModeClassic"));
+    EXPECT_EQ(classic["highScoreCategory"], Value("kHighScoreCategoryClassic"));
+    EXPECT_EQ(classic["bestMovesCategory"], Value("kClassicBestMovesCategory"));
+    EXPECT_EQ(classic["bestTimeCategory"], Value("kClassicBestTimeCategory"));
+    EXPECT_EQ(GameConfiguration::knownModes()->size(), 1u);
+}
+
 }  // namespace
 }  // namespace qk::game

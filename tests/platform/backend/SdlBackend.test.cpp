@@ -10,6 +10,8 @@
 
 #include "platform/Engine.hpp"
 #include "platform/display/Display.hpp"
+#include "platform/display/Images.hpp"
+#include "platform/display/TextObject.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
@@ -128,6 +130,40 @@ TEST_F(SdlBackendTest, DrawsInSoftwareAndOnlyWhenTheDisplayChanged) {
     sdl().pumpEvents();
     engine->loop().step();
     EXPECT_EQ(engine->backend().framesDrawn(), 3u);
+}
+
+// A table at rest: a card posed again where it is on every frame and a clock that sets its time
+// text on every 10 ms tick. Every frame still reaches the frame listener, but the window draws
+// only when the shown time changes, once a second.
+TEST_F(SdlBackendTest, AClockTickingEvery10MsDrawsOnlyWhenTheShownTimeChanges) {
+    engine = std::make_unique<Engine>(options());
+    auto card = display::newRect(160, 240, 36, 50);
+    TextOptions o;
+    o.text = "0";
+    o.x = 160;
+    o.y = 20;
+    auto time = display::newText(nullptr, o);
+    int frames = 0;
+    const Function pose = Function::fromVoid([&](const Values&) {
+        ++frames;
+        card->setPosition(160, 240);
+        card->setFillColor(1, 1, 1);
+    });
+    engine->runtime().addEventListener("enterFrame", pose);
+    double elapsed = 0;
+    engine->loop().performWithDelay(10, Function::fromVoid([&](const Values&) {
+                                        elapsed += 10;
+                                        time->setText(std::to_string(static_cast<int>(elapsed / 1000)));
+                                    }),
+                                    0);
+    engine->loop().step();
+    const std::uint64_t drawn = engine->backend().framesDrawn();
+    frames = 0;
+    engine->loop().runFor(3000);
+    EXPECT_EQ(frames, 180);
+    EXPECT_EQ(time->text(), "3");
+    EXPECT_EQ(engine->backend().framesDrawn(), drawn + 3);
+    engine->runtime().removeEventListener("enterFrame", pose);
 }
 
 TEST_F(SdlBackendTest, TheMouseIsTheFingerInContentUnits) {

@@ -426,6 +426,39 @@ TEST(DisplayProperties, VisibleChangesBumpTheDisplayRevisionAndNoOpsDoNot) {
     }
 }
 
+// A tint, a stroke or a mask given again every frame (a skeleton posing its images) must not make
+// the window draw the same picture again; a real change still does.
+TEST(DisplayProperties, AppearanceGivenAgainIsNoChange) {
+    auto r = rect(10, 10);
+    auto mask = std::make_shared<Bitmap>(4, 4);
+    struct Step {
+        std::string name;
+        std::function<void()> change;
+        bool bumps;
+    };
+    const std::vector<Step> steps = {
+        {"fill", [&] { r->setFillColor(1, 0, 0); }, true},
+        {"same fill", [&] { r->setFillColor(1, 0, 0); }, false},
+        {"same fill as a paint", [&] { r->setFill(Paint::solid(Color{1, 0, 0, 1})); }, false},
+        {"fill alpha only", [&] { r->setFillColor(1, 0, 0, 0.5); }, true},
+        {"no fill", [&] { r->setFill(Paint::none()); }, true},
+        {"stroke colour", [&] { r->setStrokeColor(0, 0, 1); }, true},
+        {"same stroke colour", [&] { r->setStrokeColor(0, 0, 1); }, false},
+        {"mask", [&] { r->setMask(mask); }, true},
+        {"same mask", [&] { r->setMask(mask); }, false},
+        {"same mask at another scale", [&] { r->setMask(mask, 0.5); }, true},
+        {"no mask", [&] { r->setMask(nullptr); }, true},
+    };
+    for (const auto& s : steps) {
+        const auto before = displayRevision();
+        s.change();
+        EXPECT_EQ(displayRevision() != before, s.bumps) << s.name;
+    }
+    EXPECT_EQ(r->fill().kind, Paint::Kind::None);
+    EXPECT_EQ(r->strokeColor(), (Color{0, 0, 1, 1}));
+    EXPECT_EQ(r->mask(), nullptr);
+}
+
 // ------------------------------------------------------------------ drawing
 
 TEST(DisplayDraw, WalksVisibleObjectsInOrderComposingTransformAndAlpha) {

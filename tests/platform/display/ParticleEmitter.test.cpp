@@ -113,6 +113,33 @@ TEST_F(ParticleEmitterTest, EndlessEmissionKeepsThePoolFullUntilStoppedAndThenEm
     EXPECT_TRUE(canvas.calls.empty());
 }
 
+// The window draws after a frame that changed the display list: an emitter that emits nothing
+// must not make it draw every frame, and one whose particles move must.
+TEST_F(ParticleEmitterTest, OnlyAnEmitterWithParticlesChangesTheDisplay) {
+    auto idle = make(exact({{"duration", -1}, {"maxParticles", 0}}));
+    idle->start();
+    loop.runFor(100);
+    auto before = displayRevision();
+    loop.runFor(1000);
+    EXPECT_TRUE(idle->isEmitting());
+    EXPECT_EQ(idle->particleCount(), 0);
+    EXPECT_EQ(displayRevision(), before);
+
+    auto busy = make(exact({{"duration", 0.2}}));
+    busy->start();
+    loop.step();
+    before = displayRevision();
+    loop.step();
+    EXPECT_GT(busy->particleCount(), 0);
+    EXPECT_NE(displayRevision(), before);
+    // The frame in which the last particles go changes the display; later ones do not.
+    loop.runFor(1500);
+    EXPECT_EQ(busy->particleCount(), 0);
+    before = displayRevision();
+    loop.runFor(500);
+    EXPECT_EQ(displayRevision(), before);
+}
+
 TEST_F(ParticleEmitterTest, StartOnAPausedEmitterGoesOnWhereItStopped) {
     auto e = make(exact({}));
     e->start();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
@@ -242,6 +244,37 @@ TEST_F(TextTest, EmbossedTextDrawsALightAndADarkCopyUnderTheText) {
     auto plain = display::newText(nullptr, options("Embossed"));
     EXPECT_DOUBLE_EQ(text->width(), plain->width());
     EXPECT_THROW(text->setEmbossColor(Table::make({{"shadow", "black"}})), Error);
+}
+
+// A clock sets its text on every tick: only a text that reads differently may cost a redraw, and
+// the look given again (font, size, alignment, emboss colours) is no change either.
+TEST_F(TextTest, OnlyATextThatReadsDifferentlyChangesTheDisplay) {
+    auto text = std::make_shared<EmbossedText>(options("0:00"));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool bumps;
+    };
+    const std::vector<Step> steps = {
+        {"same text", [&] { text->setText("0:00"); }, false},
+        {"same text as a property", [&] { text->setProperty("text", Value("0:00")); }, false},
+        {"new text", [&] { text->setText("0:01"); }, true},
+        {"same font", [&] { text->setFont(text->font()); }, false},
+        {"same size", [&] { text->setFontSize(16); }, false},
+        {"new size", [&] { text->setFontSize(18); }, true},
+        {"same alignment", [&] { text->setAlign(TextAlign::Left); }, false},
+        {"new alignment", [&] { text->setAlign(TextAlign::Right); }, true},
+        {"same emboss", [&] { text->setEmbossColor(EmbossColors{}); }, false},
+        {"new emboss", [&] { text->setEmbossColor(EmbossColors{Color{1, 0, 0, 1}, Color{0, 0, 0, 1}}); }, true},
+    };
+    for (const auto& s : steps) {
+        const auto before = displayRevision();
+        s.change();
+        EXPECT_EQ(displayRevision() != before, s.bumps) << s.name;
+    }
+    EXPECT_EQ(text->text(), "0:01");
+    EXPECT_EQ(text->fontSize(), 18);
+    EXPECT_EQ(text->align(), TextAlign::Right);
 }
 
 }  // namespace

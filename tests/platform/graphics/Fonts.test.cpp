@@ -47,24 +47,82 @@ TEST_F(FontsTest, ShippedFolderHasTheSystemFacesAndAMap) {
     EXPECT_TRUE(fonts.isKnown(Fonts::kSystemFontBold));
     EXPECT_TRUE(std::filesystem::is_regular_file(fonts.fileFor(Fonts::kSystemFont)));
     EXPECT_TRUE(std::filesystem::is_regular_file(fonts.fileFor(Fonts::kSystemFontBold)));
-    // The game's and the library's font names draw in faces of their own, without a warning.
+    // The game's and the library's font names draw in the faces the map gives them, without a
+    // warning (Helvetica's stand-in is the system font's face).
     ScopedLogCapture log;
-    for (const char* name : {"gothcd", "helvetica", "HelveticaNeue-Light"}) {
-        EXPECT_TRUE(fonts.isKnown(name)) << name;
-        EXPECT_NE(fonts.fileFor(name), fonts.fileFor(Fonts::kSystemFont)) << name;
-        EXPECT_GT(fonts.measure(name, 20, "FreeCell"), 0) << name;
+    struct Mapped {
+        const char* name;
+        const char* file;
+    };
+    for (const Mapped& m : {Mapped{"gothcd", "texgyreadventor-bold.otf"}, Mapped{"helvetica", "texgyreheros-regular.otf"},
+                            Mapped{"HelveticaNeue-Light", "texgyreheros-regular.otf"}}) {
+        EXPECT_TRUE(fonts.isKnown(m.name)) << m.name;
+        EXPECT_EQ(fonts.fileFor(m.name), kShippedFonts / m.file) << m.name;
+        EXPECT_GT(fonts.measure(m.name, 20, "FreeCell"), 0) << m.name;
     }
     EXPECT_EQ(log.lines().size(), 0u);
     // The bold face is a face of its own: the same text is wider in it.
     EXPECT_GT(fonts.measure(Fonts::kSystemFontBold, 20, "Bold words"), fonts.measure(Fonts::kSystemFont, 20, "Bold words"));
 }
 
+// The system faces stand in for a phone's: the texts the game sizes for a 320-unit screen fit the
+// places it gives them at their resting size, measured as they are drawn (whole pixels at 1 and at
+// 2 pixels per unit, the base and "-ipad" images). Each room is the width the text may take without
+// leaving its place: the screen, a button's face inside its rounded ends, or the space up to the
+// screen's edge or half-way to the neighbouring counter.
+TEST_F(FontsTest, TheGamesTextsFitTheirPlacesInTheShippedFaces) {
+    Fonts fonts(kShippedFonts);
+    EXPECT_EQ(fonts.fileFor(Fonts::kSystemFont), kShippedFonts / "texgyreheros-regular.otf");
+    EXPECT_EQ(fonts.fileFor(Fonts::kSystemFontBold), kShippedFonts / "texgyreheros-bold.otf");
+    struct Case {
+        const char* place;
+        const char* font;
+        double size;
+        const char* text;
+        double scale;  // the largest scale the text rests at
+        double room;
+    };
+    const Case cases[] = {
+        {"end-of-game text at rest", Fonts::kSystemFontBold, 30, "Congratulations!", 1.0, 320},
+        {"end-of-game text at the pulse's top", Fonts::kSystemFontBold, 30, "Congratulations!", 1.2, 320},
+        {"HUD button label", Fonts::kSystemFont, 18, "Undo", 1, 52},
+        {"HUD button label", Fonts::kSystemFont, 18, "Hint", 1, 52},
+        {"HUD button label", Fonts::kSystemFont, 18, "New", 1, 52},
+        {"HUD button label", Fonts::kSystemFont, 18, "Auto", 1, 52},
+        {"moves title (centre 50)", "gothcd", 20, "Moves", 1, 100},
+        {"score title (centre 160)", "gothcd", 20, "Score", 1, 110},
+        {"time title (45 from the right)", "gothcd", 20, "Time", 1, 90},
+        {"moves value", "gothcd", 15, "9999", 1, 100},
+        {"score value", "gothcd", 15, "-99999", 1, 110},
+        {"time value", "gothcd", 15, "100:00", 1, 90},
+        {"popup message in the 250-unit box", "gothcd", 15, "No more moves left.", 1, 226},
+        {"popup message in the 250-unit box", "gothcd", 15, "No more moves!", 1, 226},
+        {"popup button label in its 110-unit frame", "gothcd", 15, "Undo", 1, 92},
+        {"popup button label in its 110-unit frame", "gothcd", 15, "Give Up", 1, 92},
+    };
+    ScopedLogCapture log;
+    for (const Case& c : cases) {
+        for (double pixels : {1.0, 2.0}) {
+            const double width = fonts.measure(c.font, c.size, c.text, pixels) * c.scale;
+            EXPECT_GT(width, 0) << c.place << ": " << c.text;
+            EXPECT_LE(width, c.room) << c.place << ": \"" << c.text << "\" at " << pixels << " px per unit";
+        }
+    }
+    EXPECT_TRUE(log.lines().empty());
+    // The phone-like width is what makes the end-of-game text fit: it is well under the screen at
+    // rest, and DejaVu Sans Bold, the face it replaced, would not have fitted at the pulse's top.
+    const double congratulations = fonts.measure(Fonts::kSystemFontBold, 30, "Congratulations!");
+    EXPECT_GT(congratulations, 200);
+    EXPECT_LT(congratulations * 1.2, 300);
+    EXPECT_GT(fonts.measure("DejaVuSans-Bold", 30, "Congratulations!") * 1.2, 320);
+}
+
 TEST_F(FontsTest, NamesGoThroughTheMapThenFilesOfTheFolder) {
     std::filesystem::copy_file(kShippedFonts / Fonts::kSystemFontBoldFile, scratch.dir() / "Heading.ttf");
-    writeMap(R"({"Title": "DejaVuSans-Bold.ttf"})");
+    writeMap(R"({"Title": "texgyreheros-bold.otf"})");
     Fonts fonts(scratch.dir());
     ScopedLogCapture log;
-    EXPECT_EQ(fonts.fileFor("Title"), scratch.dir() / "DejaVuSans-Bold.ttf");
+    EXPECT_EQ(fonts.fileFor("Title"), scratch.dir() / "texgyreheros-bold.otf");
     EXPECT_EQ(fonts.fileFor("Heading"), scratch.dir() / "Heading.ttf");
     EXPECT_EQ(fonts.fileFor("Heading.ttf"), scratch.dir() / "Heading.ttf");
     fonts.registerFont("Late", "Heading.ttf");

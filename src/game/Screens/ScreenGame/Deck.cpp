@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "game/Screens/ScreenGame/Card.hpp"
 #include "game/Screens/ScreenGame/GameConstants.hpp"
 #include "platform/Engine.hpp"
 #include "platform/system/Random.hpp"
 
 namespace qk::game {
 
-Deck::Deck(int skin, const CardFactory& makeCard) : skin_(skin) {
+Deck::Deck(int skin, const CardFactory& factory) : skin_(skin) {
+    const CardFactory makeCard = factory ? factory : CardFactory(&Card::make);
     cards_.reserve(52);
     for (int value = 1; value <= 13; ++value) {
         for (const std::string& suit : GameConstants::kSuits) {

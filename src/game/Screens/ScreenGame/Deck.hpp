@@ -17,8 +17,9 @@ public:
     // Makes the card of a card-back number, a suit and a value; the deck starts it.
     using CardFactory = std::function<CardPtr(int skin, const std::string& suit, int value)>;
 
-    // The cards grouped by value from the ace up, each value in the suit order of GameConstants.
-    Deck(int skin, const CardFactory& makeCard);
+    // The cards grouped by value from the ace up, each value in the suit order of GameConstants;
+    // without a factory, the table's cards (Card::make).
+    explicit Deck(int skin, const CardFactory& makeCard = {});
 
     int skin() const { return skin_; }
     std::vector<CardPtr>& cards() { return cards_; }

@@ -1,20 +1,487 @@
 #include "game/Screens/ScreenGame/Game.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "game/Managers/SaveGameConfigsManager.hpp"
+#include "game/Screens/ScreenGame/Card.hpp"
+#include "platform/Engine.hpp"
+#include "platform/Error.hpp"
+#include "platform/display/Images.hpp"
+#include "platform/system/Runtime.hpp"
+#include "qklibrary/QKGameObject.hpp"
+#include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKNotification.hpp"
+#include "qklibrary/QKPausableTimer.hpp"
+#include "qklibrary/QKSettingsFile.hpp"
+#include "qklibrary/QKTimer.hpp"
+#include "qklibrary/QKTransitionImproved.hpp"
+
 namespace qk::game {
 
-// Placeholder until the game object is built: an empty group.
-std::shared_ptr<Game> Game::create(const TablePtr& config, Deck::CardFactory) {
+namespace {
+
+constexpr const char* kGameNotification = "kGameNotification";
+constexpr double kDealPassInterval = 500;
+constexpr int kDealPasses = 7;
+constexpr double kDealColumnDelay = 100;
+constexpr double kTurnAfterTweenStart = 300;
+constexpr double kUnlockAfterLastPass = 750;
+
+void writeSetting(const char* key, Value value) { QKSettingsFile::write(key, std::move(value)); }
+
+}  // namespace
+
+Deck::CardFactory tableCardFactory() { return &Card::make; }
+
+// --- Creation ---
+
+std::shared_ptr<Game> Game::create(const TablePtr& config, Deck::CardFactory makeCard) {
+    writeSetting("kCurrentScore", 0);
+    writeSetting("kNumberOfMoves", 0);
+    writeSetting("kCurrentTime", 0);
+    writeSetting("kNumberOfUndos", 0);
+    writeSetting("kNumberOfGames", QKSettingsFile::read("kNumberOfGames", 0).numberOr(0) + 1);
+
     std::shared_ptr<Game> game(new Game());
     game->group_ = std::make_shared<Group>();
-    game->config_ = config;
+    game->config_ = config ? config : Table::make();
+    game->makeCard_ = makeCard ? std::move(makeCard) : tableCardFactory();
+    game->bgIndex = static_cast<int>(QKSettingsFile::read("kSelectedTableIndex", 1).numberOr(1));
+    game->cardIndex = static_cast<int>(QKSettingsFile::read("kSelectedCardBackIndex", 1).numberOr(1));
+    writeSetting("kCurrentTable", game->bgIndex);
+    writeSetting("kCurrentCardBack", game->cardIndex);
+
+    // The group owns its game object and so these hooks; they reach the game weakly, since the game
+    // owns the group.
+    const std::weak_ptr<Game> weak = game;
+    auto hook = [weak](void (Game::*member)()) {
+        return Function::fromVoid([weak, member](const Values&) {
+            if (const auto self = weak.lock()) ((*self).*member)();
+        });
+    };
+    const TablePtr callbacks = Table::make({
+        {"onStart", hook(&Game::onStart)},
+        {"onStop", hook(&Game::onStop)},
+        {"onPause", hook(&Game::onPause)},
+        {"onResume", hook(&Game::onResume)},
+    });
+    QKGameObject::addFeaturesTo(Value(game->group_), Value(callbacks));
+
+    const Value chronometerOptions = game->config_->get("gameChronometer");
+    game->chronometer =
+        QKChronometer::new_(chronometerOptions.isTable() ? chronometerOptions.asTable() : Table::make());
+    game->stacks.clear();
+    game->numberOfMoves = 0;
+    game->moves.clear();
+
+    // Every new game asks for an interstitial; without the plug-in (tests, a bare engine) it is skipped.
+    const Value appodeal = QKGlobals::get("appodeal");
+    if (appodeal.isTable() && appodeal["show"].isFunction()) appodeal["show"].asFunction()({Value("interstitial")});
     return game;
 }
 
-Game::~Game() = default;
+Game::~Game() {
+    if (!Engine::exists()) return;
+    if (systemListener_) kernel::runtime().removeEventListener("system", systemListener_);
+    if (chronometerListener_) kernel::runtime().removeEventListener(kChronometerEvent, chronometerListener_);
+    if (notificationListener_)
+        QKNotification::shared()->deregister(Value(kGameNotification), Value(notificationListener_));
+}
 
-void Game::start() {}
-void Game::stop() {}
-void Game::pause() {}
-void Game::resume() {}
+// --- Lifecycle ---
+
+void Game::start() {
+    if (const GameObjectPtr object = QKGameObject::of(Value(group_))) object->start();
+}
+void Game::stop() {
+    if (const GameObjectPtr object = QKGameObject::of(Value(group_))) object->stop();
+}
+void Game::pause() {
+    if (const GameObjectPtr object = QKGameObject::of(Value(group_))) object->pause();
+}
+void Game::resume() {
+    if (const GameObjectPtr object = QKGameObject::of(Value(group_))) object->resume();
+}
+
+void Game::onStart() {
+    constants_ = GameConstants::load();
+    initBg();
+
+    deck = std::make_shared<Deck>(cardIndex, makeCard_);
+    deck->shuffle();
+    int i = 0;
+    for (const CardPtr& card : deck->cards()) {
+        ++i;
+        const GroupPtr g = card->group();
+        group_->insert(g);
+        g->setPosition(constants_.kDeckPosition.x, constants_.kDeckPosition.y - 0.5 * i);
+    }
+
+    tableaus.clear();
+    foundations.clear();
+    cardCells.clear();
+    stacks.clear();
+    for (int index = 1; index <= GameConstants::kNumberOfTableaus; ++index) {
+        auto column = std::make_unique<Tableau>(index, constants_);
+        column->locked = true;
+        tableaus.push_back(std::move(column));
+    }
+    for (int index = 1; index <= 4; ++index) foundations.push_back(std::make_unique<Foundation>(index, constants_));
+    for (int index = 1; index <= 4; ++index) cardCells.push_back(std::make_unique<CardCell>(index, constants_));
+    auto place = [this](Stack& s) {
+        group_->insert(s.group());
+        stacks[s.name()] = &s;
+    };
+    for (auto& s : tableaus) place(*s);
+    for (auto& s : foundations) place(*s);
+    for (auto& s : cardCells) place(*s);
+
+    for (int pass = 1; pass <= kDealPasses; ++pass) {
+        startGameTimer(kDealPassInterval * pass, [pass](Game& game) { game.dealPass(pass); });
+    }
+
+    resetVariables();
+
+    const std::weak_ptr<Game> weak = weak_from_this();
+    systemListener_ = Function([weak](const Values& a) -> Values {
+        if (const auto self = weak.lock()) self->onSystemEvent(arg(a, 0));
+        return {};
+    });
+    kernel::runtime().addEventListener("system", systemListener_);
+    // Only this game's chronometer sets its time; any other chronometer of the app is not the game's.
+    chronometerListener_ = Function([weak](const Values& a) -> Values {
+        const auto self = weak.lock();
+        if (!self) return {};
+        const Value& event = arg(a, 0);
+        if (event["target"].as<QKChronometer>() == self->chronometer) self->time = event["time"].numberOr(self->time);
+        return {};
+    });
+    kernel::runtime().addEventListener(kChronometerEvent, chronometerListener_);
+    notificationListener_ = Function([weak](const Values& a) -> Values {
+        if (const auto self = weak.lock()) self->onGameNotification(arg(a, 1));
+        return {};
+    });
+    QKNotification::shared()->register_(Value(kGameNotification), Value(notificationListener_));
+
+    // The clock waits for the first touch of a card.
+    chronometer->start();
+    chronometer->pause();
+}
+
+void Game::onStop() {
+    if (const auto timers = QKTimer::timerControls(Value(group_))) timers->stopAllTimers();
+    QKNotification::shared()->notify(Value(GameConstants::kGameObjectNotifications.stop));
+    if (systemListener_) kernel::runtime().removeEventListener("system", systemListener_);
+    systemListener_ = Function();
+    chronometer->stop();
+    if (chronometerListener_) kernel::runtime().removeEventListener(kChronometerEvent, chronometerListener_);
+    chronometerListener_ = Function();
+    if (notificationListener_)
+        QKNotification::shared()->deregister(Value(kGameNotification), Value(notificationListener_));
+    notificationListener_ = Function();
+}
+
+// The game-object features pause and resume the game's timers themselves.
+void Game::onPause() { chronometer->pause(); }
+void Game::onResume() { chronometer->resume(); }
+
+void Game::onSystemEvent(const Value& event) {
+    const std::string type = event["type"].stringOr("");
+    if (type == "applicationExit" || type == "applicationSuspend") pause();
+    else if (type == "applicationResume") resume();
+}
+
+void Game::startGameTimer(double delay, std::function<void(Game&)> action) {
+    const auto timers = QKTimer::timerControls(Value(group_));
+    if (!timers) return;
+    const std::weak_ptr<Game> weak = weak_from_this();
+    timers->startTimer(delay, Value(Function::fromVoid([weak, action = std::move(action)](const Values&) {
+                           if (const auto self = weak.lock()) action(*self);
+                       })));
+}
+
+void Game::initBg() {
+    if (bg) {
+        bg->removeSelf();
+        bg.reset();
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "assets/Backgrounds/table%02d.png", bgIndex);
+    const auto& metrics = QKGlobals::screenMetrics();
+    bg = display::newImageRect(group_, name, 384, metrics.screenHeight);
+    if (!bg) return;
+    bg->setPosition(metrics.centerX, metrics.centerY);
+    group_->insert(1, bg);
+}
+
+// --- The deal ---
+
+void Game::dealPass(int pass) {
+    if (!deck) return;
+    if (pass == 1) {
+        cardDealCounter = 0;
+        isLocked = true;
+    }
+    const int columns = pass == kDealPasses ? 4 : GameConstants::kNumberOfTableaus;
+    for (int i = 1; i <= columns; ++i) {
+        if (cardDealCounter >= static_cast<int>(deck->cards().size())) break;
+        const CardPtr card = deck->cards()[static_cast<std::size_t>(cardDealCounter)];
+        Tableau& column = *tableaus[static_cast<std::size_t>(i - 1)];
+        const Point target = column.getCardPosition();
+        column.pushCard(card);
+        card->toFront();
+        card->cantBeTouched = true;
+        // The card turns 300 ms after its flight starts, on its own timer where it has one.
+        const std::weak_ptr<CardModel> weakCard = card;
+        const Function turn = Function::fromVoid([weakCard](const Values&) {
+            if (const auto c = weakCard.lock()) c->turnToFace();
+        });
+        const Function onStart = Function::fromVoid([weakCard, turn](const Values&) {
+            const auto c = weakCard.lock();
+            if (!c) return;
+            if (const auto timers = QKTimer::timerControls(Value(c->group())))
+                timers->startTimer(kTurnAfterTweenStart, Value(turn));
+            else QKTimer::current()->performWithDelay(kTurnAfterTweenStart, Value(turn));
+        });
+        QKTransitionImproved::to(Value(card->group()), Table::make({
+                                                           {"x", target.x},
+                                                           {"y", target.y},
+                                                           {"delay", (i - 1) * kDealColumnDelay},
+                                                           {"onStart", onStart},
+                                                       }));
+        ++cardDealCounter;
+    }
+    if (pass != kDealPasses) return;
+    startGameTimer(kUnlockAfterLastPass, [](Game& game) { game.isLocked = false; });
+    deck->cards().clear();
+    for (auto& column : tableaus) {
+        if (const CardPtr top = column->getTopCard()) top->cantBeTouched = false;
+        column->enableSequences();
+    }
+}
+
+// --- Game signals ---
+
+CardPtr Game::findCard(const Value& card) const {
+    // A card that is itself a value of the engine names itself.
+    if (card.isObject()) {
+        if (auto model = std::dynamic_pointer_cast<CardModel>(card.asObject())) return model;
+    }
+    const auto matches = [&card](const CardPtr& c) {
+        if (card.isString()) return c->name() == card.asString();
+        const auto g = card.as<Group>();
+        return g && g == c->group();
+    };
+    for (const auto& [name, s] : stacks) {
+        for (const CardPtr& c : s->cards()) {
+            if (matches(c)) return c;
+        }
+    }
+    if (deck) {
+        for (const CardPtr& c : deck->cards()) {
+            if (matches(c)) return c;
+        }
+    }
+    return nullptr;
+}
+
+void Game::onGameNotification(const Value& payload) {
+    const std::string phase = payload["phase"].stringOr("");
+    if (phase == "cardWasTouched") {
+        chronometer->resume();
+    } else if (phase == "cardWasReleased") {
+        const CardPtr card = findCard(payload["card"]);
+        if (!card) return;
+        if (card->crossedThreshold) {
+            checkForLegalMove(card);
+        } else if (SaveGameConfigsManager::read(SaveGameConfigsManager::kSmartMovesEnabledKey) != Value(false)) {
+            if (const auto move = checkForAutoMove(card)) makeMove(*move, card->name());
+        }
+    } else if (phase == "clickedUndoButton") {
+        if (undoLocked) return;
+        undoLocked = true;
+        if (undoMove()) {
+            const double undos = SaveGameConfigsManager::read(SaveGameConfigsManager::kNumberOfUndosKey, 0).numberOr(0);
+            SaveGameConfigsManager::write(SaveGameConfigsManager::kNumberOfUndosKey, undos + 1);
+        } else {
+            undoLocked = false;
+        }
+    } else if (phase == "autoComplete") {
+        startAutoComplete();
+    } else if (phase == "hint") {
+        findHintMove(true);
+    } else if (phase == "changedBackground") {
+        bgIndex = static_cast<int>(QKSettingsFile::read("kSelectedTableIndex", 1).numberOr(1));
+        initBg();
+    } else if (phase == "finishGame") {
+        finish(false);
+    } else if (phase == "continueGame") {
+        resumeGame();
+    }
+}
+
+// --- Drop test and the multi-card limit ---
+
+void Game::checkForLegalMove(const CardPtr& card) {
+    if (!card || !card->stack) return;
+    const QKMath::Rect r = card->getRect();
+    const Stack* hit = nullptr;
+    for (const auto& f : foundations) {
+        if (QKMath::rectIntersectsRect(f->getRect(), r) && f->acceptsCard(*card)) {
+            hit = f.get();
+            break;
+        }
+    }
+    if (!hit) {
+        for (const auto& t : tableaus) {
+            if (QKMath::rectIntersectsRect(t->getRect(), r) && t->acceptsCard(*card) && multiCardLimitAllows(*card)) {
+                hit = t.get();
+                break;
+            }
+        }
+    }
+    if (!hit && card->isTopCard()) {
+        for (const auto& c : cardCells) {
+            if (QKMath::rectIntersectsRect(c->getRect(), r) && c->acceptsCard(*card)) {
+                hit = c.get();
+                break;
+            }
+        }
+    }
+    if (!hit) {
+        card->snapBackToInitialCardPosition();
+        return;
+    }
+    makeMove(Move{card->stack->name(), hit->name(), "", 0}, card->name());
+}
+
+int Game::calculateNumberOfFreeCells() const {
+    return static_cast<int>(std::count_if(cardCells.begin(), cardCells.end(), [](const auto& c) { return !c->card; }));
+}
+
+bool Game::multiCardLimitAllows(const CardModel& card) const {
+    if (card.stack && card.stack->kind() == 'c') return true;
+    const int empty = static_cast<int>(
+        std::count_if(tableaus.begin(), tableaus.end(), [](const auto& t) { return t->numberOfCards() == 0; }));
+    const int freeCells = calculateNumberOfFreeCells();
+    int n = 1;
+    if (const auto* column = dynamic_cast<const Tableau*>(card.stack)) {
+        if (const auto index = column->getCardIndex(card)) n = column->numberOfCards() - *index + 1;
+    }
+    return n <= (1 + freeCells) * std::ldexp(1.0, empty);
+}
+
+Stack* Game::getStackByName(const std::string& name) const {
+    const auto it = stacks.find(name);
+    return it == stacks.end() ? nullptr : it->second;
+}
+
+// --- Moves ---
+
+void Game::makeMove(const Move& given, const std::string& cardName) {
+    Stack* src = getStackByName(given.from);
+    Stack* dst = getStackByName(given.to);
+    // A move from an empty stack, or between stacks that do not exist, is no move at all.
+    if (!src || !dst || !src->hasCards()) return;
+    Move move = given;
+
+    CardPtr base;
+    for (const CardPtr& c : src->cards()) {
+        if (c->name() == cardName) {
+            base = c;
+            break;
+        }
+    }
+    if (!base) base = src->getTopCard();
+
+    std::vector<CardPtr> popped;  // from the top down to the base
+    while (const CardPtr c = src->popCard()) {
+        popped.push_back(c);
+        if (c == base) break;
+    }
+
+    if (auto* cell = dynamic_cast<CardCell*>(src)) cell->card.reset();
+    if (auto* cell = dynamic_cast<CardCell*>(dst)) cell->card = base;
+    if (dst->kind() == 'f') base->cantBeTouched = true;
+
+    const bool isUndo = move.type == "undo";
+    const std::weak_ptr<Game> weakGame = weak_from_this();
+    auto* column = dynamic_cast<Tableau*>(src);
+    for (auto it = popped.rbegin(); it != popped.rend(); ++it) {
+        const CardPtr& card = *it;
+        const std::weak_ptr<CardModel> weakCard = card;
+        std::vector<std::function<void()>> callbacks{[weakCard] {
+            if (const auto c = weakCard.lock()) c->pickUp();
+        }};
+        if (isUndo) {
+            callbacks.emplace_back([weakGame] {
+                if (const auto game = weakGame.lock()) game->undoLocked = false;
+            });
+        }
+        card->toFront();
+        card->snapToPosition(dst->getCardPosition(), std::move(callbacks));
+        dst->pushCard(card);
+        if (column) column->enableSequences();
+        if (src->kind() == 'f') card->cantBeTouched = false;
+    }
+
+    if (!isUndo) move.score = scoreMove(move);
+    moves.push_back(MoveRecord{move, base->name()});
+
+    if (checkForWinCondition()) QKNotification::shared()->notify(Value("kShowAutoCompleteButton"));
+    if (isComplete()) {
+        if (const auto timers = QKTimer::timerControls(Value(group_))) timers->stopTimer(Value("popAutoCompleteMove"));
+        finish(true);
+    }
+    if (checkForGameOver()) noMovesPopup();
+}
+
+bool Game::undoMove() {
+    if (moves.empty()) return false;
+    const MoveRecord last = moves.back();
+    moves.pop_back();
+    const Move reverse{last.move.to, last.move.from, "undo", last.move.score};
+    const std::size_t before = moves.size();
+    makeMove(reverse, last.card);
+    if (moves.size() == before) {
+        // The reverse move could not be made: the record stays, nothing was undone.
+        moves.push_back(last);
+        return false;
+    }
+    moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(before));
+    Move counted = reverse;
+    scoreMove(counted);
+    return true;
+}
+
+// --- Scoring ---
+
+int Game::scoreMove(Move& move) {
+    ++numberOfMoves;
+    int points = 0;
+    if (move.type == "undo") points = -move.score - 2;
+    else points = (!move.to.empty() && move.to.front() == 'f') ? 10 : 0;
+    increaseScore(points);
+    return points;
+}
+
+void Game::setScore(int s) {
+    score = s;
+    QKNotification::shared()->notify(Value("kIngameScoreChanged"),
+                                     {Value(Table::make({{"score", score}, {"moves", numberOfMoves}}))});
+}
+
+void Game::increaseScore(int points) { setScore(std::max(0, score + points)); }
+
+void Game::resetScore() { setScore(0); }
+
+void Game::resetVariables() {
+    chronometer->reset();
+    resetScore();
+}
 
 }  // namespace qk::game

@@ -142,6 +142,8 @@ public:
     QKChronometerPtr chronometer;
     bool isLocked = false;
     bool undoLocked = false;
+    // Set by the first finish: a game finishes once, won or given up.
+    bool finished = false;
     std::vector<AutoCompleteEntry> autoCompleteMoves;
 
 protected:
@@ -150,6 +152,28 @@ protected:
     GroupPtr group_;
     TablePtr config_;
     Deck::CardFactory makeCard_;
+
+private:
+    // The hooks the game-object features call.
+    void onStart();
+    void onStop();
+    void onPause();
+    void onResume();
+    void dealPass(int pass);
+    void onSystemEvent(const Value& event);
+    // The card a "cardWasReleased" payload names: its display group or its name.
+    CardPtr findCard(const Value& card) const;
+    // Starts one of the game's own timers (paused, resumed and stopped with the game).
+    void startGameTimer(double delay, std::function<void(Game&)> action);
+
+    // The table laid out for the screen of the start.
+    GameConstants constants_;
+    Function systemListener_;
+    Function chronometerListener_;
+    Function notificationListener_;
 };
+
+// The cards of the table, the default of Game::create.
+Deck::CardFactory tableCardFactory();
 
 }  // namespace qk::game

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestCard.hpp"
+#include "game/Screens/ScreenGame/Card.hpp"
 #include "platform/system/Random.hpp"
 #include "qklibrary/KernelTestSupport.hpp"
 #include "qklibrary/QKUtil.hpp"
@@ -101,6 +102,32 @@ TEST_F(DeckTest, SuccessiveShufflesGiveNewOrdersAndKeepEveryCard) {
     ASSERT_EQ(a.cards().size(), 52u);
     const std::set<CardPtr> kept(a.cards().begin(), a.cards().end());
     EXPECT_EQ(kept, std::set<CardPtr>(before.begin(), before.end()));
+}
+
+// The table's own cards: each is started by the deck (its skeleton driven and showing the back of the
+// deck's skin over its own face), and the deck's default factory makes them.
+TEST_F(DeckTest, TheTablesCardsComeOutStartedShowingTheirBacks) {
+    for (const Deck& deck : {Deck(2, &Card::make), Deck(2)}) {
+        ASSERT_EQ(deck.cards().size(), 52u);
+        std::set<std::string> names;
+        for (const CardPtr& c : deck.cards()) {
+            SCOPED_TRACE(c->name());
+            const auto card = std::dynamic_pointer_cast<Card>(c);
+            ASSERT_TRUE(card);
+            names.insert(card->name());
+            EXPECT_FALSE(card->faceUp);
+            EXPECT_EQ(card->skin(), 2);
+            EXPECT_TRUE(card->skeleton()->gameObject()->isAlive());
+            EXPECT_TRUE(card->skeleton()->driven());
+            const auto playing = card->skeleton()->getCurrentAnimationData("general");
+            ASSERT_TRUE(playing);
+            EXPECT_EQ(playing->animation->name, "set_back");
+            const std::string face = "cards/" + card->suit() + "_" + std::to_string(card->value());
+            EXPECT_EQ(card->skeleton()->findSlot("face")->attachment, card->skeleton()->getAttachment("face", face));
+            EXPECT_EQ(card->skeleton()->findSlot("back")->attachment, card->skeleton()->getAttachment("back", "cards/back02"));
+        }
+        EXPECT_EQ(names.size(), 52u);
+    }
 }
 
 }  // namespace

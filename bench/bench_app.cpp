@@ -1,0 +1,363 @@
+// What the app costs in-process: opening the window, the start-up to the first frame of the game
+// scene, the CPU of a frame during the deal and a drag, the CPU of 10 s of idling on the table with
+// the game clock paused and running, and the peak memory of the process.
+//
+// Frames run on a headless engine stepped at 60 fps and are drawn the way the window draws them:
+// in software, only after a frame that changed the display list. So a figure is the work of the
+// program itself; what the operating system adds to wake a window 60 times a second is measured on
+// the whole app by bench/compare_peers.py.
+//
+// The game scene is measured once the game's modules are in this tree (its entry declares
+// qk::game::defineModules in src/game/GameModules.hpp); until then those cases report that they were
+// skipped, and the idle cases run on a stand-in table: 52 card-sized images, each posed again by
+// a frame listener of its own every frame as a started card is, and the HUD's time text set on
+// every 10 ms tick of a clock.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Engine.hpp"
+#include "platform/backend/Backend.hpp"
+#include "platform/Value.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/display/Images.hpp"
+#include "platform/display/DisplayObject.hpp"
+#include "platform/display/Screen.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/display/TextObject.hpp"
+#include "platform/graphics/SdlCanvas.hpp"
+#include "platform/scene/SceneManager.hpp"
+#include "platform/system/Loop.hpp"
+#include "platform/system/Runtime.hpp"
+
+// QK_BENCH_HAS_GAME is set by bench/CMakeLists.txt when the game's entry modules are in the tree.
+#if QK_BENCH_HAS_GAME
+#include "qklibrary/QKMain.hpp"
+namespace qk::game {
+void defineModules();
+}
+#endif
+
+namespace {
+
+using namespace qk;
+
+constexpr int kWindowWidth = 480;  // the app's default window
+constexpr int kWindowHeight = 720;
+constexpr const char* kGameScene = "Screens.ScreenGame.ScreenGame";
+// The deal runs on the game's timers for this long after the scene starts.
+constexpr double kDealMs = 4300;
+
+EngineOptions headlessOptions(const char* name) {
+    EngineOptions o;
+    o.windowWidth = kWindowWidth;
+    o.windowHeight = kWindowHeight;
+    o.dataDir = (std::filesystem::temp_directory_path() / name).string();
+    std::filesystem::remove_all(o.dataDir);
+    return o;
+}
+
+// A headless engine whose frames are drawn as the window draws them.
+struct Window {
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<SoftwareRenderTarget> target;
+    std::uint64_t drawnRevision = 0;
+    std::uint64_t drawnScreenRevision = 0;
+    std::uint64_t redraws = 0;
+
+    explicit Window(const char* name) : engine(std::make_unique<Engine>(headlessOptions(name))) {
+        target = std::make_unique<SoftwareRenderTarget>(engine->screen().pixelWidth(), engine->screen().pixelHeight());
+    }
+
+    void draw() {
+        drawnRevision = displayRevision();
+        drawnScreenRevision = engine->screen().revision();
+        SdlCanvas& canvas = target->canvas();
+        canvas.clear(Color{0, 0, 0, 1});
+        DrawState root;
+        root.transform = engine->screen().contentToPixels();
+        engine->stage().draw(canvas, root);
+        canvas.finishFrame();
+        ++redraws;
+    }
+
+    void frame(double ms = Loop::kFrameMs) {
+        engine->loop().step(ms);
+        if (displayRevision() != drawnRevision || engine->screen().revision() != drawnScreenRevision) draw();
+    }
+
+    void frames(double ms) {
+        const double end = engine->loop().now() + ms;
+        while (engine->loop().now() < end) frame();
+    }
+};
+
+void reportPeakMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// ---------------------------------------------------------------- start-up
+
+// The engine with its window on SDL's dummy video driver: what opening the window costs the
+// program, without a display server. The sound device is the dummy one too (unless one is chosen):
+// probing a machine's sound cards is made after the window and would hide its cost. The time to a
+// mapped window on a real X server is compare_peers.py's.
+void BM_StartupToFirstWindow(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    EngineOptions o = headlessOptions("qk-bench-app-window");
+    o.backend = BackendKind::Sdl;
+    for (auto _ : state) {
+        auto engine = std::make_unique<Engine>(o);
+        benchmark::DoNotOptimize(engine->backend().pixelWidth());
+        // Closing the sound device waits for its thread's last buffer: not start-up.
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_StartupToFirstWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+#if QK_BENCH_HAS_GAME
+
+bool gameModulesDefined = false;
+
+// The real start-up from the entry's modules to the first frame drawn of the game scene. Answers
+// false when the scene never came (the loop time is bounded).
+bool startGame(Window& window, double& loopMsToScene) {
+    if (!gameModulesDefined) {
+        qk::game::defineModules();
+        gameModulesDefined = true;
+    }
+    if (!QKMain::main()) return false;
+    window.draw();
+    const double start = window.engine->loop().now();
+    while (window.engine->scenes().currentSceneName() != kGameScene) {
+        if (window.engine->loop().now() - start > 60000) return false;
+        window.frame();
+    }
+    window.frame();
+    loopMsToScene = window.engine->loop().now() - start;
+    return true;
+}
+
+void BM_StartupToGameScene(benchmark::State& state) {
+    double loopMs = 0;
+    for (auto _ : state) {
+        Window window("qk-bench-app-startup");
+        if (!startGame(window, loopMs)) {
+            state.SkipWithError("the start-up did not reach the game scene");
+            return;
+        }
+    }
+    state.counters["loop_ms_to_scene"] = loopMs;
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_StartupToGameScene)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// CPU of one frame while the cards are dealt.
+void BM_FrameDuringDeal(benchmark::State& state) {
+    Window window("qk-bench-app-deal");
+    double loopMs = 0;
+    if (!startGame(window, loopMs)) {
+        state.SkipWithError("the start-up did not reach the game scene");
+        return;
+    }
+    const std::uint64_t redrawsBefore = window.redraws;
+    const double end = window.engine->loop().now() + kDealMs;
+    for (auto _ : state) {
+        window.frame();
+        if (window.engine->loop().now() >= end) break;
+    }
+    state.counters["redraws"] = static_cast<double>(window.redraws - redrawsBefore);
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_FrameDuringDeal)->Unit(benchmark::kMicrosecond)->Iterations(258);
+
+// CPU of one frame while a finger drags the top card of the first column around the table and
+// back (the drop test at the end is part of the last frame).
+void BM_FrameDuringDrag(benchmark::State& state) {
+    Window window("qk-bench-app-drag");
+    double loopMs = 0;
+    if (!startGame(window, loopMs)) {
+        state.SkipWithError("the start-up did not reach the game scene");
+        return;
+    }
+    window.frames(kDealMs + 1000);
+    Stage& stage = window.engine->stage();
+    // The first column's lowest card: the first column is the leftmost of the eight at the top
+    // half of the table; the card lowest in it is the top-most object hit on a downward scan.
+    TouchInput touch;
+    touch.id = 1;
+    touch.x = 320.0 / 16;
+    touch.y = 380;
+    for (double y = 420; y > 120; y -= 4) {
+        touch.y = y;
+        if (!stage.hitTest(Point{touch.x, y}).empty() && stage.hitTest(Point{touch.x, y}).size() > 2) break;
+    }
+    touch.phase = "began";
+    touch.time = window.engine->loop().now();
+    stage.touch(touch);
+    const double x0 = touch.x, y0 = touch.y;
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        touch.phase = step == 60 ? "ended" : "moved";
+        touch.x = x0 + (step < 30 ? step : 60 - step) * 4.0;
+        touch.y = y0 - (step < 30 ? step : 60 - step) * 3.0;
+        touch.time = window.engine->loop().now();
+        stage.touch(touch);
+        window.frame();
+    }
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_FrameDuringDrag)->Unit(benchmark::kMicrosecond)->Iterations(60);
+
+#else
+
+void BM_StartupToGameScene(benchmark::State& state) { state.SkipWithError("the game is not in this tree yet"); }
+BENCHMARK(BM_StartupToGameScene);
+void BM_FrameDuringDeal(benchmark::State& state) { state.SkipWithError("the game is not in this tree yet"); }
+BENCHMARK(BM_FrameDuringDeal);
+void BM_FrameDuringDrag(benchmark::State& state) { state.SkipWithError("the game is not in this tree yet"); }
+BENCHMARK(BM_FrameDuringDrag);
+
+#endif
+
+// CPU of a frame while every card of the table moves at once, each drawn again, as in the victory
+// animation (the game's own animation is measured when its win can be reached from here).
+void BM_FrameAllCardsMoving(benchmark::State& state) {
+    Window window("qk-bench-app-moving");
+    auto felt = display::newRect(160, 240, 320, 480);
+    felt->setFillColor(0.05, 0.36, 0.18);
+    std::vector<DisplayObjectPtr> cards;
+    for (int i = 0; i < 52; ++i) {
+        auto card = display::newRoundedRect(20 + (i % 8) * 40, 120 + (i / 8) * 18, 36, 50, 3);
+        card->setFillColor(0.98, 0.97, 0.93);
+        card->setStrokeWidth(1);
+        card->setStrokeColor(0.2, 0.2, 0.2);
+        cards.push_back(card);
+    }
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            cards[i]->setY(120 + static_cast<double>(i / 8) * 18 + (n % 120));
+            cards[i]->setRotation((n + static_cast<int>(i)) % 360);
+        }
+        window.frame();
+    }
+    state.counters["redraws"] = static_cast<double>(window.redraws);
+}
+BENCHMARK(BM_FrameAllCardsMoving)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- idle
+
+// A table at rest: 52 cards, each re-posed to where it already is by its own frame listener, and a
+// HUD whose time text a 10 ms clock sets on every tick (the shown time changes once a second).
+struct StandInTable {
+    std::vector<DisplayObjectPtr> cards;
+    std::vector<Function> listeners;
+    TextObjectPtr time;
+    Value clock;
+    double elapsed = 0;
+    bool running = false;
+
+    explicit StandInTable(Engine& engine) {
+        auto felt = display::newRect(160, 240, 320, 480);
+        felt->setFillColor(0.05, 0.36, 0.18);
+        for (int i = 0; i < 52; ++i) {
+            auto card = display::newRoundedRect(20 + (i % 8) * 40, 120 + (i / 8) * 18, 36, 50, 3);
+            card->setFillColor(0.98, 0.97, 0.93);
+            cards.push_back(card);
+            const double x = card->x(), y = card->y();
+            DisplayObject* raw = card.get();
+            listeners.push_back(Function::fromVoid([raw, x, y](const Values&) {
+                raw->setPosition(x, y);
+                raw->setRotation(0);
+                raw->setFillColor(0.98, 0.97, 0.93);
+            }));
+            engine.runtime().addEventListener("enterFrame", listeners.back());
+        }
+        TextOptions o;
+        o.text = "Time: 0:00";
+        o.x = 160;
+        o.y = 20;
+        o.fontSize = 14;
+        time = display::newText(nullptr, o);
+        clock = engine.loop().performWithDelay(
+            10,
+            Function::fromVoid([this](const Values&) {
+                if (running) elapsed += 10;
+                const int seconds = static_cast<int>(elapsed / 1000);
+                time->setText("Time: " + std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
+                              std::to_string(seconds % 60));
+            }),
+            0);
+    }
+};
+
+void idle(benchmark::State& state, bool running) {
+    std::uint64_t redraws = 0;
+    double loopMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<Window>("qk-bench-app-idle");
+        std::unique_ptr<StandInTable> table;
+        double settle = 0;
+#if QK_BENCH_HAS_GAME
+        double toScene = 0;
+        if (!startGame(*window, toScene)) {
+            state.SkipWithError("the start-up did not reach the game scene");
+            return;
+        }
+        settle = kDealMs + 2000;
+        if (running) {
+            // The clock starts at the first touch: a tap on the felt below the columns.
+            TouchInput t;
+            t.id = 1;
+            t.x = 160;
+            t.y = 470;
+            t.phase = "began";
+            window->engine->stage().touch(t);
+            t.phase = "ended";
+            window->engine->stage().touch(t);
+        }
+#else
+        table = std::make_unique<StandInTable>(*window->engine);
+        table->running = running;
+        settle = 100;
+#endif
+        window->frames(settle);
+        const std::uint64_t before = window->redraws;
+        const double start = window->engine->loop().now();
+        state.ResumeTiming();
+        window->frames(10000);
+        state.PauseTiming();
+        redraws += window->redraws - before;
+        loopMs += window->engine->loop().now() - start;
+        table.reset();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["redraws_per_10s"] = static_cast<double>(redraws) / (loopMs / 10000.0);
+    reportPeakMemory(state);
+}
+
+void BM_Idle10sClockPaused(benchmark::State& state) { idle(state, false); }
+void BM_Idle10sClockRunning(benchmark::State& state) { idle(state, true); }
+BENCHMARK(BM_Idle10sClockPaused)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Idle10sClockRunning)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,402 @@
+#!/usr/bin/env python3
+"""Measures the whole app in a window on a private Xvfb server, and beside it GNOME Aisleriot's and
+KDE KPatience's FreeCell when they are installed (they are only detected and measured here, never
+installed by this script), and prints the figures and the ratios.
+
+For each program: the time from starting it to its first mapped window (found by polling the X
+server for a viewable top-level window whose _NET_WM_PID is the program's), the peak memory
+(VmHWM in /proc/PID/status) and the CPU it uses over 10 s of idling (utime + stime from
+/proc/PID/stat). Our app is idled twice: with the game clock paused (nothing touched since the
+deal) and running (after a click on a card); it also reports the frames it stepped and drew in each
+stretch (QK_FRAME_STATS, read with SIGUSR1).
+
+    bench/compare_peers.py [--app build/app/freecell] [--idle 10] [--settle 6]
+
+Needs Xvfb (package xvfb) and the X11 and XTest client libraries that SDL already pulls in.
+"""
+
+import argparse
+import ctypes
+import ctypes.util
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+# Figures the issue gives for the peers, printed when they cannot be measured here.
+QUOTED = {
+    "Aisleriot": "starts in about 0.13 to 0.19 s, holds about 111 MB, idles at 0 to 10 ms of CPU per 10 s",
+    "KPatience": "starts in about 0.35 s, holds about 170 MB, idles at 0 to 10 ms of CPU per 10 s",
+}
+
+# Our game's scene, and how long its deal takes once the scene has started.
+GAME_SCENE = "Screens.ScreenGame.ScreenGame"
+DEAL_S = 4.3
+
+# How each peer starts straight into FreeCell, and the name of its program.
+PEERS = [
+    ("Aisleriot", "sol", ["--variation", "freecell"]),
+    ("KPatience", "kpat", ["--gametype", "freecell"]),
+]
+
+
+# ---------------------------------------------------------------- the X server
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+        ("root", ctypes.c_ulong), ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p),
+    ]
+
+
+IS_VIEWABLE = 2
+
+
+class XServer:
+    """A private Xvfb display and a client connection to it for polling windows and clicking."""
+
+    def __init__(self, width=1280, height=1024):
+        xvfb = shutil.which("Xvfb")
+        if not xvfb:
+            sys.exit("compare_peers: Xvfb is not installed (apt-get install xvfb)")
+        self.number = self._free_display()
+        self.name = ":%d" % self.number
+        self.process = subprocess.Popen(
+            [xvfb, self.name, "-screen", "0", "%dx%dx24" % (width, height), "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XInternAtom.restype = ctypes.c_ulong
+        self.x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                        ctypes.POINTER(ctypes.c_ulong),
+                                        ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                        ctypes.POINTER(ctypes.c_uint)]
+        self.x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                  ctypes.POINTER(XWindowAttributes)]
+        self.x11.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+            ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte))]
+        self.x11.XFree.argtypes = [ctypes.c_void_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = None
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and not self.display:
+            if self.process.poll() is not None:
+                sys.exit("compare_peers: Xvfb did not start on " + self.name)
+            self.display = self.x11.XOpenDisplay(self.name.encode()) or None
+            if not self.display:
+                time.sleep(0.02)
+        if not self.display:
+            self.close()
+            sys.exit("compare_peers: cannot reach Xvfb on " + self.name)
+        self.root = self.x11.XDefaultRootWindow(self.display)
+        self.pid_atom = self.x11.XInternAtom(self.display, b"_NET_WM_PID", 0)
+        xtst_name = ctypes.util.find_library("Xtst")
+        self.xtst = ctypes.CDLL(xtst_name) if xtst_name else None
+        if self.xtst:
+            self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                       ctypes.c_ulong]
+            self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+    @staticmethod
+    def _free_display():
+        for n in range(91, 200):
+            if not os.path.exists("/tmp/.X%d-lock" % n) and not os.path.exists("/tmp/.X11-unix/X%d" % n):
+                return n
+        sys.exit("compare_peers: no free X display number")
+
+    def _pid_of(self, window):
+        actual_type = ctypes.c_ulong()
+        actual_format = ctypes.c_int()
+        count = ctypes.c_ulong()
+        after = ctypes.c_ulong()
+        data = ctypes.POINTER(ctypes.c_ubyte)()
+        status = self.x11.XGetWindowProperty(self.display, window, self.pid_atom, 0, 1, 0, 0,
+                                             ctypes.byref(actual_type), ctypes.byref(actual_format),
+                                             ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+        pid = None
+        if status == 0 and data and count.value == 1 and actual_format.value == 32:
+            pid = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0]
+        if data:
+            self.x11.XFree(data)
+        return pid
+
+    def viewable_window_of(self, pid):
+        """A viewable top-level window of the process `pid`, or None (a window manager's frame is
+        looked through one level)."""
+        self.x11.XSync(self.display, 0)
+        for top in self._children(self.root):
+            for window in [top] + self._children(top):
+                if self._pid_of(window) != pid:
+                    continue
+                attributes = XWindowAttributes()
+                if self.x11.XGetWindowAttributes(self.display, window, ctypes.byref(attributes)) and \
+                        attributes.map_state == IS_VIEWABLE:
+                    return window, attributes
+        return None
+
+    def _children(self, window):
+        root = ctypes.c_ulong()
+        parent = ctypes.c_ulong()
+        children = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_uint()
+        if not self.x11.XQueryTree(self.display, window, ctypes.byref(root), ctypes.byref(parent),
+                                   ctypes.byref(children), ctypes.byref(count)):
+            return []
+        out = [children[i] for i in range(count.value)]
+        if children:
+            self.x11.XFree(children)
+        return out
+
+    def click(self, x, y):
+        """A left click at screen pixel (x, y); False when XTest is missing."""
+        if not self.xtst:
+            return False
+        self.xtst.XTestFakeMotionEvent(self.display, -1, int(x), int(y), 0)
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        self.x11.XFlush(self.display)
+        time.sleep(0.05)
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+        self.x11.XFlush(self.display)
+        return True
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+
+
+# ---------------------------------------------------------------- one program
+
+
+def cpu_ms(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # Fields 14 and 15 of the file (utime, stime), counted after the command's closing parenthesis.
+    return (int(fields[11]) + int(fields[12])) * 1000.0 / CLK_TCK
+
+
+def peak_mb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return float("nan")
+
+
+class Program:
+    def __init__(self, name, command, env, stats=False):
+        self.name = name
+        self.command = command
+        self.env = env
+        self.stats = stats
+        self.log = tempfile.NamedTemporaryFile(prefix="qk-peer-", suffix=".log", delete=False)
+        self.process = None
+        self.window = None
+        self.started = None
+        self.stats_seen = 0
+
+    def start(self, server, timeout=30):
+        """Starts the program and answers the seconds to its first viewable window, or None."""
+        started = self.started = time.monotonic()
+        self.process = subprocess.Popen(self.command, env=self.env, stdout=subprocess.DEVNULL, stderr=self.log)
+        while time.monotonic() - started < timeout:
+            if self.process.poll() is not None:
+                return None
+            found = server.viewable_window_of(self.process.pid)
+            if found:
+                self.window = found
+                return time.monotonic() - started
+            time.sleep(0.001)
+        return None
+
+    def frame_stats(self):
+        """Our app's frame counters and scene (stepped, drawn, scene name), asked for with SIGUSR1
+        and printed by the app after its frame in progress."""
+        if not self.stats or self.process.poll() is not None:
+            return None
+        self.process.send_signal(signal.SIGUSR1)
+        deadline = time.monotonic() + 2
+        while time.monotonic() < deadline:
+            with open(self.log.name, errors="replace") as f:
+                found = re.findall(r"qk-frame-stats stepped=(\d+) drawn=(\d+) time=\S+ scene=(.*)", f.read())
+            if len(found) > self.stats_seen:
+                self.stats_seen = len(found)
+                return int(found[-1][0]), int(found[-1][1]), found[-1][2].strip()
+            time.sleep(0.002)
+        return None
+
+    def wait_for_scene(self, name, started, timeout):
+        """Seconds from `started` to the first frame drawn with the scene `name` current, or None."""
+        while time.monotonic() - started < timeout:
+            stats = self.frame_stats()
+            if stats is None:
+                return None
+            if stats[2] == name:
+                return time.monotonic() - started
+            time.sleep(0.005)
+        return None
+
+    def idle(self, seconds):
+        """CPU ms used over `seconds` of idling, and the frames stepped and drawn meanwhile."""
+        before_frames = self.frame_stats()
+        before = cpu_ms(self.process.pid)
+        time.sleep(seconds)
+        after = cpu_ms(self.process.pid)
+        after_frames = self.frame_stats()
+        frames = None
+        if before_frames and after_frames:
+            frames = (after_frames[0] - before_frames[0], after_frames[1] - before_frames[1])
+        return (after - before) * 10.0 / seconds, frames
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+        os.unlink(self.log.name)
+
+
+def measure(server, name, command, env, idle_s, settle_s, ours=False):
+    program = Program(name, command, env, stats=ours)
+    result = {"name": name}
+    try:
+        result["window_s"] = program.start(server)
+        if result["window_s"] is None:
+            result["error"] = "no window appeared (exit status %s)" % program.process.poll()
+            return result
+        if ours:
+            result["scene_s"] = program.wait_for_scene(GAME_SCENE, program.started, 20)
+        if program.process.poll() is not None:
+            result["error"] = "ended before it could be measured (exit status %s)" % program.process.poll()
+            return result
+        # The table is dealt, the loading content gone: what is left is idling.
+        time.sleep(DEAL_S + 1 if result.get("scene_s") else settle_s)
+        result["paused_ms"], result["paused_frames"] = program.idle(idle_s)
+        if ours and result.get("scene_s"):
+            window, attributes = program.window
+            # A click on the top card of the first column (content (22, 255) of the 320 x 480
+            # screen, letterboxed in the window) starts the game clock.
+            scale = min(attributes.width / 320.0, attributes.height / 480.0)
+            left = attributes.x + (attributes.width - 320 * scale) / 2
+            top = attributes.y + (attributes.height - 480 * scale) / 2
+            if server.click(left + 22 * scale, top + 255 * scale):
+                time.sleep(1)
+                result["running_ms"], result["running_frames"] = program.idle(idle_s)
+        result["peak_mb"] = peak_mb(program.process.pid)
+    finally:
+        program.stop()
+    return result
+
+
+# ---------------------------------------------------------------- the report
+
+
+def describe(result):
+    if "error" in result:
+        return "%s: %s" % (result["name"], result["error"])
+    lines = ["%s:" % result["name"],
+             "  start-up to first window   %7.0f ms" % (result["window_s"] * 1000),
+             ] + ([] if "scene_s" not in result else [
+                 "  start-up to the game scene  %s" % ("(this build shows no game scene)" if result["scene_s"] is None
+                                                     else "%6.0f ms" % (result["scene_s"] * 1000))]) + [
+             "  peak memory (VmHWM)        %7.1f MB" % result["peak_mb"],
+             "  idle CPU per 10 s          %7.0f ms%s" % (result["paused_ms"], frames_text(result.get("paused_frames")))]
+    if "scene_s" in result and result["scene_s"] is None:
+        lines.append("  idle CPU per 10 s, clock   (no game clock in this build)")
+    elif "running_ms" in result:
+        lines.append("  idle CPU per 10 s, clock   %7.0f ms%s" % (result["running_ms"],
+                                                                  frames_text(result.get("running_frames"))))
+    return "\n".join(lines)
+
+
+def frames_text(frames):
+    return "" if not frames else "   (%d frames stepped, %d drawn)" % frames[:2]
+
+
+def ratio(ours, theirs):
+    return "n/a" if not theirs else "%.2f" % (ours / theirs)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--app", default=os.path.join(ROOT, "build", "app", "freecell"))
+    parser.add_argument("--idle", type=float, default=10, help="seconds of each idle stretch")
+    parser.add_argument("--settle", type=float, default=6,
+                        help="seconds between the window and the first idle stretch when no game scene comes "
+                             "(with one, the idling starts 1 s after its 4.3 s deal)")
+    args = parser.parse_args()
+    if not os.access(args.app, os.X_OK):
+        sys.exit("compare_peers: no app at %s (build it first)" % args.app)
+
+    server = XServer()
+    results = []
+    try:
+        env = dict(os.environ, DISPLAY=server.name, QK_FRAME_STATS="1")
+        env.pop("WAYLAND_DISPLAY", None)
+        env.pop("SDL_VIDEODRIVER", None)
+        data_dir = tempfile.mkdtemp(prefix="qk-peer-data-")
+        ours = measure(server, "FreeCell (this app)", [args.app, "--data-dir", data_dir], env, args.idle,
+                       args.settle, ours=True)
+        shutil.rmtree(data_dir, ignore_errors=True)
+        results.append(ours)
+        print(describe(ours))
+        peers = []
+        for name, program, options in PEERS:
+            path = shutil.which(program)
+            if not path:
+                print("%s: not installed (%s not found); quoted: %s" % (name, program, QUOTED[name]))
+                continue
+            peer_env = dict(os.environ, DISPLAY=server.name)
+            peer_env.pop("WAYLAND_DISPLAY", None)
+            result = measure(server, name + " FreeCell", [path] + options, peer_env, args.idle, args.settle)
+            print(describe(result))
+            if "error" not in result:
+                peers.append(result)
+        for peer in peers:
+            if "error" in ours:
+                break
+            print("ratio this app / %s: start-up %s, memory %s, idle CPU %s (clock running: %s)" % (
+                peer["name"], ratio(ours["window_s"], peer["window_s"]), ratio(ours["peak_mb"], peer["peak_mb"]),
+                ratio(ours["paused_ms"], peer["paused_ms"]),
+                ratio(ours["running_ms"], peer["paused_ms"]) if "running_ms" in ours else "n/a"))
+    finally:
+        server.close()
+    return 0 if "error" not in results[0] else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
