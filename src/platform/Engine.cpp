@@ -163,13 +163,6 @@ void Engine::dropServices() {
 
 Engine::~Engine() {
     Parts& p = *parts_;
-    // The program goes top down while every part it reaches still stands: first the scenes with
-    // their views, then what it keeps per run on the loop (loaded modules and their objects, whose
-    // destructors may take listeners off the runtime). Later on `current()` still answers this
-    // engine while its parts are already gone.
-    if (SceneManager::current() == p.scenes.get()) SceneManager::setCurrent(nullptr);
-    p.scenes.reset();
-    p.loop.releaseFrameHooks();
     p.loop.removeFrameHook(p.renderHook);
     p.loop.removeFrameHook(p.spriteHook);
     if (!options_.resourceDir.empty()) Fonts::setShared(nullptr);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string>
-#include <vector>
 
 #include "platform/Error.hpp"
 #include "platform/backend/Backend.hpp"
@@ -113,47 +111,6 @@ TEST(Engine, ServicesAreReachableWhileItLives) {
     EXPECT_EQ(Http::current(), nullptr);
     EXPECT_EQ(Plugins::current(), nullptr);
     EXPECT_EQ(SystemInfo::current(), nullptr);
-}
-
-// What the program keeps on the loop for a run (the kernel's loaded modules hang there) may take
-// listeners off the runtime and reach the services as it goes; the scenes go before it.
-TEST(Engine, ThePerRunStateOnTheLoopGoesWhileEveryPartStands) {
-    struct Seen {
-        std::vector<std::string> order;
-        bool partsStood = false;
-    } seen;
-    struct Guard {
-        Seen* seen = nullptr;
-        Function listener;
-        ~Guard() {
-            seen->order.push_back("loop state");
-            seen->partsStood = Stage::current() && SceneManager::current() == nullptr && Audio::current() &&
-                               Native::current() && Plugins::current();
-            Engine::current().runtime().removeEventListener("system", listener);
-        }
-    };
-    struct RecordingScene : Scene {
-        Seen* seen = nullptr;
-        ~RecordingScene() override { seen->order.push_back("scene"); }
-    };
-    {
-        Engine engine(testOptions());
-        auto guard = std::make_shared<Guard>();
-        guard->seen = &seen;
-        guard->listener = Function::fromVoid([](const Values&) {});
-        engine.runtime().addEventListener("system", guard->listener);
-        engine.loop().addFrameHook([guard] {});
-        engine.scenes().registerScene("Recording", [&seen] {
-            auto scene = std::make_shared<RecordingScene>();
-            scene->seen = &seen;
-            return scene;
-        });
-        ASSERT_TRUE(engine.scenes().gotoScene("Recording"));
-        engine.loop().step();
-        guard.reset();
-    }
-    EXPECT_EQ(seen.order, (std::vector<std::string>{"scene", "loop state"}));
-    EXPECT_TRUE(seen.partsStood);
 }
 
 TEST(Engine, NoWindowMeansAClearError) {

@@ -86,14 +86,6 @@ void Loop::removeFrameHook(FrameHookId id) {
     std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
 }
 
-void Loop::releaseFrameHooks() {
-    while (!hooks_.empty()) {
-        std::vector<Hook> going = std::move(hooks_);
-        hooks_.clear();
-        going.clear();
-    }
-}
-
 Value Loop::performWithDelay(double delayMs, const Function& listener, int iterations) {
     return timers().performWithDelay(delayMs, listener, iterations);
 }

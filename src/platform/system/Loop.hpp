@@ -114,10 +114,6 @@ public:
     using FrameHookId = std::uint64_t;
     FrameHookId addFrameHook(std::function<void()> hook);
     void removeFrameHook(FrameHookId id);
-    // Drops every hook, and what the hooks own, now (hooks added meanwhile too). The engine calls it
-    // before its parts go, so that what the program keeps per run on the loop is released while
-    // every part it may reach still stands.
-    void releaseFrameHooks();
 
     // Delayed calls through the installed service (the platform's own unless replaced).
     Value performWithDelay(double delayMs, const Function& listener, int iterations = 1);
