@@ -1,0 +1,340 @@
+// The whole app in the headless backend: the real start-up from the program's entry steps to the
+// game scene, a deal fixed through the shared random generator, and games played through synthetic
+// touches, keys and the app's suspend and resume, with the clock stepped by hand.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/Screens/ScreenGame/Game.hpp"
+#include "game/Screens/ScreenGame/Hud.hpp"
+#include "game/Screens/ScreenGame/ScreenGame.hpp"
+#include "game/support/AppDriver.hpp"
+#include "game/support/FreeCellSolver.hpp"
+#include "platform/native/Alerts.hpp"
+#include "platform/native/Native.hpp"
+#include "platform/system/Loop.hpp"
+#include "qklibrary/QKHighScoresManager.hpp"
+#include "qklibrary/QKMain.hpp"
+#include "qklibrary/QKNotification.hpp"
+#include "qklibrary/QKRequire.hpp"
+#include "support/TempDir.hpp"
+
+namespace qk::game {
+namespace {
+
+using testing::AppDriver;
+using testing::FreeCellSolver;
+using testing::SolverMove;
+using testing::SolverPosition;
+
+constexpr double kSeed = 15;
+
+std::filesystem::path freshDataDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto dir = qk::test::processTempDir("qk-whole-app") / (std::string(info->test_suite_name()) + "." + info->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// A game result as the scene hears it, with the time it came.
+struct Result {
+    double at = 0;
+    TablePtr payload;
+};
+
+class WholeApp : public ::testing::Test {
+protected:
+    AppDriver app{freshDataDir()};
+    std::vector<Result> results;
+
+    // Starts the app with the fixed seed and listens for the game results of this run.
+    void launch() {
+        app.launch(kSeed);
+        Loop* loop = &app.loop();
+        QKNotification::shared()->register_(Value(Table::make(
+            {{"kStopGame", Table::make({{"finish", Function::fromVoid([this, loop](const Values& args) {
+                                              const Value payload = arg(args, 1);
+                                              results.push_back({loop->now(), payload.isTable() ? payload.asTable() : nullptr});
+                                          })}})}})));
+    }
+
+    // New, and "YES" to the alert: the next deal.
+    void restartByNew() {
+        app.tapAt(app.hudButton("New"));
+        ASSERT_TRUE(app.openAlert());
+        app.answerAlert(2);
+    }
+
+    // Steps until a result has come, at most `limitMs`.
+    bool waitForResult(double limitMs) {
+        const std::size_t before = results.size();
+        const double until = app.loop().now() + limitMs;
+        while (results.size() == before && app.loop().now() < until) app.loop().step();
+        return results.size() > before;
+    }
+
+    // Plays the moves, checking after each that the table holds what the rules say.
+    void playAll(const std::vector<SolverMove>& moves, SolverPosition& model, int* taps = nullptr, int* drags = nullptr) {
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            const std::string how = app.play(moves[i], i % 2 == 0);
+            if (taps && how == "tap") ++*taps;
+            if (drags && how == "drag") ++*drags;
+            FreeCellSolver::apply(model, moves[i]);
+            ASSERT_TRUE(app.settle()) << "move " << i + 1 << " " << moves[i].describe() << " never landed";
+            ASSERT_EQ(app.position(), model) << "after move " << i + 1 << " " << moves[i].describe() << " (" << how
+                                             << ")\n" << app.position().describe();
+        }
+    }
+};
+
+TEST_F(WholeApp, WinsAFixedDealThroughTouchesAndKeepsItsHighScoresAfterARestart) {
+    launch();
+    EXPECT_TRUE(app.showedLoadingContent());
+    EXPECT_TRUE(QKMain::contentLoading().isNil()) << "the loading content stayed";
+    // The first deal, or the next one after New should the solver find no win.
+    SolverPosition dealt;
+    std::optional<std::vector<SolverMove>> moves;
+    for (int attempt = 0; attempt < 3 && !moves; ++attempt) {
+        if (attempt > 0) restartByNew();
+        dealt = SolverPosition::dealt(app.deckOrder());
+        app.waitForDeal();
+        ASSERT_EQ(app.position(), dealt) << app.position().describe();
+        moves = FreeCellSolver::solve(dealt);
+    }
+    ASSERT_TRUE(moves) << "the solver found no win for\n" << dealt.describe();
+
+    SolverPosition model = dealt;
+    int taps = 0, drags = 0;
+    const std::vector<SolverMove> allButLast(moves->begin(), moves->end() - 1);
+    playAll(allButLast, model, &taps, &drags);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(taps, 0);
+    EXPECT_GT(drags, 0);
+    EXPECT_TRUE(results.empty());
+
+    // The last card goes up: the game is won.
+    app.play(moves->back(), false);
+    const double wonAt = app.lastReleaseAt();
+    FreeCellSolver::apply(model, moves->back());
+    ASSERT_TRUE(waitForResult(5000));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NEAR(results[0].at - wonAt, 3400, Loop::kFrameMs);
+    const TablePtr result = results[0].payload;
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->get("win"), Value(true));
+    EXPECT_EQ(result->get("score"), Value(520));  // 52 cards up at 10 points, nothing taken back
+    EXPECT_EQ(result->get("moves"), Value(static_cast<double>(moves->size())));
+    EXPECT_EQ(result->get("highScore"), Value(520));
+    EXPECT_EQ(result->get("bestMoves"), Value(static_cast<double>(moves->size())));
+    const double time = result->get("time").numberOr(-1);
+    EXPECT_GT(time, 0);
+    EXPECT_EQ(result->get("bestTime"), Value(time));
+    EXPECT_TRUE(app.hud().hasCongratulations());
+
+    // The victory animation: the rows from the kings down to the fours leave, the threes, twos and
+    // aces stay on their foundations.
+    app.step(1200);
+    for (const auto& card : testing::allCards(app.game())) {
+        const bool stays = card->value() <= 3;
+        EXPECT_EQ(card->group()->alpha(), stays ? 1.0 : 0.0) << card->name();
+    }
+    EXPECT_EQ(app.position(), model);
+
+    // A second run of the app over the same data reads the scores back.
+    app.quit();
+    results.clear();
+    launch();
+    const Value config = QKRequire::globalRequire("QKConfig.QKHighScoresManagerConfig");
+    ASSERT_TRUE(config.isTable());
+    auto highScores = QKHighScoresManager::new_(config.asTable());
+    auto best = [&](const char* category) {
+        const TablePtr list = highScores->getHighScoresForCategory(category);
+        return list ? list->get(1) : Value();
+    };
+    EXPECT_EQ(best("kHighScoreCategoryClassic"), Value(520));
+    EXPECT_EQ(best("kClassicBestMovesCategory"), Value(static_cast<double>(moves->size())));
+    EXPECT_EQ(best("kClassicBestTimeCategory"), Value(time));
+}
+
+TEST_F(WholeApp, AStuckPositionShowsTheNoMoreMovesPopupUntilUndoneOrGivenUp) {
+    launch();
+    // The first deal, or the next one after New, with a way into a dead end.
+    SolverPosition dealt;
+    std::optional<std::vector<SolverMove>> toDeadEnd;
+    for (int attempt = 0; attempt < 6 && !toDeadEnd; ++attempt) {
+        if (attempt > 0) restartByNew();
+        dealt = SolverPosition::dealt(app.deckOrder());
+        app.waitForDeal();
+        ASSERT_EQ(app.position(), dealt);
+        toDeadEnd = FreeCellSolver::findStuck(dealt);
+    }
+    ASSERT_TRUE(toDeadEnd && !toDeadEnd->empty()) << "no deal with a dead end came";
+
+    SolverPosition model = dealt;
+    const std::vector<SolverMove> allButLast(toDeadEnd->begin(), toDeadEnd->end() - 1);
+    playAll(allButLast, model);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(app.popup());
+    const SolverPosition beforeLast = model;
+    const SolverMove last = toDeadEnd->back();
+    FreeCellSolver::apply(model, last);
+    ASSERT_TRUE(FreeCellSolver::isStuck(model));
+
+    // Plays the last move into the dead end: the popup shows and the game stands still.
+    auto intoTheDeadEnd = [&] {
+        app.play(last, false);
+        app.settle();
+        app.step(500);
+        ASSERT_EQ(app.position(), model);
+        ASSERT_TRUE(app.popup()) << "no popup in\n" << model.describe();
+    };
+
+    intoTheDeadEnd();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto texts = AppDriver::textsIn(*app.popup());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Undo"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Give Up"), texts.end());
+    const double pausedAt = app.game().time;
+    app.step(1000);
+    EXPECT_EQ(app.game().time, pausedAt) << "the clock runs under the popup";
+
+    // A drag under the popup moves nothing: the card does not follow the finger.
+    const auto top = app.stack("t1").getTopCard();
+    const Point before = app.contentPosition(*top);
+    const Point away{before.x + 120, before.y + 60};
+    app.touch("began", before);
+    app.step(Loop::kFrameMs);
+    app.touch("moved", Point{before.x, before.y + 20});
+    app.step(Loop::kFrameMs);
+    app.touch("moved", away);
+    app.step(Loop::kFrameMs);
+    EXPECT_EQ(app.contentPosition(*top).x, before.x);
+    EXPECT_EQ(app.contentPosition(*top).y, before.y);
+    app.touch("ended", away);
+    app.step(500);
+    EXPECT_EQ(app.position(), model);
+    EXPECT_EQ(app.contentPosition(*top).x, before.x);
+    EXPECT_EQ(app.contentPosition(*top).y, before.y);
+
+    // "Undo": the popup goes, the last move is taken back and play goes on.
+    app.tapAt(AppDriver::labelIn(*app.popup(), "Undo"));
+    EXPECT_FALSE(app.popup());
+    ASSERT_TRUE(app.settle());
+    EXPECT_EQ(app.position(), beforeLast);
+    app.step(1000);
+    EXPECT_GT(app.game().time, pausedAt + 0.9) << "the clock did not resume";
+
+    // Back into the dead end; the back key does what "Undo" does.
+    intoTheDeadEnd();
+    ASSERT_FALSE(HasFatalFailure());
+    app.pressBack();
+    EXPECT_FALSE(app.popup());
+    EXPECT_FALSE(app.openAlert()) << "the back key reached the table under the popup";
+    ASSERT_TRUE(app.settle());
+    EXPECT_EQ(app.position(), beforeLast);
+
+    // "Give Up": the game ends as not won, and the HUD takes its end form.
+    intoTheDeadEnd();
+    ASSERT_FALSE(HasFatalFailure());
+    app.tapAt(AppDriver::labelIn(*app.popup(), "Give Up"));
+    const double gaveUpAt = app.lastReleaseAt();
+    EXPECT_FALSE(app.popup());
+    ASSERT_TRUE(waitForResult(1000));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NEAR(results[0].at - gaveUpAt, 200, Loop::kFrameMs);
+    ASSERT_TRUE(results[0].payload);
+    EXPECT_EQ(results[0].payload->get("win"), Value(false));
+    EXPECT_TRUE(results[0].payload->get("highScore").isNil()) << "no game was ever won";
+    EXPECT_TRUE(app.hud().hasCongratulations());
+    const auto hudTexts = AppDriver::textsIn(*app.hud().group());
+    EXPECT_NE(std::find(hudTexts.begin(), hudTexts.end(), "Congratulations!"), hudTexts.end());
+
+    // After the end, New deals again at once, without asking.
+    app.step(600);
+    const Game* ended = &app.game();
+    app.tapAt(app.hudButton("New"));
+    EXPECT_FALSE(app.openAlert());
+    EXPECT_NE(&app.game(), ended);
+    EXPECT_FALSE(app.hud().hasCongratulations());
+}
+
+TEST_F(WholeApp, NewAsksBeforeRestartingAndTheBackKeyOnTheTableAsksToLeave) {
+    launch();
+    app.waitForDeal();
+    const SolverPosition dealt = app.position();
+    const auto moves = FreeCellSolver::solve(dealt);
+    ASSERT_TRUE(moves);
+    SolverPosition model = dealt;
+    playAll({moves->begin(), moves->begin() + 3}, model);
+    ASSERT_FALSE(HasFatalFailure());
+    const Game* first = &app.game();
+
+    struct Case {
+        const char* label;
+        int button;  // 1 "NO", 2 "YES"
+        bool restarts;
+    } cases[] = {{"NO keeps the game", 1, false}, {"YES deals a new game", 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        app.tapAt(app.hudButton("New"));
+        const auto alert = app.openAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "Restart Game");
+        EXPECT_EQ(alert->message(), "Do you want to restart the game?");
+        EXPECT_EQ(alert->buttons(), (std::vector<std::string>{"NO", "YES"}));
+        app.answerAlert(c.button);
+        EXPECT_FALSE(app.openAlert());
+        EXPECT_EQ(&app.game() != first, c.restarts);
+        if (!c.restarts) EXPECT_EQ(app.position(), model);
+    }
+    app.waitForDeal();
+    EXPECT_NE(app.position(), model);
+    EXPECT_EQ(app.game().moves.size(), 0u);
+
+    // The back key on the table: the exit alert; answered "stay", the app goes on.
+    app.pressBack();
+    const auto exitAlert = app.openAlert();
+    ASSERT_TRUE(exitAlert);
+    EXPECT_NE(exitAlert->title(), "Restart Game");
+    EXPECT_EQ(exitAlert->buttons().size(), 2u);
+    app.answerAlert(2);
+    EXPECT_FALSE(app.openAlert());
+    EXPECT_FALSE(app.engine().native().exitRequested());
+    const SolverPosition now = app.position();
+    const auto next = FreeCellSolver::solve(now);
+    ASSERT_TRUE(next);
+    SolverPosition after = now;
+    playAll({next->front()}, after);
+}
+
+TEST_F(WholeApp, SuspendingTheAppPausesTheClockAndResumingRestartsIt) {
+    launch();
+    app.waitForDeal();
+    // The clock waits for the first touch ...
+    app.step(1000);
+    EXPECT_EQ(app.game().time, 0);
+    // ... or for the app to come back.
+    app.suspend();
+    app.step(1000);
+    EXPECT_EQ(app.game().time, 0);
+    app.resume();
+    app.step(1000);
+    const double running = app.game().time;
+    EXPECT_NEAR(running, 1.0, 0.05);
+
+    app.suspend();
+    app.step(5000);
+    EXPECT_EQ(app.game().time, running);
+    app.resume();
+    app.step(2000);
+    EXPECT_NEAR(app.game().time, running + 2.0, 0.05);
+}
+
+}  // namespace
+}  // namespace qk::game
