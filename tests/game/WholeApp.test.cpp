@@ -136,6 +136,9 @@ TEST_F(WholeApp, WinsAFixedDealThroughTouchesAndKeepsItsHighScoresAfterARestart)
     EXPECT_GT(time, 0);
     EXPECT_EQ(result->get("bestTime"), Value(time));
     EXPECT_TRUE(app.hud().hasCongratulations());
+    const auto hudTexts = AppDriver::textsIn(*app.hud().group());
+    for (const std::string& shown : {std::string("Congratulations!"), std::string("520"), std::to_string(moves->size())})
+        EXPECT_NE(std::find(hudTexts.begin(), hudTexts.end(), shown), hudTexts.end()) << shown;
 
     // The victory animation: the rows from the kings down to the fours leave, the threes, twos and
     // aces stay on their foundations.

@@ -83,7 +83,12 @@ void AppDriver::launch(std::optional<double> seed) {
     throw std::runtime_error("the game scene did not come");
 }
 
-void AppDriver::quit() { engine_.reset(); }
+void AppDriver::quit() {
+    if (!engine_) return;
+    // As closing the window ends the app: its exit event first, then the engine goes.
+    engine_->runtime().dispatchSystemEvent("applicationExit");
+    engine_.reset();
+}
 
 Engine& AppDriver::engine() {
     if (!engine_) throw std::logic_error("the app does not run");

@@ -51,7 +51,8 @@ public:
     void launch(std::optional<double> seed);
     // Whether the start-up of the last launch showed its loading content before the scene.
     bool showedLoadingContent() const { return showedLoadingContent_; }
-    // Ends the run: the engine goes, the data folder stays.
+    // Ends the run as closing the window does (the app's exit event, then the engine goes); the
+    // data folder stays.
     void quit();
     bool running() const { return engine_ != nullptr; }
 
