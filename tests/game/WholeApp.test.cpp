@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,13 @@ protected:
                                               const Value payload = arg(args, 1);
                                               results.push_back({loop->now(), payload.isTable() ? payload.asTable() : nullptr});
                                           })}})}})));
+    }
+
+    // Whether the scene plays another game than `game` now (a game that is gone may have left its
+    // address to the next one).
+    bool isAnotherGame(const std::weak_ptr<Game>& game) {
+        const auto before = game.lock();
+        return !before || before != app.gamePtr();
     }
 
     // New, and "YES" to the alert: the next deal.
@@ -260,10 +268,10 @@ TEST_F(WholeApp, AStuckPositionShowsTheNoMoreMovesPopupUntilUndoneOrGivenUp) {
 
     // After the end, New deals again at once, without asking.
     app.step(600);
-    const Game* ended = &app.game();
+    const std::weak_ptr<Game> ended = app.gamePtr();
     app.tapAt(app.hudButton("New"));
     EXPECT_FALSE(app.openAlert());
-    EXPECT_NE(&app.game(), ended);
+    EXPECT_TRUE(isAnotherGame(ended));
     EXPECT_FALSE(app.hud().hasCongratulations());
 }
 
@@ -276,7 +284,7 @@ TEST_F(WholeApp, NewAsksBeforeRestartingAndTheBackKeyOnTheTableAsksToLeave) {
     SolverPosition model = dealt;
     playAll({moves->begin(), moves->begin() + 3}, model);
     ASSERT_FALSE(HasFatalFailure());
-    const Game* first = &app.game();
+    const std::weak_ptr<Game> first = app.gamePtr();
 
     struct Case {
         const char* label;
@@ -293,7 +301,7 @@ TEST_F(WholeApp, NewAsksBeforeRestartingAndTheBackKeyOnTheTableAsksToLeave) {
         EXPECT_EQ(alert->buttons(), (std::vector<std::string>{"NO", "YES"}));
         app.answerAlert(c.button);
         EXPECT_FALSE(app.openAlert());
-        EXPECT_EQ(&app.game() != first, c.restarts);
+        EXPECT_EQ(isAnotherGame(first), c.restarts);
         if (!c.restarts) EXPECT_EQ(app.position(), model);
     }
     app.waitForDeal();

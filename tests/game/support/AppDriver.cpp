@@ -105,6 +105,7 @@ Game& AppDriver::game() {
     if (!scene().game()) throw std::runtime_error("the scene has no game");
     return *scene().game();
 }
+std::shared_ptr<Game> AppDriver::gamePtr() { return scene().game(); }
 Hud& AppDriver::hud() {
     if (!scene().hud()) throw std::runtime_error("the scene has no HUD");
     return *scene().hud();

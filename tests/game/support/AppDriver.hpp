@@ -60,6 +60,7 @@ public:
     Loop& loop();
     ScreenGame& scene();
     Game& game();
+    std::shared_ptr<Game> gamePtr();
     Hud& hud();
 
     // Steps 60 fps frames until `ms` more have passed.
