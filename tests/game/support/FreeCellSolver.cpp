@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <queue>
 #include <set>
@@ -230,11 +229,20 @@ std::optional<Place> placeOf(const std::string& name) {
     return Place{name[0], index};
 }
 
-bool stuck(const State& s) {
-    for (Code c : s.cells)
-        if (c == 0) return false;
+int emptyCells(const State& s) {
+    int n = 0;
+    for (Code c : s.cells) n += c == 0;
+    return n;
+}
+
+// How many columns and cells have a move of the kind the game's hint looks for: the whole movable
+// run of a column onto another column within the multi-card limit, or onto a foundation when it is
+// a single card; a column's top card onto a foundation; a cell's card onto a foundation or a column.
+int openings(const State& s) {
     int emptyColumns = 0;
     for (const std::string& column : s.columns) emptyColumns += column.empty();
+    // The limit (1 + F) x 2^E, an empty target column counted among the E.
+    const std::size_t limit = static_cast<std::size_t>(1 + emptyCells(s)) << emptyColumns;
     // The base of a column's movable run and the run's length.
     auto runOf = [](const std::string& column) {
         std::size_t base = column.size() - 1;
@@ -247,24 +255,22 @@ bool stuck(const State& s) {
         return std::pair<Code, std::size_t>{static_cast<Code>(column[base]), column.size() - base};
     };
     auto toColumn = [&](Code card, std::size_t run, int from) {
-        for (int i = 0; i < 8; ++i) {
-            if (i == from || !columnTakes(top(s.columns[i]), card)) continue;
-            // Free cells are all full: the limit is 2^E, an empty target counted among the E.
-            if (run <= (std::size_t{1} << emptyColumns)) return true;
-        }
+        for (int i = 0; i < 8; ++i)
+            if (i != from && columnTakes(top(s.columns[i]), card) && run <= limit) return true;
         return false;
     };
+    int n = 0;
     for (int i = 0; i < 8; ++i) {
         if (s.columns[i].empty()) continue;
         const auto [base, run] = runOf(s.columns[i]);
-        if (run == 1 && s.foundationFor(base) >= 0) return false;
-        if (toColumn(base, run, i)) return false;
-        if (s.foundationFor(top(s.columns[i])) >= 0) return false;
+        n += (run == 1 && s.foundationFor(base) >= 0) || toColumn(base, run, i) ||
+             s.foundationFor(top(s.columns[i])) >= 0;
     }
-    for (Code c : s.cells)
-        if (s.foundationFor(c) >= 0 || toColumn(c, 1, -1)) return false;
-    return true;
+    for (Code c : s.cells) n += c != 0 && (s.foundationFor(c) >= 0 || toColumn(c, 1, -1));
+    return n;
 }
+
+bool stuck(const State& s) { return emptyCells(s) == 0 && openings(s) == 0; }
 
 }  // namespace
 
@@ -392,26 +398,32 @@ std::optional<std::vector<SolverMove>> FreeCellSolver::solve(const SolverPositio
 }
 
 std::optional<std::vector<SolverMove>> FreeCellSolver::findStuck(const SolverPosition& start, std::size_t maxPositions) {
-    // Breadth first: the shortest way into a dead end. Only moves a drag makes as asked: no safe
-    // foundation moves are added, and a card never goes to a foundation (that frees the table).
+    // No safe foundation moves are added: every move is one a test plays. Closest to a dead end
+    // first: the fewest empty cells, then the fewest columns and cells with a way out, then the
+    // fewest moves.
     std::vector<Node> nodes;
     nodes.push_back({toState(start), -1, {}, 0});
     if (stuck(nodes[0].state)) return std::vector<SolverMove>{};
     std::unordered_set<std::string> seen{nodes[0].state.key()};
-    std::deque<int> open{0};
+    using Entry = std::tuple<int, int, int>;  // closeness, depth, node index
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    open.push({0, 0, 0});
     while (!open.empty()) {
-        const int at = open.front();
-        open.pop_front();
+        const int at = std::get<2>(open.top());
+        open.pop();
         for (const CodedMove& m : movesOf(nodes[at].state)) {
-            if (m.to.kind == 'f') continue;
             Node next{nodes[at].state, at, {m}, nodes[at].depth + 1};
             applyCoded(next.state, m);
             if (!seen.insert(next.state.key()).second) continue;
             if (seen.size() > maxPositions) return std::nullopt;
-            const bool done = stuck(next.state);
+            if (stuck(next.state)) {
+                nodes.push_back(std::move(next));
+                return pathTo(nodes, static_cast<int>(nodes.size()) - 1);
+            }
+            const int closeness = 4 * emptyCells(next.state) + openings(next.state);
+            const int depth = next.depth;
             nodes.push_back(std::move(next));
-            if (done) return pathTo(nodes, static_cast<int>(nodes.size()) - 1);
-            open.push_back(static_cast<int>(nodes.size()) - 1);
+            open.push({closeness, depth, static_cast<int>(nodes.size()) - 1});
         }
     }
     return std::nullopt;

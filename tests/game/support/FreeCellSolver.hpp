@@ -72,8 +72,8 @@ public:
     static std::optional<std::vector<SolverMove>> solve(const SolverPosition& start, Options options);
     static std::optional<std::vector<SolverMove>> solve(const SolverPosition& start) { return solve(start, Options{}); }
 
-    // A list of moves that ends in a stuck position (see `isStuck`), made only of moves the game's
-    // drag would make, or nothing within the bound. Fewest moves first.
+    // A list of moves that ends in a stuck position (see `isStuck`) and passes through none before
+    // it, or nothing within the bound.
     static std::optional<std::vector<SolverMove>> findStuck(const SolverPosition& start, std::size_t maxPositions = 50000);
 
     // Every free cell full and no move of the kind the game's hint looks for: the whole movable run

@@ -195,21 +195,23 @@ TEST(FreeCellSolver, WinsShuffledDeals) {
     }
 }
 
+// Every cell full, no ace out, and no card fits on another.
+SolverPosition stuckPosition() {
+    SolverPosition p;
+    p.cells = {SolverCard{'h', 9}, SolverCard{'h', 11}, SolverCard{'d', 9}, SolverCard{'d', 13}};
+    p.columns[0] = cards("h5 d6");
+    p.columns[1] = cards("d2 h4");
+    p.columns[2] = cards("s5 c6");
+    p.columns[3] = cards("c2 s4");
+    p.columns[4] = cards("h3 h6");
+    p.columns[5] = cards("d3 d8");
+    p.columns[6] = cards("s3 c8");
+    p.columns[7] = cards("c3 s9 c13");
+    return p;
+}
+
 TEST(FreeCellSolver, TellsAStuckPosition) {
-    // Every cell full, no ace out, and no card fits on another.
-    auto base = [] {
-        SolverPosition p;
-        p.cells = {SolverCard{'h', 9}, SolverCard{'h', 11}, SolverCard{'d', 9}, SolverCard{'d', 13}};
-        p.columns[0] = cards("h5 d6");
-        p.columns[1] = cards("d2 h4");
-        p.columns[2] = cards("s5 c6");
-        p.columns[3] = cards("c2 s4");
-        p.columns[4] = cards("h3 h6");
-        p.columns[5] = cards("d3 d8");
-        p.columns[6] = cards("s3 c8");
-        p.columns[7] = cards("c3 s9 c13");
-        return p;
-    };
+    const auto base = stuckPosition;
     // A run h12 c11 on column 8 whose top card alone would fit the red queen of column 6.
     auto withRun = [](SolverPosition& p) {
         p.columns[7] = cards("c3 h12 c11");
@@ -245,18 +247,22 @@ TEST(FreeCellSolver, TellsAStuckPosition) {
 }
 
 TEST(FreeCellSolver, FindsAWayIntoADeadEnd) {
-    int found = 0;
     for (std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
         const SolverPosition p = SolverPosition::dealt(shuffledDeck(seed));
         const auto moves = FreeCellSolver::findStuck(p);
-        if (!moves) continue;
-        ++found;
-        SolverPosition end;
-        ASSERT_TRUE(replays(p, *moves, &end)) << "seed " << seed;
-        EXPECT_TRUE(FreeCellSolver::isStuck(end)) << "seed " << seed << "\n" << end.describe();
-        for (const SolverMove& m : *moves) EXPECT_NE(m.to[0], 'f') << m.describe();
+        ASSERT_TRUE(moves) << "seed " << seed;
+        ASSERT_FALSE(moves->empty()) << "seed " << seed;
+        SolverPosition at = p;
+        for (std::size_t i = 0; i < moves->size(); ++i) {
+            EXPECT_FALSE(FreeCellSolver::isStuck(at)) << "seed " << seed << ": stuck before move " << i + 1;
+            const std::vector<SolverMove> one{(*moves)[i]};
+            ASSERT_TRUE(replays(at, one, &at)) << "seed " << seed;
+        }
+        EXPECT_TRUE(FreeCellSolver::isStuck(at)) << "seed " << seed << "\n" << at.describe();
     }
-    EXPECT_GT(found, 0);
+    const auto none = FreeCellSolver::findStuck(stuckPosition());
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty()) << "a stuck start needs no move";
 }
 
 }  // namespace
