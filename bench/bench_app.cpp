@@ -183,6 +183,19 @@ void touchAt(Window& window, const char* phase, double x, double y) {
     window.engine->stage().touch(t);
 }
 
+// The scene's game a second after its deal, or null (the case then reports why it was skipped).
+std::shared_ptr<game::Game> dealtGame(Window& window, benchmark::State& state) {
+    double loopMs = 0;
+    if (!startGame(window, loopMs)) {
+        state.SkipWithError("the start-up did not reach the game scene");
+        return nullptr;
+    }
+    window.frames(kDealMs + 1000);
+    auto game = currentGame(window);
+    if (!game) state.SkipWithError("no game on the scene");
+    return game;
+}
+
 // CPU of one frame while the cards are dealt.
 void BM_FrameDuringDeal(benchmark::State& state) {
     Window window("qk-bench-app-deal");
@@ -204,14 +217,9 @@ BENCHMARK(BM_FrameDuringDeal)->Unit(benchmark::kMicrosecond)->Iterations(258);
 // and lets it go where it started (the drop test and the snap back are part of the last frame).
 void BM_FrameDuringDrag(benchmark::State& state) {
     Window window("qk-bench-app-drag");
-    double loopMs = 0;
-    if (!startGame(window, loopMs)) {
-        state.SkipWithError("the start-up did not reach the game scene");
-        return;
-    }
-    window.frames(kDealMs + 1000);
-    const auto game = currentGame(window);
-    const game::CardPtr card = game ? game->tableaus.front()->getTopCard() : nullptr;
+    const auto game = dealtGame(window, state);
+    if (!game) return;
+    const game::CardPtr card = game->tableaus.front()->getTopCard();
     if (!card) {
         state.SkipWithError("no card on the first column");
         return;
@@ -271,17 +279,8 @@ game::CardPtr layOutAllButOneKing(game::Game& g) {
 // result 3.4 s later, in which the rows of cards leave the foundations one after another.
 void BM_FrameDuringVictory(benchmark::State& state) {
     Window window("qk-bench-app-victory");
-    double loopMs = 0;
-    if (!startGame(window, loopMs)) {
-        state.SkipWithError("the start-up did not reach the game scene");
-        return;
-    }
-    window.frames(kDealMs + 1000);
-    const auto game = currentGame(window);
-    if (!game) {
-        state.SkipWithError("no game on the scene");
-        return;
-    }
+    const auto game = dealtGame(window, state);
+    if (!game) return;
     const game::CardPtr king = layOutAllButOneKing(*game);
     window.frame();
     const auto move = game->checkForAutoMove(king, true);
