@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -40,10 +41,10 @@
 
 // QK_BENCH_HAS_GAME is set by bench/CMakeLists.txt when the game's entry modules are in the tree.
 #if QK_BENCH_HAS_GAME
+#include "game/GameModules.hpp"
+#include "game/Screens/ScreenGame/Game.hpp"
+#include "game/Screens/ScreenGame/ScreenGame.hpp"
 #include "qklibrary/QKMain.hpp"
-namespace qk::game {
-void defineModules();
-}
 #endif
 
 namespace {
@@ -166,6 +167,35 @@ void BM_StartupToGameScene(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToGameScene)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The game of the scene that is shown.
+std::shared_ptr<game::Game> currentGame(Window& window) {
+    const auto scene = std::dynamic_pointer_cast<game::ScreenGame>(window.engine->scenes().currentScene());
+    return scene ? scene->game() : nullptr;
+}
+
+void touchAt(Window& window, const char* phase, double x, double y) {
+    TouchInput t;
+    t.id = 1;
+    t.phase = phase;
+    t.x = x;
+    t.y = y;
+    t.time = window.engine->loop().now();
+    window.engine->stage().touch(t);
+}
+
+// The scene's game a second after its deal, or null (the case then reports why it was skipped).
+std::shared_ptr<game::Game> dealtGame(Window& window, benchmark::State& state) {
+    double loopMs = 0;
+    if (!startGame(window, loopMs)) {
+        state.SkipWithError("the start-up did not reach the game scene");
+        return nullptr;
+    }
+    window.frames(kDealMs + 1000);
+    auto game = currentGame(window);
+    if (!game) state.SkipWithError("no game on the scene");
+    return game;
+}
+
 // CPU of one frame while the cards are dealt.
 void BM_FrameDuringDeal(benchmark::State& state) {
     Window window("qk-bench-app-deal");
@@ -174,55 +204,98 @@ void BM_FrameDuringDeal(benchmark::State& state) {
         state.SkipWithError("the start-up did not reach the game scene");
         return;
     }
+    // As many frames as the deal lasts (the iteration count), each one timed.
     const std::uint64_t redrawsBefore = window.redraws;
-    const double end = window.engine->loop().now() + kDealMs;
+    for (auto _ : state) window.frame();
+    state.counters["redraws"] = static_cast<double>(window.redraws - redrawsBefore);
+    reportPeakMemory(state);
+}
+// 258 frames of 1/60 s: the 4.3 s from the start of the scene to the last card landing.
+BENCHMARK(BM_FrameDuringDeal)->Unit(benchmark::kMicrosecond)->Iterations(258);
+
+// CPU of one frame while a finger drags the first column's top card about the table for 59 frames
+// and lets it go where it started (the drop test and the snap back are part of the last frame).
+void BM_FrameDuringDrag(benchmark::State& state) {
+    Window window("qk-bench-app-drag");
+    const auto game = dealtGame(window, state);
+    if (!game) return;
+    const game::CardPtr card = game->tableaus.front()->getTopCard();
+    if (!card) {
+        state.SkipWithError("no card on the first column");
+        return;
+    }
+    const double x0 = card->group()->x(), y0 = card->group()->y();
+    touchAt(window, "began", x0, y0);
+    int step = 0;
+    const std::uint64_t redrawsBefore = window.redraws;
     for (auto _ : state) {
+        ++step;
+        const double d = step < 30 ? step : 60 - step;
+        touchAt(window, step == 60 ? "ended" : "moved", x0 + d * 4.0, y0 - d * 3.0);
         window.frame();
-        if (window.engine->loop().now() >= end) break;
     }
     state.counters["redraws"] = static_cast<double>(window.redraws - redrawsBefore);
     reportPeakMemory(state);
 }
-BENCHMARK(BM_FrameDuringDeal)->Unit(benchmark::kMicrosecond)->Iterations(258);
+BENCHMARK(BM_FrameDuringDrag)->Unit(benchmark::kMicrosecond)->Iterations(60);
 
-// CPU of one frame while a finger drags the top card of the first column around the table and
-// back (the drop test at the end is part of the last frame).
-void BM_FrameDuringDrag(benchmark::State& state) {
-    Window window("qk-bench-app-drag");
-    double loopMs = 0;
-    if (!startGame(window, loopMs)) {
-        state.SkipWithError("the start-up did not reach the game scene");
+// Lays out a won game but for one king on the first column: every other card on its suit's
+// foundation, each where it belongs on the table.
+game::CardPtr layOutAllButOneKing(game::Game& g) {
+    std::vector<game::CardPtr> cards;
+    auto collect = [&cards](game::Stack& stack) {
+        while (game::CardPtr c = stack.popCard()) cards.push_back(c);
+    };
+    for (auto& t : g.tableaus) collect(*t);
+    for (auto& c : g.cardCells) {
+        collect(*c);
+        c->card.reset();
+    }
+    for (auto& f : g.foundations) collect(*f);
+    std::sort(cards.begin(), cards.end(), [](const game::CardPtr& a, const game::CardPtr& b) {
+        return a->suit() != b->suit() ? a->suit() < b->suit() : a->value() < b->value();
+    });
+    game::CardPtr last = cards.back();  // the highest suit's king
+    std::size_t foundation = 0;
+    for (std::size_t i = 0; i + 1 < cards.size(); ++i) {
+        if (i > 0 && cards[i]->suit() != cards[i - 1]->suit()) ++foundation;
+        game::Stack& f = *g.foundations[foundation];
+        const Point at = f.getCardPosition();
+        f.pushCard(cards[i]);
+        cards[i]->cantBeTouched = true;
+        cards[i]->group()->setPosition(at.x, at.y);
+        cards[i]->toFront();
+    }
+    game::Tableau& column = *g.tableaus.front();
+    const Point at = column.getCardPosition();
+    column.pushCard(last);
+    last->cantBeTouched = false;
+    last->group()->setPosition(at.x, at.y);
+    last->toFront();
+    return last;
+}
+
+// CPU of one frame of the victory animation: the last king goes home, and the frames until the
+// result 3.4 s later, in which the rows of cards leave the foundations one after another.
+void BM_FrameDuringVictory(benchmark::State& state) {
+    Window window("qk-bench-app-victory");
+    const auto game = dealtGame(window, state);
+    if (!game) return;
+    const game::CardPtr king = layOutAllButOneKing(*game);
+    window.frame();
+    const auto move = game->checkForAutoMove(king, true);
+    if (!move) {
+        state.SkipWithError("the last king has no foundation to go to");
         return;
     }
-    window.frames(kDealMs + 1000);
-    Stage& stage = window.engine->stage();
-    // The first column's lowest card: the first column is the leftmost of the eight at the top
-    // half of the table; the card lowest in it is the top-most object hit on a downward scan.
-    TouchInput touch;
-    touch.id = 1;
-    touch.x = 320.0 / 16;
-    touch.y = 380;
-    for (double y = 420; y > 120; y -= 4) {
-        touch.y = y;
-        if (!stage.hitTest(Point{touch.x, y}).empty() && stage.hitTest(Point{touch.x, y}).size() > 2) break;
-    }
-    touch.phase = "began";
-    touch.time = window.engine->loop().now();
-    stage.touch(touch);
-    const double x0 = touch.x, y0 = touch.y;
-    int step = 0;
-    for (auto _ : state) {
-        ++step;
-        touch.phase = step == 60 ? "ended" : "moved";
-        touch.x = x0 + (step < 30 ? step : 60 - step) * 4.0;
-        touch.y = y0 - (step < 30 ? step : 60 - step) * 3.0;
-        touch.time = window.engine->loop().now();
-        stage.touch(touch);
-        window.frame();
-    }
+    game->makeMove(*move, king->name());
+    const std::uint64_t redrawsBefore = window.redraws;
+    for (auto _ : state) window.frame();
+    state.counters["redraws"] = static_cast<double>(window.redraws - redrawsBefore);
     reportPeakMemory(state);
 }
-BENCHMARK(BM_FrameDuringDrag)->Unit(benchmark::kMicrosecond)->Iterations(60);
+// 204 frames of 1/60 s: the 3.4 s from the last move to the result.
+BENCHMARK(BM_FrameDuringVictory)->Unit(benchmark::kMicrosecond)->Iterations(204);
 
 #else
 
@@ -232,6 +305,8 @@ void BM_FrameDuringDeal(benchmark::State& state) { state.SkipWithError("the game
 BENCHMARK(BM_FrameDuringDeal);
 void BM_FrameDuringDrag(benchmark::State& state) { state.SkipWithError("the game is not in this tree yet"); }
 BENCHMARK(BM_FrameDuringDrag);
+void BM_FrameDuringVictory(benchmark::State& state) { state.SkipWithError("the game is not in this tree yet"); }
+BENCHMARK(BM_FrameDuringVictory);
 
 #endif
 
@@ -323,16 +398,20 @@ void idle(benchmark::State& state, bool running) {
             return;
         }
         settle = kDealMs + 2000;
+        window->frames(settle);
+        settle = 0;
         if (running) {
-            // The clock starts at the first touch: a tap on the felt below the columns.
-            TouchInput t;
-            t.id = 1;
-            t.x = 160;
-            t.y = 470;
-            t.phase = "began";
-            window->engine->stage().touch(t);
-            t.phase = "ended";
-            window->engine->stage().touch(t);
+            // The clock starts at the first touch of a card; the touch is then cancelled, so no
+            // card moves.
+            const auto game = currentGame(*window);
+            const game::CardPtr card = game ? game->tableaus.front()->getTopCard() : nullptr;
+            if (!card) {
+                state.SkipWithError("no card on the first column");
+                return;
+            }
+            touchAt(*window, "began", card->group()->x(), card->group()->y());
+            touchAt(*window, "cancelled", card->group()->x(), card->group()->y());
+            window->frames(1000);
         }
 #else
         table = std::make_unique<StandInTable>(*window->engine);

@@ -31,7 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
-# Figures the issue gives for the peers, printed when they cannot be measured here.
+# Reference figures for the peers from an earlier measurement, printed when they cannot be measured here.
 QUOTED = {
     "Aisleriot": "starts in about 0.13 to 0.19 s, holds about 111 MB, idles at 0 to 10 ms of CPU per 10 s",
     "KPatience": "starts in about 0.35 s, holds about 170 MB, idles at 0 to 10 ms of CPU per 10 s",

@@ -1,5 +1,7 @@
 #include "qklibrary/QKNativePluginLoader.hpp"
 
+#include <optional>
+
 #include "platform/Coroutine.hpp"
 #include "platform/Log.hpp"
 #include "platform/plugins/Plugins.hpp"
@@ -46,7 +48,9 @@ TablePtr makeSubstitute(const PluginRequest& request) {
 
 LoadedPlugin loadPlugin(const PluginRequest& request) {
     std::string failure;
-    std::string trace;
+    // Kept unsymbolised: turning a stack into text reads the program's debug information, and a
+    // missing plug-in is only reported on a device build.
+    std::optional<Error> raised;
     Plugins* plugins = Plugins::current();
     if (!plugins) {
         failure = "module '" + request.pluginName + "' not found";
@@ -58,7 +62,7 @@ LoadedPlugin loadPlugin(const PluginRequest& request) {
             failure = "the plug-in answered nothing";
         } catch (const Error& e) {
             failure = e.what();
-            trace = e.stackTrace();
+            raised = e;
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -70,7 +74,7 @@ LoadedPlugin loadPlugin(const PluginRequest& request) {
         if (request.noErrorMessage) {
             logInfo(message);
         } else {
-            QKErrorAnalytics::sendErrorMessage(message, trace);
+            QKErrorAnalytics::sendErrorMessage(message, raised ? raised->stackTrace() : std::string());
         }
     }
     return {Value(makeSubstitute(request)), true};

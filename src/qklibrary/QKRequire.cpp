@@ -65,7 +65,9 @@ std::optional<Value> loadDataModule(const std::string& name) {
 
 struct Failure {
     std::string message;
-    std::string stackTrace;
+    // The error as raised; its stack is turned into text (which reads the program's debug
+    // information) only when the failure is reported, never for a module that is simply missing.
+    std::optional<Error> raised;
     bool missing = false;       // the name itself has no definition and no data file
     bool failedBefore = false;  // the platform's "loop or previous error"
 };
@@ -77,11 +79,11 @@ std::optional<Value> tryOldRequire(const std::string& name, Failure& failure) {
     } catch (const ModuleNotFound& e) {
         // Only the name asked for counts as missing: a module that exists but fails because one of
         // its own imports is missing has failed, whatever its message says.
-        failure = {e.what(), e.stackTrace(), e.moduleName() == name, false};
+        failure = {e.what(), e, e.moduleName() == name, false};
     } catch (const ModuleFailedBefore& e) {
-        failure = {e.what(), e.stackTrace(), false, e.moduleName() == name};
+        failure = {e.what(), e, false, e.moduleName() == name};
     } catch (const Error& e) {
-        failure = {e.what(), e.stackTrace(), false, false};
+        failure = {e.what(), e, false, false};
     } catch (const std::exception& e) {
         failure = {e.what(), {}, false, false};
     }
@@ -95,7 +97,8 @@ void reportFailure(const std::string& name, const Failure& failure) {
     std::string message = failure.message;
     if (failure.failedBefore) message = "(loop or previous error) " + first->second;
     QKErrorAnalytics::sendErrorMessage(
-        formatArgs("QKRequire: require for '%s' failed with message: %s", name, message), failure.stackTrace);
+        formatArgs("QKRequire: require for '%s' failed with message: %s", name, message),
+        failure.raised ? failure.raised->stackTrace() : std::string());
 }
 
 Value aliasOf(const std::string& base) {

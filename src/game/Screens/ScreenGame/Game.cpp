@@ -173,7 +173,7 @@ void Game::onStart() {
 }
 
 void Game::onStop() {
-    if (const auto timers = QKTimer::timerControls(Value(group_))) timers->stopAllTimers();
+    timers().stopAllTimers();
     QKNotification::shared()->notify(Value(GameConstants::kGameObjectNotifications.stop));
     if (systemListener_) kernel::runtime().removeEventListener("system", systemListener_);
     systemListener_ = Function();
@@ -195,13 +195,13 @@ void Game::onSystemEvent(const Value& event) {
     else if (type == "applicationResume") resume();
 }
 
+TimerControls& Game::timers() const { return *QKTimer::addTimerControlsToTable(Value(group_)); }
+
 void Game::startGameTimer(double delay, std::function<void(Game&)> action) {
-    const auto timers = QKTimer::timerControls(Value(group_));
-    if (!timers) return;
     const std::weak_ptr<Game> weak = weak_from_this();
-    timers->startTimer(delay, Value(Function::fromVoid([weak, action = std::move(action)](const Values&) {
-                           if (const auto self = weak.lock()) action(*self);
-                       })));
+    timers().startTimer(delay, Value(Function::fromVoid([weak, action = std::move(action)](const Values&) {
+                            if (const auto self = weak.lock()) action(*self);
+                        })));
 }
 
 void Game::initBg() {
@@ -434,7 +434,7 @@ void Game::makeMove(const Move& given, const std::string& cardName) {
 
     if (checkForWinCondition()) QKNotification::shared()->notify(Value("kShowAutoCompleteButton"));
     if (isComplete()) {
-        if (const auto timers = QKTimer::timerControls(Value(group_))) timers->stopTimer(Value("popAutoCompleteMove"));
+        timers().stopTimer(Value("popAutoCompleteMove"));
         finish(true);
     }
     if (checkForGameOver()) noMovesPopup();

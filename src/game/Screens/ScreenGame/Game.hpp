@@ -24,6 +24,10 @@
 #include "platform/display/DisplayObject.hpp"
 #include "qklibrary/QKChronometer.hpp"
 
+namespace qk {
+class TimerControls;
+}
+
 namespace qk::game {
 
 // A move from one stack to another, both named ("t1", "f2", "c3"). `type` is "undo" for the
@@ -97,6 +101,8 @@ public:
     // Whether the run from `card` to the top of its column may go to a column.
     bool multiCardLimitAllows(const CardModel& card) const;
     void initBg();
+    // The game's keyed timers (its game-object features'): they pause, resume and stop with it.
+    TimerControls& timers() const;
     // A "kGameNotification" payload.
     void onGameNotification(const Value& payload);
 

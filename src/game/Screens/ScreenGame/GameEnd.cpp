@@ -40,8 +40,6 @@ constexpr double kFirstCardDelayMs = 1;
 constexpr double kCardStepMs = 75;
 constexpr int kCardsPerSuit = 13;
 
-TimerControls& gameTimers(const Game& game) { return *QKTimer::addTimerControlsToTable(Value(game.group())); }
-
 // A game's timer callback that holds the game weakly: a game that is gone takes its timer with it.
 Function gameTimerListener(const std::weak_ptr<Game>& weak, void (Game::*member)()) {
     return Function([weak, member](const Values& args) {
@@ -149,22 +147,22 @@ void Game::finish(bool win) {
     Function dispatch([weak, result](const Values&) {
         if (auto self = weak.lock()) {
             QKNotification::shared()->notify(Value(Table::list({"kStopGame", "finish"})), {Value(result.toTable())});
-            gameTimers(*self).stopTimer(kAnimationTimer);
+            self->timers().stopTimer(kAnimationTimer);
         }
         return Values{};
     });
-    gameTimers(*this).startTimer(kDispatchTimer, win ? kWinResultDelayMs : kGiveUpResultDelayMs, dispatch);
+    timers().startTimer(kDispatchTimer, win ? kWinResultDelayMs : kGiveUpResultDelayMs, dispatch);
 }
 
 void Game::playGameOverAnimation() {
     cardIndex = kCardsPerSuit;
-    gameTimers(*this).startTimer(kAnimationTimer, kRowIntervalMs,
+    timers().startTimer(kAnimationTimer, kRowIntervalMs,
                                  gameTimerListener(weak_from_this(), &Game::dropRandomCard), 0);
 }
 
 void Game::dropRandomCard() {
     if (cardIndex <= 0) {
-        gameTimers(*this).stopTimer(kAnimationTimer);
+        timers().stopTimer(kAnimationTimer);
         return;
     }
     const auto first = Engine::current().random().integer(1, 4);
@@ -182,7 +180,7 @@ void Game::dropRandomCard() {
             }
             return Values{};
         });
-        gameTimers(*this).startTimer(kFirstCardDelayMs + (k - 1) * kCardStepMs, leave);
+        timers().startTimer(kFirstCardDelayMs + (k - 1) * kCardStepMs, leave);
     }
     --cardIndex;
 }

@@ -21,9 +21,6 @@ constexpr double kHintScale = 1.4;
 constexpr double kHintTimeMs = 200;
 constexpr int kHintCost = 2;
 
-// The game object's keyed timers, which pause, resume and stop with the game.
-TimerControls& gameTimers(const Game& game) { return *QKTimer::addTimerControlsToTable(Value(game.group())); }
-
 }  // namespace
 
 std::optional<Move> Game::checkForAutoMove(const CardPtr& card, bool foundationsOnly) const {
@@ -137,7 +134,7 @@ void Game::pushAutoCompleteMoves() {
         }
         return Values{};
     });
-    gameTimers(*this).startTimer(kAutoCompleteTimer, kAutoCompleteTickMs, tick, 0);
+    timers().startTimer(kAutoCompleteTimer, kAutoCompleteTickMs, tick, 0);
 }
 
 bool Game::pushAutoCompleteMove(Stack& stack) {
