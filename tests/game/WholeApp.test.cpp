@@ -240,6 +240,11 @@ TEST_F(WholeApp, AStuckPositionShowsTheNoMoreMovesPopupUntilUndoneOrGivenUp) {
     EXPECT_EQ(app.position(), beforeLast);
     app.step(1000);
     EXPECT_GT(app.game().time, pausedAt + 0.9) << "the clock did not resume";
+    // The closed popup no longer hears the back key: the table's exit alert comes instead.
+    app.pressBack();
+    ASSERT_TRUE(app.openAlert());
+    app.answerAlert(2);
+    EXPECT_EQ(app.position(), beforeLast);
 
     // Back into the dead end; the back key does what "Undo" does.
     intoTheDeadEnd();
