@@ -175,11 +175,9 @@ void BM_FrameDuringDeal(benchmark::State& state) {
         return;
     }
     const std::uint64_t redrawsBefore = window.redraws;
-    const double end = window.engine->loop().now() + kDealMs;
-    for (auto _ : state) {
-        window.frame();
-        if (window.engine->loop().now() >= end) break;
-    }
+    // The iterations are the deal's frames (kDealMs at 60 fps): leaving the loop early would end
+    // the run with an error.
+    for (auto _ : state) window.frame();
     state.counters["redraws"] = static_cast<double>(window.redraws - redrawsBefore);
     reportPeakMemory(state);
 }
