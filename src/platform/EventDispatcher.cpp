@@ -6,17 +6,26 @@
 
 namespace qk {
 
+EventDispatcher::List& EventDispatcher::writable(ListPtr& list) {
+    if (!list) {
+        list = std::make_shared<List>();
+    } else if (list.use_count() > 1) {
+        list = std::make_shared<List>(*list);
+    }
+    return *list;
+}
+
 bool EventDispatcher::addEventListener(const std::string& name, const Function& listener) {
     if (!listener) throw Error("addEventListener: listener cannot be nil");
     if (hasEventListener(name, listener)) return false;
-    listeners_[name].push_back(std::make_shared<Entry>(Entry{listener, nullptr}));
+    writable(listeners_[name]).push_back(std::make_shared<Entry>(Entry{listener, nullptr}));
     return true;
 }
 
 bool EventDispatcher::addEventListener(const std::string& name, const TablePtr& listener) {
     if (!listener) throw Error("addEventListener: listener cannot be nil");
     if (hasEventListener(name, listener)) return false;
-    listeners_[name].push_back(std::make_shared<Entry>(Entry{Function(), listener}));
+    writable(listeners_[name]).push_back(std::make_shared<Entry>(Entry{Function(), listener}));
     return true;
 }
 
@@ -31,12 +40,14 @@ bool EventDispatcher::removeEventListener(const std::string& name, const TablePt
 bool EventDispatcher::removeEntry(const std::string& name, const std::function<bool(const Entry&)>& matches) {
     auto found = listeners_.find(name);
     if (found == listeners_.end()) return false;
-    auto& list = found->second;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return matches(*e); });
-    if (it == list.end()) return false;
+    const List& current = *found->second;
+    auto at = std::find_if(current.begin(), current.end(), [&](const auto& e) { return matches(*e); });
+    if (at == current.end()) return false;
     // A dispatch in progress holds the entry through its snapshot and must see that it is gone.
-    (*it)->removed = true;
-    list.erase(it);
+    (*at)->removed = true;
+    const auto offset = at - current.begin();
+    List& list = writable(found->second);
+    list.erase(list.begin() + offset);
     if (list.empty()) listeners_.erase(found);
     return true;
 }
@@ -44,21 +55,22 @@ bool EventDispatcher::removeEntry(const std::string& name, const std::function<b
 bool EventDispatcher::hasEventListener(const std::string& name, const Function& listener) const {
     auto found = listeners_.find(name);
     if (found == listeners_.end()) return false;
-    return std::any_of(found->second.begin(), found->second.end(),
+    return std::any_of(found->second->begin(), found->second->end(),
                        [&](const auto& e) { return !e->table && e->listener == listener; });
 }
 
 bool EventDispatcher::hasEventListener(const std::string& name, const TablePtr& listener) const {
     auto found = listeners_.find(name);
     if (found == listeners_.end() || !listener) return false;
-    return std::any_of(found->second.begin(), found->second.end(), [&](const auto& e) { return e->table == listener; });
+    return std::any_of(found->second->begin(), found->second->end(),
+                       [&](const auto& e) { return e->table == listener; });
 }
 
 std::vector<TablePtr> EventDispatcher::eventListenerTables(const std::string& name) const {
     std::vector<TablePtr> out;
     auto found = listeners_.find(name);
     if (found == listeners_.end()) return out;
-    for (const auto& e : found->second) {
+    for (const auto& e : *found->second) {
         if (e->table) out.push_back(e->table);
     }
     return out;
@@ -70,7 +82,7 @@ std::vector<Function> EventDispatcher::eventListeners(const std::string& name) c
     std::vector<Function> out;
     auto found = listeners_.find(name);
     if (found == listeners_.end()) return out;
-    for (const auto& e : found->second) {
+    for (const auto& e : *found->second) {
         if (!e->table) out.push_back(e->listener);
     }
     return out;
@@ -78,7 +90,7 @@ std::vector<Function> EventDispatcher::eventListeners(const std::string& name) c
 
 void EventDispatcher::removeAllEventListeners() {
     for (auto& [name, list] : listeners_) {
-        for (auto& e : list) e->removed = true;
+        for (auto& e : *list) e->removed = true;
     }
     listeners_.clear();
 }
@@ -89,9 +101,11 @@ bool EventDispatcher::dispatchEvent(const TablePtr& event) {
     if (!name.isString()) throw Error("dispatchEvent: event.name must be a string");
     auto found = listeners_.find(name.asString());
     if (found == listeners_.end()) return false;
-    const List snapshot = found->second;
+    const ListPtr snapshot = found->second;
     const Value eventValue(event);
-    for (const auto& entry : snapshot) {
+    // One argument list for every function listener: they take it by const reference.
+    const Values args{eventValue};
+    for (const auto& entry : *snapshot) {
         if (entry->removed) continue;
         bool stop = false;
         runGuarded([&] {
@@ -101,7 +115,7 @@ bool EventDispatcher::dispatchEvent(const TablePtr& event) {
                 if (!method.isFunction()) return;
                 result = method.asFunction()(Values{Value(entry->table), eventValue});
             } else {
-                result = entry->listener(Values{eventValue});
+                result = entry->listener(args);
             }
             stop = !result.empty() && result.front().truthy();
         });

@@ -49,7 +49,11 @@ private:
     };
     bool removeEntry(const std::string& name, const std::function<bool(const Entry&)>& matches);
     using List = std::vector<std::shared_ptr<Entry>>;
-    std::unordered_map<std::string, List> listeners_;
+    // A dispatch holds the list it walks as its snapshot; a change made meanwhile copies the list
+    // first, so a dispatch with no change in between copies nothing.
+    using ListPtr = std::shared_ptr<List>;
+    List& writable(ListPtr& list);
+    std::unordered_map<std::string, ListPtr> listeners_;
 };
 
 }  // namespace qk

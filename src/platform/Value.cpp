@@ -264,6 +264,7 @@ struct Table::Impl {
     int walking = 0;
     int busy = 0;
     Values graveyard;
+    std::uint64_t revision = 0;  // bumped by every write to the entries
 
     explicit Impl(Weakness w) : weakness(w) {}
 
@@ -540,6 +541,7 @@ struct Table::Impl {
     void set(const Value& rawKey, Value value) {
         if (rawKey.isNil()) throw Error("table index is nil");
         if (rawKey.isNumber() && std::isnan(rawKey.asNumber())) throw Error("table index is NaN");
+        ++revision;
         Value zero;
         const Value* keyp = &rawKey;
         if (rawKey.isNumber() && rawKey.asNumber() == 0) keyp = &(zero = Value(0.0));
@@ -691,6 +693,8 @@ const void* TableBehaviour::identity(const Table& self) const { return &self; }
 const void* tableIdentity(const Table& table) {
     return table.behaviour() ? table.behaviour()->identity(table) : &table;
 }
+
+std::uint64_t Table::revision() const { return impl().revision; }
 
 Value Table::rawGet(const Value& key) const {
     Impl& m = impl();
@@ -855,6 +859,7 @@ Values Table::listValues() const {
 void Table::clear() {
     Impl& m = impl();
     Impl::Operation op(m);
+    ++m.revision;
     for (std::size_t i = 0; i < m.entries.size(); ++i)
         if (m.entries[i].live) m.kill(i, Impl::npos);
     m.border = 0;

@@ -287,6 +287,9 @@ public:
     void rawSet(const Value& key, Value value);
     std::optional<std::pair<Value, Value>> rawNext(const Value& key) const;
     std::size_t rawLength() const;
+    // Changes with every write to the table's own entries. What was read from a plain table that
+    // holds nothing weakly stays what a new read would give while its revision is the same.
+    std::uint64_t revision() const;
 
 private:
     struct Impl;

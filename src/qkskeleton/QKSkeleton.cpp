@@ -1,5 +1,6 @@
 #include "qkskeleton/QKSkeleton.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_map>
 
@@ -322,7 +323,11 @@ void QKSkeleton::addSkeletonEnterFrameListener() {
     if (enterFrameListener_) return;
     std::weak_ptr<QKSkeleton> weak = std::static_pointer_cast<QKSkeleton>(shared_from_this());
     enterFrameListener_ = Function::fromVoid([weak](const Values& args) {
-        if (auto s = weak.lock()) s->drive(arg(args, 0)["time"].numberOr(kernel::now()), arg(args, 0));
+        if (auto s = weak.lock()) {
+            static const Value nil;
+            const Value& event = args.empty() ? nil : args.front();
+            s->drive(frameTime(event), event);
+        }
     });
     lastTime_.reset();
     afterEnd_ = false;
@@ -345,6 +350,50 @@ void QKSkeleton::removeDriver() {
     enterFrameListener_ = Function();
 }
 
+double QKSkeleton::frameTime(const Value& event) {
+    // The loop hands one event table to all the frame's listeners: its time is looked up once per
+    // frame, not once per skeleton. The weak reference pins the table's identity (its control
+    // block cannot be reused while held), and a plain, strong table read at the same revision
+    // answers the same.
+    static std::weak_ptr<const Table> seenEvent;
+    static std::uint64_t seenRevision = 0;
+    static Value seenTime;
+    if (event.isTable()) {
+        const TablePtr& table = event.asTable();
+        const bool cacheable = !table->behaviour() && table->weakness() == Table::Weakness::None;
+        if (cacheable && !seenEvent.owner_before(table) && !table.owner_before(seenEvent) &&
+            seenRevision == table->revision() && !seenEvent.expired()) {
+            return seenTime.isNumber() ? seenTime.asNumber() : kernel::now();
+        }
+        static const Value kTime("time");
+        Value time = table->get(kTime);
+        if (cacheable) {
+            seenEvent = table;
+            seenRevision = table->revision();
+            seenTime = time;
+        }
+        return time.isNumber() ? time.asNumber() : kernel::now();
+    }
+    return kernel::now();
+}
+
+const Function* QKSkeleton::frameCallback() {
+    if (!config) return nullptr;
+    // Looked up again only when the options were written to (or are not a plain, strong table).
+    const bool cacheable = !config->behaviour() && config->weakness() == Table::Weakness::None;
+    if (!cacheable || !callbackSeen_ || seenConfig_.owner_before(config) || config.owner_before(seenConfig_) ||
+        seenConfigRevision_ != config->revision()) {
+        static const Value kCallback("enterFrameCallback");
+        static const Value kGameObject("gameObject");
+        const Value callback = config->get(kCallback);
+        frameCallback_ = callback.isFunction() && config->get(kGameObject).isTable() ? callback.asFunction() : Function();
+        seenConfig_ = config;
+        seenConfigRevision_ = config->revision();
+        callbackSeen_ = cacheable;
+    }
+    return frameCallback_ ? &frameCallback_ : nullptr;
+}
+
 void QKSkeleton::drive(double nowMs, const Value& event) {
     const double now = nowMs / 1000;
     if (!lastTime_ || justPaused) {
@@ -353,17 +402,23 @@ void QKSkeleton::drive(double nowMs, const Value& event) {
     }
     const double delta = (now - *lastTime_) * timeScale;
     lastTime_ = now;
-    if (config) {
-        const Value callback = config->get("enterFrameCallback");
-        if (callback.isFunction() && config->get("gameObject").isTable()) callback.asFunction()(Values{selfValue(), event});
+    if (const Function* callback = frameCallback()) {
+        const Function call = *callback;  // the callback may change the options
+        call(Values{selfValue(), event});
     }
-    for (auto it = index.rbegin(); it != index.rend(); ++it) {
-        auto state = states.find(*it);
-        if (state == states.end()) continue;
-        state->second->update(delta);
-        state->second->apply(*this);
+    // With no track in any state, updating and applying the states changes nothing: the walk by
+    // name is skipped.
+    const bool anyTrack =
+        std::any_of(states.begin(), states.end(), [](const auto& state) { return !state.second->tracks.empty(); });
+    if (anyTrack) {
+        for (auto it = index.rbegin(); it != index.rend(); ++it) {
+            auto state = states.find(*it);
+            if (state == states.end()) continue;
+            state->second->update(delta);
+            state->second->apply(*this);
+        }
     }
-    const bool playing = hasAnimationPlaying();
+    const bool playing = anyTrack && hasAnimationPlaying();
     if (playing) afterEnd_ = false;
     if (!afterEnd_ || skin != seenSkin_) {
         seenSkin_ = skin;

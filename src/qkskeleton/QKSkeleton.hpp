@@ -34,6 +34,7 @@
 // Listener arguments are Values: the skeleton, a track entry (an object of type "TrackEntry"), the
 // track index, the completion count, and events as tables {name, intValue, floatValue, stringValue}.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -123,6 +124,10 @@ private:
     std::optional<bool> customEvent(const bonekit::Event& event);
     void createState(const std::string& name, const TablePtr& stateConfig);
     void drive(double nowMs, const Value& event);
+    // The time of an enterFrame event (its `time`, else the clock's now).
+    static double frameTime(const Value& event);
+    // `enterFrameCallback` of the options when they also hold `gameObject`; null otherwise.
+    const Function* frameCallback();
     void removeDriver();
     void listen(bool on);
     void defaultStart(const Values& args);
@@ -135,6 +140,11 @@ private:
     bool afterEnd_ = false;
     const bonekit::Skin* seenSkin_ = nullptr;
     std::map<const QKParticleLoader::Emitter*, Function> emitterListeners_;
+    // What frameCallback() read from `config` and at which revision of which table.
+    std::weak_ptr<const Table> seenConfig_;
+    std::uint64_t seenConfigRevision_ = 0;
+    bool callbackSeen_ = false;
+    Function frameCallback_;
 };
 
 }  // namespace qk

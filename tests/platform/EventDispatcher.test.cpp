@@ -52,5 +52,43 @@ TEST(EventDispatcherTables, ATableAnsweringTrueStopsTheWalkAndOneWithoutTheField
     EXPECT_EQ(later, 0);
 }
 
+TEST(EventDispatcherChanges, ListenersChangedDuringADispatchCountFromTheNextOne) {
+    EventDispatcher dispatcher;
+    std::vector<std::string> calls;
+    Function a, b, c, late;
+    bool nested = false;
+    late = Function::fromVoid([&](const Values&) { calls.push_back("late"); });
+    a = Function::fromVoid([&](const Values&) {
+        calls.push_back("a");
+        if (!nested) {
+            nested = true;
+            // A dispatch inside a dispatch walks the list as it is now and may change it too.
+            dispatcher.removeEventListener("tick", c);
+            dispatcher.addEventListener("tick", late);
+            EXPECT_TRUE(dispatcher.dispatchEvent(event("tock")));
+        }
+    });
+    b = Function::fromVoid([&](const Values&) { calls.push_back("b"); });
+    c = Function::fromVoid([&](const Values&) { calls.push_back("c"); });
+    const Function tock = Function::fromValue([&](const Values&) {
+        calls.push_back("tock");
+        dispatcher.removeEventListener("tick", b);
+        return Value(true);
+    });
+    dispatcher.addEventListener("tick", a);
+    dispatcher.addEventListener("tick", b);
+    dispatcher.addEventListener("tick", c);
+    dispatcher.addEventListener("tock", tock);
+    EXPECT_FALSE(dispatcher.dispatchEvent(event("tick")));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "tock"})) << "b and c were removed before they were reached; late waits";
+    calls.clear();
+    EXPECT_FALSE(dispatcher.dispatchEvent(event("tick")));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "late"}));
+    EXPECT_EQ(dispatcher.eventListeners("tick"), (std::vector<Function>{a, late}));
+    dispatcher.removeEventListener("tick", a);
+    dispatcher.removeEventListener("tick", late);
+    EXPECT_FALSE(dispatcher.hasEventListeners("tick"));
+}
+
 }  // namespace
 }  // namespace qk

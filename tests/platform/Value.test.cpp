@@ -666,5 +666,35 @@ TEST(DeepTables, CopyCompareAndFreeAtAnyDepth) {
     EXPECT_TRUE(watcher->empty());
 }
 
+TEST(TableRevision, EveryWriteChangesItAndReadsDoNot) {
+    TablePtr t = Table::make({{"a", 1}});
+    t->append("x");
+    const struct {
+        const char* label;
+        std::function<void(Table&)> op;
+        bool writes;
+    } cases[] = {
+        {"get", [](Table& t) { (void)t.get("a"); }, false},
+        {"length and size", [](Table& t) { (void)(t.length() + t.size()); }, false},
+        {"walk", [](Table& t) { t.forEach([](const Value&, const Value&) { return true; }); }, false},
+        {"next", [](Table& t) { (void)t.next(Value()); }, false},
+        {"copy", [](Table& t) { (void)t.deepcopy(); }, false},
+        {"set a new key", [](Table& t) { t.set("b", 2); }, true},
+        {"set an existing key", [](Table& t) { t.set("a", 3); }, true},
+        {"set the same value again", [](Table& t) { t.set("a", 3); }, true},
+        {"remove a key", [](Table& t) { t.set("b", Value()); }, true},
+        {"append", [](Table& t) { t.append("y"); }, true},
+        {"insert", [](Table& t) { t.insert(1, "z"); }, true},
+        {"remove", [](Table& t) { (void)t.remove(1); }, true},
+        {"raw set", [](Table& t) { t.rawSet("c", 4); }, true},
+        {"clear", [](Table& t) { t.clear(); }, true},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t before = t->revision();
+        c.op(*t);
+        EXPECT_EQ(t->revision() != before, c.writes) << c.label;
+    }
+}
+
 }  // namespace
 }  // namespace qk

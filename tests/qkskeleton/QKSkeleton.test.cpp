@@ -201,6 +201,108 @@ TEST_F(QKSkeletonTest, SetAnimationWhilePausedAppliesAtOnceAndCountsFromThatCall
     EXPECT_NEAR(entry->time, 0.5 + 1.0 / 60, 1e-9);
 }
 
+TEST_F(QKSkeletonTest, TheFrameCallbackFollowsEveryChangeOfTheOptions) {
+    TablePtr options = fixtureConfig();
+    auto s = QKSkeleton::new_(options);
+    start(s);
+    std::vector<std::string> calls;
+    const auto counting = [&](const char* name) {
+        return Value(Function::fromVoid([&calls, name, s](const Values& a) {
+            EXPECT_EQ(arg(a, 0), Value(s));
+            EXPECT_EQ(arg(a, 1)["name"], Value("enterFrame"));
+            calls.push_back(name);
+        }));
+    };
+    run(50);
+    EXPECT_TRUE(calls.empty());
+
+    const struct {
+        const char* label;
+        std::function<void()> change;
+        std::vector<std::string> expected;  // the calls of the next two frames
+    } steps[] = {
+        {"set after start", [&] { options->set("enterFrameCallback", counting("a")); }, {"a", "a"}},
+        {"replaced", [&] { options->set("enterFrameCallback", counting("b")); }, {"b", "b"}},
+        {"without a game object", [&] { options->set("gameObject", Value()); }, {}},
+        {"game object back", [&] { options->set("gameObject", Value(Table::make())); }, {"b", "b"}},
+        {"removed", [&] { options->set("enterFrameCallback", Value()); }, {}},
+        {"one that removes itself",
+         [&] {
+             options->set("enterFrameCallback", Value(Function::fromVoid([&](const Values&) {
+                              calls.push_back("once");
+                              options->set("enterFrameCallback", Value());
+                          })));
+         },
+         {"once"}},
+        {"options cleared", [&] {
+             options->set("enterFrameCallback", counting("c"));
+             options->clear();
+         }, {}},
+    };
+    for (const auto& step : steps) {
+        calls.clear();
+        step.change();
+        loop.step(1000.0 / 60);
+        loop.step(1000.0 / 60);
+        EXPECT_EQ(calls, step.expected) << step.label;
+    }
+}
+
+TEST_F(QKSkeletonTest, EachSkeletonReadsTheTimeOfTheEventItIsGiven) {
+    auto a = QKSkeleton::new_(fixtureConfig());
+    start(a);
+    // Between the two skeletons, a listener moves the event's time on by 200 ms.
+    bool bumping = false;
+    const Function bump = Function::fromVoid([&bumping](const Values& args) {
+        if (!bumping) return;
+        const TablePtr& event = arg(args, 0).asTable();
+        event->set("time", event->get("time").asNumber() + 200);
+    });
+    runtime.addEventListener("enterFrame", bump);
+    auto b = QKSkeleton::new_(fixtureConfig());
+    start(b);
+    run(100);
+    auto first = a->setAnimationByName("one", false);
+    auto second = b->setAnimationByName("one", false);
+    const double at = now();
+    bumping = true;
+
+    runtime.dispatchEvent(Table::make({{"name", "enterFrame"}, {"time", at + 100}}));
+    EXPECT_NEAR(first->time, 0.1, 1e-9);
+    EXPECT_NEAR(second->time, 0.3, 1e-9);
+    // The same table again, moved on by the listener once more: each reads what it holds now.
+    const TablePtr event = Table::make({{"name", "enterFrame"}, {"time", at + 400}});
+    runtime.dispatchEvent(event);
+    EXPECT_NEAR(first->time, 0.4, 1e-9);
+    EXPECT_NEAR(second->time, 0.6, 1e-9);
+    EXPECT_DOUBLE_EQ(event->get("time").asNumber(), at + 600);
+    runtime.removeEventListener("enterFrame", bump);
+    // An event without a time counts the clock's now.
+    runtime.dispatchEvent(Table::make({{"name", "enterFrame"}}));
+    EXPECT_NEAR(first->time, 0.4 + (now() - at - 400) / 1000, 1e-9);
+}
+
+TEST_F(QKSkeletonTest, AtRestTheSkeletonChangesNothingUntilTheNextAnimationOrSkin) {
+    auto s = QKSkeleton::new_(fixtureConfig());
+    display::place(nullptr, s->group);
+    start(s);
+    s->setAnimationByName("one", false);
+    run(1100);
+    ASSERT_FALSE(s->hasAnimationPlaying());
+    run(100);
+    const std::uint64_t resting = displayRevision();
+    run(5000);
+    EXPECT_EQ(displayRevision(), resting) << "nothing redrawn while nothing plays";
+    EXPECT_NEAR(s->findBone("b")->worldX, 100 * QKSkeleton::kScale, 1e-6);
+
+    // After the rest an animation plays from its start at the frames' pace.
+    auto entry = s->setAnimationByName("one", false);
+    run(500);
+    EXPECT_NEAR(entry->time, 0.5, 1e-9);
+    EXPECT_NEAR(s->findBone("b")->worldX, 50 * QKSkeleton::kScale, 1e-6);
+    EXPECT_NE(displayRevision(), resting);
+}
+
 TEST_F(QKSkeletonTest, StatesAreOrderedByZIndexWithTheOthersInFront) {
     const auto state = [](const char* animation) {
         return Value(Table::make({{"animations", Value(Table::list({animation}))}}));

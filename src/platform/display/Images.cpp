@@ -144,6 +144,9 @@ BitmapPtr loadBitmap(std::string_view name, BaseDirectory base) {
         logWarning("newImage: " + error);
         return nullptr;
     }
+    // Resources are read-only: once the renderer holds its copy, the pixels can go and be read
+    // again from the file if they are ever needed.
+    if (base == BaseDirectory::Resource) bitmap->setSource(key);
     if (cache.size() >= 64) {
         for (auto it = cache.begin(); it != cache.end();) it = it->second.expired() ? cache.erase(it) : std::next(it);
     }

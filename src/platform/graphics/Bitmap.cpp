@@ -213,7 +213,16 @@ std::shared_ptr<Bitmap> Bitmap::decode(std::string_view bytes, const std::string
         fail(error, budgetMessage(name, static_cast<std::uint64_t>(loaded->w), static_cast<std::uint64_t>(loaded->h)));
         return nullptr;
     }
-    // RGBA32 is the byte order R, G, B, A on every machine.
+    // RGBA32 is the byte order R, G, B, A on every machine. Converted straight into the bitmap
+    // where SDL can (no palette, no colour key), so that the pixels are not held a third time.
+    if (!SDL_ISPIXELFORMAT_INDEXED(loaded->format->format) && !SDL_HasColorKey(loaded.get())) {
+        auto bitmap = std::make_shared<Bitmap>(loaded->w, loaded->h);
+        if (SDL_MUSTLOCK(loaded.get())) SDL_LockSurface(loaded.get());
+        const int converted = SDL_ConvertPixels(loaded->w, loaded->h, loaded->format->format, loaded->pixels,
+                                                loaded->pitch, SDL_PIXELFORMAT_RGBA32, bitmap->data(), loaded->w * 4);
+        if (SDL_MUSTLOCK(loaded.get())) SDL_UnlockSurface(loaded.get());
+        if (converted == 0) return bitmap;
+    }
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
     if (!rgba) {
         fail(error, "Bitmap: cannot convert image file \"" + name + "\": " + SDL_GetError());
@@ -230,15 +239,38 @@ std::shared_ptr<Bitmap> Bitmap::decode(std::string_view bytes, const std::string
     return bitmap;
 }
 
+bool Bitmap::releasePixels() {
+    // Twice at most: before the first upload and after it. A bitmap read again after that is
+    // needed in memory and keeps its pixels.
+    if (source_.empty() || version_ != 0 || pixels_.empty() || releases_ >= 2) return false;
+    std::vector<std::uint8_t>().swap(pixels_);
+    ++releases_;
+    return true;
+}
+
+void Bitmap::restorePixels() const {
+    if (!pixels_.empty() || width_ == 0 || height_ == 0) return;
+    const std::size_t size = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+    std::string error;
+    std::shared_ptr<Bitmap> again = source_.empty() ? nullptr : load(source_, &error);
+    if (again && again->width_ == width_ && again->height_ == height_) {
+        pixels_ = std::move(again->pixels_);
+    } else {
+        logWarning(again ? "Bitmap: image file \"" + source_ + "\" changed its size since it was read"
+                         : (source_.empty() ? std::string("Bitmap: pixels lost") : error));
+        pixels_.assign(size, 0);
+    }
+}
+
 Color Bitmap::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return Color{0, 0, 0, 0};
-    const std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+    const std::uint8_t* p = data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
     return Color{p[0] / 255.0, p[1] / 255.0, p[2] / 255.0, p[3] / 255.0};
 }
 
 void Bitmap::setPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+    std::uint8_t* p = data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
     p[0] = toByte(c.r);
     p[1] = toByte(c.g);
     p[2] = toByte(c.b);
@@ -248,7 +280,7 @@ void Bitmap::setPixel(int x, int y, Color c) {
 
 double Bitmap::alphaAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    return pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4 + 3] / 255.0;
+    return data()[(static_cast<std::size_t>(y) * width_ + x) * 4 + 3] / 255.0;
 }
 
 bool Bitmap::savePng(const std::string& path, std::string* error) const {
@@ -259,7 +291,7 @@ bool Bitmap::savePng(const std::string& path, std::string* error) const {
     }
     ensureImageLibrary();
     // SDL only reads the pixels through this surface; the cast drops a const it never needed.
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels_.data()), width_, height_,
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(data()), width_, height_,
                                                           32, width_ * 4, SDL_PIXELFORMAT_RGBA32));
     if (!surface) {
         fail(error, "Bitmap: cannot save \"" + path + "\": " + SDL_GetError());

@@ -33,9 +33,30 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // Pixel (x, y) as 0xAABBGGRR in memory order R, G, B, A.
-    std::uint8_t* data() { return pixels_.data(); }
-    const std::uint8_t* data() const { return pixels_.data(); }
+    // Pixel (x, y) as 0xAABBGGRR in memory order R, G, B, A. Writing access keeps the pixels for
+    // good (see `releasePixels`).
+    std::uint8_t* data() {
+        if (!pixels_.empty() || width_ == 0 || height_ == 0) {
+            source_.clear();
+            return pixels_.data();
+        }
+        restorePixels();
+        source_.clear();
+        return pixels_.data();
+    }
+    const std::uint8_t* data() const {
+        if (pixels_.empty()) restorePixels();
+        return pixels_.data();
+    }
+
+    // A bitmap decoded from a file nobody writes to (the read-only resources) may let go of its
+    // pixels once a renderer holds a copy of them: `setSource` names the file, `releasePixels`
+    // frees them when a source is set and the pixels were never written, and the next read
+    // decodes the file again. A bitmap lets go twice at most and then keeps its pixels, so one
+    // that is read again and again is decoded no more than twice. Answers whether they were freed.
+    void setSource(std::string path) { source_ = std::move(path); }
+    bool releasePixels();
+    bool pixelsReleased() const { return pixels_.empty() && width_ > 0 && height_ > 0; }
     Color pixel(int x, int y) const;
     void setPixel(int x, int y, Color c);
     // Alpha of pixel (x, y) from 0 to 1; 0 outside the bitmap.
@@ -48,9 +69,13 @@ public:
     void touch() { ++version_; }
 
 private:
+    void restorePixels() const;
+
     int width_;
     int height_;
-    std::vector<std::uint8_t> pixels_;
+    mutable std::vector<std::uint8_t> pixels_;
+    mutable std::string source_;
+    int releases_ = 0;
     std::uint64_t version_ = 0;
 };
 

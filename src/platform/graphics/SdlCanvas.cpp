@@ -333,18 +333,21 @@ SDL_Texture* SdlCanvas::textureFor(const BitmapPtr& bitmap, bool premultiplied) 
     CachedTexture& entry = found->second;
     entry.lastUsedFrame = frame_;
     if (entry.version != bitmap->version()) {
-        // A bitmap keeps its size for life, so the texture is filled again in place.
+        // A bitmap keeps its size for life, so the texture is filled again in place. Read only:
+        // the texture is a copy, and a bitmap from a read-only file lets go of its pixels after.
+        const Bitmap& source = *bitmap;
         if (premultiplied) {
-            std::vector<std::uint8_t> pixels(bitmap->data(), bitmap->data() + static_cast<std::size_t>(w) * h * 4);
+            std::vector<std::uint8_t> pixels(source.data(), source.data() + static_cast<std::size_t>(w) * h * 4);
             for (std::size_t i = 0; i < pixels.size(); i += 4) {
                 const unsigned a = pixels[i + 3];
                 for (int c = 0; c < 3; ++c) pixels[i + c] = static_cast<std::uint8_t>((pixels[i + c] * a + 127) / 255);
             }
             SDL_UpdateTexture(entry.texture.get(), nullptr, pixels.data(), w * 4);
         } else {
-            SDL_UpdateTexture(entry.texture.get(), nullptr, bitmap->data(), w * 4);
+            SDL_UpdateTexture(entry.texture.get(), nullptr, source.data(), w * 4);
         }
         entry.version = bitmap->version();
+        bitmap->releasePixels();
     }
     return entry.texture.get();
 }

@@ -1,6 +1,7 @@
 #include "platform/net/Http.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,9 +30,63 @@ namespace {
 
 Http* gCurrent = nullptr;
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The transfer library is opened at the first request, not at start-up: most runs make none,
+// and it brings its TLS and protocol libraries with it.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+};
+
+const CurlApi* curlApi() {
+    static const CurlApi* api = [] () -> const CurlApi* {
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            logWarning(std::string("HTTP: cannot open the transfer library: ") + dlerror());
+            return nullptr;
+        }
+        static CurlApi loaded;
+        bool complete = true;
+        const auto bind = [&](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(library, name));
+            complete = complete && slot;
+        };
+        bind(loaded.global_init, "curl_global_init");
+        bind(loaded.easy_init, "curl_easy_init");
+        bind(loaded.easy_cleanup, "curl_easy_cleanup");
+        bind(loaded.easy_setopt, "curl_easy_setopt");
+        bind(loaded.easy_getinfo, "curl_easy_getinfo");
+        bind(loaded.easy_strerror, "curl_easy_strerror");
+        bind(loaded.slist_append, "curl_slist_append");
+        bind(loaded.slist_free_all, "curl_slist_free_all");
+        bind(loaded.multi_init, "curl_multi_init");
+        bind(loaded.multi_cleanup, "curl_multi_cleanup");
+        bind(loaded.multi_add_handle, "curl_multi_add_handle");
+        bind(loaded.multi_remove_handle, "curl_multi_remove_handle");
+        bind(loaded.multi_perform, "curl_multi_perform");
+        bind(loaded.multi_info_read, "curl_multi_info_read");
+        bind(loaded.multi_poll, "curl_multi_poll");
+        bind(loaded.multi_wakeup, "curl_multi_wakeup");
+        if (!complete || loaded.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            logWarning("HTTP: the transfer library is incomplete or would not start");
+            return nullptr;
+        }
+        return &loaded;
+    }();
+    return api;
 }
 
 std::string upper(std::string s) {
@@ -89,8 +145,8 @@ struct Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (headerList) curl_slist_free_all(headerList);
-        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curlApi()->slist_free_all(headerList);
+        if (easy) curlApi()->easy_cleanup(easy);
         if (file.is_open()) file.close();
         if (!tempFile.empty()) {
             std::error_code ec;
@@ -123,7 +179,18 @@ struct Http::State {
     }
 
     void wake() {
-        if (multi) curl_multi_wakeup(multi);
+        if (multi) curlApi()->multi_wakeup(multi);
+    }
+
+    // The transfer library and the worker, from the first request on; false when they cannot start.
+    bool start() {
+        if (multi) return true;
+        const CurlApi* api = curlApi();
+        if (!api) return false;
+        multi = api->multi_init();
+        if (!multi) return false;
+        worker = std::thread([this] { run(); });
+        return true;
     }
 
     void run();
@@ -138,7 +205,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     const size_t n = size * count;
     if (t->request.responseFile) {
         long status = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+        curlApi()->easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 200 && status < 300) {
             if (!t->file.is_open() && !t->fileFailed) {
                 std::error_code ec;
@@ -182,9 +249,9 @@ HttpResponse Http::State::finish(Transfer& t, CURLcode code) {
     r.requestId = t.id;
     r.url = t.request.url;
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curlApi()->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t bytes = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+    curlApi()->easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
     r.bytesTransferred = static_cast<std::uint64_t>(bytes);
     r.responseHeaders = std::move(t.headers);
 
@@ -195,7 +262,7 @@ HttpResponse Http::State::finish(Transfer& t, CURLcode code) {
         if (t.fileFailed) {
             r.errorMessage = "could not write the answer to '" + t.request.responseFile->string() + "'";
         } else {
-            r.errorMessage = t.errorBuffer[0] ? std::string(t.errorBuffer) : curl_easy_strerror(code);
+            r.errorMessage = t.errorBuffer[0] ? std::string(t.errorBuffer) : curlApi()->easy_strerror(code);
         }
         r.response = std::move(t.body);
         return r;
@@ -240,42 +307,37 @@ void Http::State::run() {
         for (auto id : cancelled) {
             auto it = active.find(id);
             if (it != active.end()) {
-                curl_multi_remove_handle(multi, it->second->easy);
+                curlApi()->multi_remove_handle(multi, it->second->easy);
                 active.erase(it);
             }
             auto f = std::find_if(fresh.begin(), fresh.end(), [id](const auto& t) { return t->id == id; });
             if (f != fresh.end()) fresh.erase(f);
         }
         for (auto& t : fresh) {
-            curl_multi_add_handle(multi, t->easy);
+            curlApi()->multi_add_handle(multi, t->easy);
             active.emplace(t->id, std::move(t));
         }
 
         int running = 0;
-        curl_multi_perform(multi, &running);
+        curlApi()->multi_perform(multi, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* msg = curlApi()->multi_info_read(multi, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* easy = msg->easy_handle;
             const CURLcode code = msg->data.result;
             auto it =
                 std::find_if(active.begin(), active.end(), [easy](const auto& e) { return e.second->easy == easy; });
-            curl_multi_remove_handle(multi, easy);
+            curlApi()->multi_remove_handle(multi, easy);
             if (it == active.end()) continue;
             post(finish(*it->second, code));
             active.erase(it);
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curlApi()->multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
-    for (auto& [id, t] : active) curl_multi_remove_handle(multi, t->easy);
+    for (auto& [id, t] : active) curlApi()->multi_remove_handle(multi, t->easy);
 }
 
 Http::Http(Loop& loop, Files* files) : state_(std::make_shared<State>()), loop_(loop), files_(files) {
-    initCurlOnce();
-    state_->multi = curl_multi_init();
-    if (!state_->multi) throw Error("could not start the HTTP service");
-    State* s = state_.get();
-    state_->worker = std::thread([s] { s->run(); });
     std::weak_ptr<State> weak = state_;
     hookId_ = loop_.addFrameHook([weak] {
         if (auto state = weak.lock()) state->deliver();
@@ -290,7 +352,7 @@ Http::~Http() {
     }
     state_->wake();
     if (state_->worker.joinable()) state_->worker.join();
-    curl_multi_cleanup(state_->multi);
+    if (state_->multi) curlApi()->multi_cleanup(state_->multi);
     state_->multi = nullptr;
     if (gCurrent == this) gCurrent = nullptr;
 }
@@ -324,46 +386,47 @@ std::uint64_t Http::request(HttpRequest request, Listener listener) {
     auto t = std::make_unique<Transfer>();
     t->id = id;
     t->request = std::move(request);
-    t->easy = curl_easy_init();
+    if (!state_->start()) return refuse("could not start the HTTP service");
+    t->easy = curlApi()->easy_init();
     if (!t->easy) return refuse("could not make the request");
     CURL* e = t->easy;
     const HttpRequest& r = t->request;
-    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curlApi()->easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curlApi()->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curlApi()->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curlApi()->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curlApi()->easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curlApi()->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curlApi()->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     const long timeoutMs = timeoutMilliseconds(r.timeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, readHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curlApi()->easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curlApi()->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curlApi()->easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curlApi()->easy_setopt(e, CURLOPT_WRITEFUNCTION, writeBody);
+    curlApi()->easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curlApi()->easy_setopt(e, CURLOPT_HEADERFUNCTION, readHeader);
+    curlApi()->easy_setopt(e, CURLOPT_HEADERDATA, t.get());
     if (r.method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        curlApi()->easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (r.method == "POST") {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.c_str());
+        curlApi()->easy_setopt(e, CURLOPT_POST, 1L);
+        curlApi()->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+        curlApi()->easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.c_str());
     } else if (r.method != "GET") {
-        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+        curlApi()->easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
         if (!r.body.empty()) {
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.c_str());
+            curlApi()->easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            curlApi()->easy_setopt(e, CURLOPT_COPYPOSTFIELDS, r.body.c_str());
         }
     }
     for (const auto& [name, value] : r.headers) {
         // "Name;" sends a header with an empty value; "Name:" would remove curl's own.
         std::string line = value.empty() ? name + ";" : name + ": " + value;
-        t->headerList = curl_slist_append(t->headerList, line.c_str());
+        t->headerList = curlApi()->slist_append(t->headerList, line.c_str());
     }
     // No "Expect: 100-continue" round trip for bodies.
-    t->headerList = curl_slist_append(t->headerList, "Expect:");
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+    t->headerList = curlApi()->slist_append(t->headerList, "Expect:");
+    curlApi()->easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
     {
         std::lock_guard<std::mutex> lock(state_->mutex);

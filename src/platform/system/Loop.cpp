@@ -78,12 +78,18 @@ void Loop::runFor(double ms) {
 Loop::FrameHookId Loop::addFrameHook(std::function<void()> hook) {
     if (!hook) throw Error("addFrameHook: hook cannot be empty");
     const FrameHookId id = nextHookId_++;
-    hooks_.push_back(Hook{id, std::make_shared<std::function<void()>>(std::move(hook))});
+    writableHooks().push_back(Hook{id, std::make_shared<std::function<void()>>(std::move(hook))});
     return id;
 }
 
 void Loop::removeFrameHook(FrameHookId id) {
-    std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+    if (std::none_of(hooks_->begin(), hooks_->end(), [id](const Hook& h) { return h.id == id; })) return;
+    std::erase_if(writableHooks(), [id](const Hook& h) { return h.id == id; });
+}
+
+std::vector<Loop::Hook>& Loop::writableHooks() {
+    if (hooks_.use_count() > 1) hooks_ = std::make_shared<std::vector<Hook>>(*hooks_);
+    return *hooks_;
 }
 
 Value Loop::performWithDelay(double delayMs, const Function& listener, int iterations) {
@@ -220,10 +226,10 @@ void Loop::dispatchEnterFrame() {
 
 void Loop::runFrameHooks() {
     // A snapshot, so a hook may add or remove hooks; a removed hook not yet reached is skipped.
-    const std::vector<Hook> snapshot = hooks_;
-    for (const Hook& hook : snapshot) {
-        const bool stillThere =
-            std::any_of(hooks_.begin(), hooks_.end(), [&](const Hook& h) { return h.id == hook.id; });
+    const std::shared_ptr<const std::vector<Hook>> snapshot = hooks_;
+    for (const Hook& hook : *snapshot) {
+        const bool stillThere = hooks_ == snapshot || std::any_of(hooks_->begin(), hooks_->end(),
+                                                                  [&](const Hook& h) { return h.id == hook.id; });
         if (stillThere) runGuarded(*hook.body);
     }
 }

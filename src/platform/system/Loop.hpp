@@ -171,7 +171,10 @@ private:
         FrameHookId id;
         std::shared_ptr<std::function<void()>> body;
     };
-    std::vector<Hook> hooks_;
+    // Shared with the frame that runs them, which walks it as its snapshot; a change made
+    // meanwhile copies it first, so a frame with no change in between copies nothing.
+    std::shared_ptr<std::vector<Hook>> hooks_ = std::make_shared<std::vector<Hook>>();
+    std::vector<Hook>& writableHooks();
     FrameHookId nextHookId_ = 1;
 
     std::shared_ptr<PlatformTimers> platformTimers_;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <functional>
+
+#include <filesystem>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -161,6 +167,89 @@ TEST(BitmapTest, SavingFailsCleanly) {
     error.clear();
     EXPECT_FALSE(Bitmap(0, 5).savePng((files.dir() / "empty.png").string(), &error));
     EXPECT_NE(error.find("empty"), std::string::npos) << error;
+}
+
+// A 3 x 2 image file of known colours in the temporary folder; removed with the object.
+struct ImageFile {
+    std::string path;
+    explicit ImageFile(const char* name)
+        : path((std::filesystem::temp_directory_path() / (std::string("qk-bitmap-") + name + ".png")).string()) {
+        Bitmap b(3, 2);
+        b.setPixel(0, 0, Color{1, 0, 0, 1});
+        b.setPixel(2, 1, Color{0, 0, 1, 0.5});
+        EXPECT_TRUE(b.savePng(path));
+    }
+    ~ImageFile() { std::filesystem::remove(path); }
+};
+
+TEST(BitmapRelease, AnImageFromItsFileLetsGoOfItsPixelsAndReadsThemAgain) {
+    ImageFile file("again");
+    auto b = Bitmap::load(file.path);
+    ASSERT_TRUE(b);
+    b->setSource(file.path);
+    EXPECT_TRUE(b->releasePixels());
+    EXPECT_TRUE(b->pixelsReleased());
+    EXPECT_EQ(b->width(), 3);
+    EXPECT_EQ(b->height(), 2);
+    EXPECT_EQ(b->pixel(0, 0), (Color{1, 0, 0, 1}));
+    EXPECT_NEAR(b->alphaAt(2, 1), 128.0 / 255, 1e-9);
+    EXPECT_FALSE(b->pixelsReleased());
+    EXPECT_TRUE(b->releasePixels()) << "a second time";
+    EXPECT_EQ(b->pixel(0, 0), (Color{1, 0, 0, 1}));
+    EXPECT_FALSE(b->releasePixels()) << "read again after two: kept from now on";
+    EXPECT_FALSE(b->pixelsReleased());
+}
+
+TEST(BitmapRelease, OnlyAnUnwrittenImageWithAFileLetsGo) {
+    ImageFile file("refusals");
+    const struct {
+        const char* label;
+        std::function<BitmapPtr()> make;
+    } cases[] = {
+        {"no file named", [&] { return Bitmap::load(file.path); }},
+        {"made in memory", [&] {
+             auto b = std::make_shared<Bitmap>(3, 2);
+             b->setSource(file.path);
+             b->setPixel(0, 0, Color{1, 1, 1, 1});
+             return b;
+         }},
+        {"written after loading", [&] {
+             auto b = Bitmap::load(file.path);
+             b->setSource(file.path);
+             b->setPixel(1, 1, Color{0, 1, 0, 1});
+             return b;
+         }},
+        {"written through its pixels", [&] {
+             auto b = Bitmap::load(file.path);
+             b->setSource(file.path);
+             b->data()[0] = 7;
+             return b;
+         }},
+    };
+    for (const auto& c : cases) {
+        auto b = c.make();
+        ASSERT_TRUE(b) << c.label;
+        const Color before = b->pixel(1, 1);
+        EXPECT_FALSE(b->releasePixels()) << c.label;
+        EXPECT_EQ(b->pixel(1, 1), before) << c.label;
+    }
+}
+
+TEST(BitmapRelease, AFileGoneMeanwhileGivesATransparentImageOfTheSameSize) {
+    ScopedLogCapture log;
+    BitmapPtr b;
+    {
+        ImageFile file("gone");
+        b = Bitmap::load(file.path);
+        ASSERT_TRUE(b);
+        b->setSource(file.path);
+        ASSERT_TRUE(b->releasePixels());
+    }
+    EXPECT_EQ(b->pixel(0, 0), (Color{0, 0, 0, 0}));
+    EXPECT_EQ(b->width(), 3);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+    EXPECT_TRUE(log.contains("qk-bitmap-gone.png"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,32 @@ TEST_F(SdlCanvasTest, AFrameLeftWithOpenMasksClosesThem) {
     EXPECT_TRUE(near(frame()->pixel(16, 16), kRed));
     EXPECT_TRUE(log.contains("mask(s) still open"));
     EXPECT_THROW(canvas.popMask(), Error);
+}
+
+TEST_F(SdlCanvasTest, AnImageFromAFileIsDrawnFromItsTextureOnceItsPixelsAreGone) {
+    const std::string path = (std::filesystem::temp_directory_path() / "qk-canvas-release.png").string();
+    ASSERT_TRUE(solidBitmap(4, 4, kRed)->savePng(path));
+    auto b = Bitmap::load(path);
+    ASSERT_TRUE(b);
+    b->setSource(path);
+    canvas.drawBitmap(b, Bounds{}, Bounds::of(0, 0, 16, 16), kWhite, at());
+    EXPECT_TRUE(b->pixelsReleased()) << "the texture holds them";
+    EXPECT_TRUE(near(frame()->pixel(8, 8), kRed));
+    canvas.clear(kBlack);
+    canvas.drawBitmap(b, Bounds{}, Bounds::of(16, 16, 32, 32), kWhite, at());
+    EXPECT_TRUE(b->pixelsReleased()) << "drawn again from the same texture";
+    auto f = frame();
+    EXPECT_TRUE(near(f->pixel(24, 24), kRed));
+    EXPECT_TRUE(near(f->pixel(8, 8), kBlack));
+    // A change reads the pixels again from the file, is drawn, and keeps them.
+    canvas.clear(kBlack);
+    b->setPixel(0, 0, kBlue);
+    canvas.drawBitmap(b, Bounds{}, Bounds::of(0, 0, 32, 32), kWhite, at());
+    f = frame();
+    EXPECT_FALSE(b->pixelsReleased());
+    EXPECT_TRUE(near(f->pixel(2, 2), kBlue));
+    EXPECT_TRUE(near(f->pixel(24, 24), kRed));
+    std::filesystem::remove(path);
 }
 
 }  // namespace

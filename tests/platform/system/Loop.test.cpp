@@ -375,5 +375,24 @@ TEST(Loop, OldServiceOutlivingTheLoopDoesNothingHarmful) {
     EXPECT_TRUE(handle.as<DelayedCall>()->hasEnded());
 }
 
+TEST(Loop, HookAddedDuringAFrameRunsFromTheNextFrame) {
+    Loop loop;
+    std::vector<std::string> calls;
+    bool added = false;
+    loop.addFrameHook([&] {
+        calls.push_back("first");
+        if (!added) {
+            added = true;
+            loop.addFrameHook([&] { calls.push_back("added"); });
+        }
+    });
+    loop.addFrameHook([&] { calls.push_back("second"); });
+    loop.step();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+    calls.clear();
+    loop.step();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "added"}));
+}
+
 }  // namespace
 }  // namespace qk
