@@ -103,7 +103,9 @@ TEST_F(GameMainTest, ABannerIsAskedForOnlyAfterAnAdWasHiddenClosedOrPlayed) {
         adCalls.clear();
         phase(c.phase, c.isError);
         EXPECT_EQ(adCalls, c.banner ? std::vector<std::string>{"show banner bottom"} : std::vector<std::string>{});
-        if (c.logged) EXPECT_TRUE(log.contains(c.logged));
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged));
+        }
     }
 }
 

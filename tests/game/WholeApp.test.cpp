@@ -307,7 +307,9 @@ TEST_F(WholeApp, NewAsksBeforeRestartingAndTheBackKeyOnTheTableAsksToLeave) {
         app.answerAlert(c.button);
         EXPECT_FALSE(app.openAlert());
         EXPECT_EQ(isAnotherGame(first), c.restarts);
-        if (!c.restarts) EXPECT_EQ(app.position(), model);
+        if (!c.restarts) {
+            EXPECT_EQ(app.position(), model);
+        }
     }
     app.waitForDeal();
     EXPECT_NE(app.position(), model);

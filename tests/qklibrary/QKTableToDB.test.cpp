@@ -17,7 +17,7 @@ constexpr auto kDocs = BaseDirectory::Documents;
 
 DbRows allRows(const PersistenceEnv& env) {
     Database db;
-    db.open((env.documents() / "tables.db").string());
+    EXPECT_TRUE(db.open((env.documents() / "tables.db").string()));
     return db.query("select id, file, content from tabletodb order by id");
 }
 

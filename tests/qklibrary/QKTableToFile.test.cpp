@@ -157,9 +157,9 @@ TEST(QKTableToFile, DamagedTextsNeverRaiseOnEitherBackend) {
             } else {
                 Database db;
                 ASSERT_TRUE(db.open((env.documents() / "tables.db").string()));
-                db.execute("pragma synchronous = off");
+                EXPECT_TRUE(db.execute("pragma synchronous = off"));
                 ASSERT_TRUE(db.execute("update tabletodb set content = ?", {Value(text)}));
-                db.close();
+                EXPECT_TRUE(db.close());
                 EXPECT_NO_THROW(QKTableToDB::read("F.json"));
             }
         }

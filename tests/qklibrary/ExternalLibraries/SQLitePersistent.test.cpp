@@ -52,7 +52,7 @@ protected:
     // The row as SQLite holds it, with each column's storage class.
     TablePtr rawRow(const std::string& sql) {
         Database db;
-        db.open(dbPath);
+        EXPECT_TRUE(db.open(dbPath));
         DbRows rows = db.query(sql);
         return rows.rows.empty() ? nullptr : rows.rows.front();
     }

@@ -91,7 +91,9 @@ TEST_F(BlockedVersionTest, WhenItMayCloseBothButtonsAndTheBackKeyCloseIt) {
         EXPECT_EQ(content->confirmButton()->getProperty("label"), Value("Update"));
         if (std::string(c.action) == "later") release(content->laterButton());
         if (std::string(c.action) == "update") release(content->confirmButton());
-        if (std::string(c.action) == "back") EXPECT_TRUE(runtime.dispatchKey("back", "up"));
+        if (std::string(c.action) == "back") {
+            EXPECT_TRUE(runtime.dispatchKey("back", "up"));
+        }
         run(600);
         EXPECT_EQ(results, (std::vector<std::string>{c.result})) << c.label;
         EXPECT_EQ(storePages, c.storePages) << c.label;

@@ -59,7 +59,9 @@ TEST_F(HudTest, CountersTitlesAndButtonsStandOnTheirSpotsOfThe320UnitScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.object);
-        if (!c.text.empty()) EXPECT_EQ(textOf(c.object), c.text);
+        if (!c.text.empty()) {
+            EXPECT_EQ(textOf(c.object), c.text);
+        }
         const Point p = centre(c.object);
         EXPECT_NEAR(p.x, c.x, 0.5);
         EXPECT_NEAR(p.y, c.y, 0.5);
@@ -190,7 +192,9 @@ TEST_F(HudTest, AtTheEndOnlyNewReactsAndCongratulationsPulsesWithoutEnd) {
         EXPECT_EQ(hud->undoButton()->alpha(), 0);
         EXPECT_EQ(hud->hintButton()->alpha(), 0);
         EXPECT_NEAR(centre(hud->newButton()).y, c.newY, 0.5);
-        if (c.withAuto) EXPECT_GT(hud->autoCompleteButton()->contentBounds().yMin, 480);
+        if (c.withAuto) {
+            EXPECT_GT(hud->autoCompleteButton()->contentBounds().yMin, 480);
+        }
         tap(40, 402.5);
         tap(110, 402.5);
         tap(180, c.newY);
