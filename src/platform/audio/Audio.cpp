@@ -89,6 +89,8 @@ struct Audio::Impl {
     bool silent = true;
     bool subsystem = false;
     bool mixerOpen = false;
+    bool opened = false;
+    AudioOptions options;
     std::string driver = "none";
     std::array<Channel, kChannels + 1> channels;
     double master = 1;
@@ -115,6 +117,54 @@ struct Audio::Impl {
     Impl(Loop& l, const Files& f) : loop(l), files(f) {}
 
     static bool valid(int ch) { return ch >= 1 && ch <= kChannels; }
+
+    // Starts SDL audio and the mixer once; until then the channels run on the silent clock, which
+    // is all they need with nothing loaded. Volumes set before are handed to the mixer here.
+    void open() {
+        if (opened) return;
+        opened = true;
+        // The dummy driver (asked for, or when no device opens) still lets SDL_mixer decode files.
+        // The hint overrides SDL_AUDIODRIVER only for this start and is taken back after it.
+        bool hinted = false;
+        auto useDriver = [&hinted](const char* name) {
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name, SDL_HINT_OVERRIDE);
+            hinted = true;
+        };
+        auto useDummy = [&] { useDriver("dummy"); };
+        if (options.silent) useDummy();
+        else if (!options.driver.empty()) useDriver(options.driver.c_str());
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            useDummy();
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) subsystem = true;
+        } else {
+            subsystem = true;
+        }
+        if (subsystem) {
+            Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+            if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+                mixerOpen = true;
+            } else {
+                logWarning(std::string("Audio: could not open the audio device (") + Mix_GetError() + "); sound is off");
+            }
+            if (const char* d = SDL_GetCurrentAudioDriver()) driver = d;
+        } else {
+            logWarning(std::string("Audio: no audio (") + SDL_GetError() + "); sounds cannot be loaded");
+        }
+        if (hinted) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        silent = options.silent || !mixerOpen || driver == "dummy";
+        if (mixerOpen) {
+            Mix_AllocateChannels(kChannels);
+            if (!silent) {
+                live = this;
+                Mix_ChannelFinished(&Impl::channelFinished);
+                Mix_HookMusicFinished(&Impl::musicFinished);
+                Mix_VolumeMusic(MIX_MAX_VOLUME);
+                for (int ch = 1; ch <= kChannels; ++ch) applyVolume(ch);
+                applyMaster();
+            }
+        }
+    }
+
 
     double effective(const Channel& c) const {
         double v = std::clamp(c.volume, c.minVolume, std::max(c.minVolume, c.maxVolume));
@@ -275,46 +325,9 @@ std::atomic<Audio::Impl*> Audio::Impl::live{nullptr};
 
 Audio::Audio(Loop& loop, const Files& files, AudioOptions options) : impl_(std::make_shared<Impl>(loop, files)) {
     Impl& s = *impl_;
-    // The dummy driver (asked for, or when no device opens) still lets SDL_mixer decode files. The
-    // hint overrides SDL_AUDIODRIVER only for this start and is taken back after it.
-    bool hinted = false;
-    auto useDriver = [&hinted](const char* name) {
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, name, SDL_HINT_OVERRIDE);
-        hinted = true;
-    };
-    auto useDummy = [&] { useDriver("dummy"); };
-    if (options.silent) useDummy();
-    else if (!options.driver.empty()) useDriver(options.driver.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        useDummy();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) s.subsystem = true;
-    } else {
-        s.subsystem = true;
-    }
-    if (s.subsystem) {
-        Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
-            s.mixerOpen = true;
-        } else {
-            logWarning(std::string("Audio: could not open the audio device (") + Mix_GetError() + "); sound is off");
-        }
-        if (const char* d = SDL_GetCurrentAudioDriver()) s.driver = d;
-    } else {
-        logWarning(std::string("Audio: no audio (") + SDL_GetError() + "); sounds cannot be loaded");
-    }
-    if (hinted) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-    s.silent = options.silent || !s.mixerOpen || s.driver == "dummy";
-    if (s.mixerOpen) {
-        Mix_AllocateChannels(kChannels);
-        if (!s.silent) {
-            Impl::live = impl_.get();
-            Mix_ChannelFinished(&Impl::channelFinished);
-            Mix_HookMusicFinished(&Impl::musicFinished);
-            for (int ch = 1; ch <= kChannels; ++ch) Mix_Volume(ch - 1, MIX_MAX_VOLUME);
-            Mix_MasterVolume(MIX_MAX_VOLUME);
-            Mix_VolumeMusic(MIX_MAX_VOLUME);
-        }
-    }
+    // The device and the mixer open with the first sound loaded (or the first question about the
+    // device): a table that never makes a sound holds neither the library's buffers nor its threads.
+    s.options = std::move(options);
     s.lastNow = loop.now();
     std::weak_ptr<Impl> weak = impl_;
     s.hook = loop.addFrameHook([weak] {
@@ -347,8 +360,14 @@ Audio::~Audio() {
 Audio* Audio::current() { return gCurrent; }
 void Audio::setCurrent(Audio* audio) { gCurrent = audio; }
 
-bool Audio::isSilent() const { return impl_->silent; }
-std::string Audio::driverName() const { return impl_->driver; }
+bool Audio::isSilent() const {
+    impl_->open();
+    return impl_->silent;
+}
+std::string Audio::driverName() const {
+    impl_->open();
+    return impl_->driver;
+}
 
 namespace {
 
@@ -365,6 +384,7 @@ AudioHandlePtr Audio::loadSound(const std::string& name, BaseDirectory base) {
     if (!path) return loadFailed(name, path.message);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path.value, ec)) return loadFailed(name, "file not found");
+    s.open();
     if (!s.mixerOpen) return loadFailed(name, "no audio");
     Mix_Chunk* chunk = Mix_LoadWAV(path.value.c_str());
     if (!chunk) return loadFailed(name, Mix_GetError());
@@ -390,6 +410,7 @@ AudioHandlePtr Audio::loadStream(const std::string& name, BaseDirectory base) {
     if (!path) return loadFailed(name, path.message);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path.value, ec)) return loadFailed(name, "file not found");
+    s.open();
     if (!s.mixerOpen) return loadFailed(name, "no audio");
     Mix_Music* music = Mix_LoadMUS(path.value.c_str());
     if (!music) return loadFailed(name, Mix_GetError());

@@ -129,7 +129,8 @@ public:
     static Audio* current();
     static void setCurrent(Audio* audio);
 
-    // Whether sound goes nowhere (no device, or asked to be silent).
+    // Whether sound goes nowhere (no device, or asked to be silent). The device opens with the first
+    // sound loaded; asking this (or the driver) opens it too.
     bool isSilent() const;
     // "dummy", "pulseaudio", ...: the SDL audio driver in use.
     std::string driverName() const;

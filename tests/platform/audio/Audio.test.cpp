@@ -11,6 +11,8 @@
 #include "platform/UnhandledError.hpp"
 #include "platform/system/Loop.hpp"
 
+#include <SDL2/SDL.h>
+
 namespace qk {
 namespace {
 
@@ -70,6 +72,27 @@ protected:
 TEST_F(AudioTest, TestsRunSilentlyOnTheDummyDevice) {
     EXPECT_TRUE(audio.isSilent());
     EXPECT_EQ(audio.isOtherAudioPlaying(), false);
+}
+
+// A table that makes no sound holds no audio device: SDL audio starts with the first sound loaded
+// (not with a file that is missing), and that first sound plays to its end.
+TEST_F(AudioTest, OpensTheDeviceWithTheFirstSoundLoadedAndPlaysIt) {
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) GTEST_SKIP() << "SDL audio was started elsewhere in this process";
+    audio.setVolume(0.5, 2);
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(audio.loadSound("Sounds/none.wav"), nullptr);
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    auto sound = click();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    AudioPlayResult r = audio.play(sound, recording());
+    ASSERT_EQ(r.channel, 1);
+    EXPECT_TRUE(audio.isChannelPlaying(1));
+    EXPECT_DOUBLE_EQ(audio.volume(2), 0.5);
+    loop.runFor(110);
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].completed);
 }
 
 TEST_F(AudioTest, LoadsSoundsAndStreamsWithTheirLength) {
