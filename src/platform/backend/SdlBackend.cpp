@@ -380,6 +380,7 @@ void SdlBackend::draw() {
     drawnRevision_ = displayRevision();
     drawnScreenRevision_ = context_.screen.revision();
     needsRedraw_ = false;
+    canvas_->setPixelsPerUnit(context_.screen.imageScale());
     canvas_->clear(kWindowColor);
     DrawState root;
     root.transform = context_.screen.contentToPixels();

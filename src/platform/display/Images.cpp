@@ -157,6 +157,7 @@ BitmapPtr loadBitmap(std::string_view name, BaseDirectory base) {
 ImageObjectPtr newImage(ParentRef parent, const std::string& filename, BaseDirectory base) {
     BitmapPtr bitmap = loadBitmap(filename, base);
     if (!bitmap) return nullptr;
+    bitmap->notePixelsPerUnit(1);
     auto image = std::make_shared<ImageObject>(bitmap, bitmap->width(), bitmap->height(), filename);
     place(parent, image);
     return image;
@@ -167,6 +168,7 @@ ImageObjectPtr newImageRect(ParentRef parent, const std::string& filename, doubl
     const auto variant = chooseVariant(filename, base, imageScaleFor(parent));
     BitmapPtr bitmap = loadBitmap(variant ? variant->name : filename, base);
     if (!bitmap) return nullptr;
+    if (variant) bitmap->notePixelsPerUnit(variant->factor);
     auto image = std::make_shared<ImageObject>(bitmap, width, height, filename);
     place(parent, image);
     return image;
@@ -194,6 +196,7 @@ ImageSheetPtr newImageSheet(const std::string& filename, const ImageSheetOptions
     if (!bitmap) return nullptr;
     try {
         auto sheet = std::make_shared<ImageSheet>(bitmap, options, filename, variant ? variant->factor : 1);
+        if (variant) bitmap->notePixelsPerUnit(variant->factor);
         sheet->setLoadedFile(variant ? variant->name : filename);
         return sheet;
     } catch (const Error& e) {

@@ -64,6 +64,14 @@ public:
 
     bool savePng(const std::string& path, std::string* error = nullptr) const;
 
+    // Image pixels per content unit the bitmap is shown at, as its loader knows it (2 for an
+    // "-ipad" image shown at its base size); 0 when unknown. A renderer drawing fewer pixels per
+    // unit may keep a smaller texture of it. Shown at several densities, it keeps the lowest.
+    double pixelsPerUnit() const { return pixelsPerUnit_; }
+    void notePixelsPerUnit(double ppu) {
+        if (ppu > 0 && (pixelsPerUnit_ == 0 || ppu < pixelsPerUnit_)) pixelsPerUnit_ = ppu;
+    }
+
     // Bumped by every change made through the class, so texture caches know when to upload again.
     std::uint64_t version() const { return version_; }
     void touch() { ++version_; }
@@ -76,6 +84,7 @@ private:
     mutable std::vector<std::uint8_t> pixels_;
     mutable std::string source_;
     int releases_ = 0;
+    double pixelsPerUnit_ = 0;
     std::uint64_t version_ = 0;
 };
 

@@ -306,6 +306,58 @@ SDL_Texture* SdlCanvas::whiteTexture() {
     return white_.get();
 }
 
+void SdlCanvas::setPixelsPerUnit(double ppu) { pixelsPerUnit_ = ppu > 0 && std::isfinite(ppu) ? ppu : 0; }
+
+std::pair<int, int> SdlCanvas::textureSizeFor(const Bitmap& bitmap) const {
+    const int w = bitmap.width(), h = bitmap.height();
+    const double density = bitmap.pixelsPerUnit();
+    if (!(pixelsPerUnit_ > 0) || !(density > pixelsPerUnit_)) return {w, h};
+    const double f = pixelsPerUnit_ / density;
+    return {std::clamp(static_cast<int>(std::ceil(w * f - 1e-9)), 1, w),
+            std::clamp(static_cast<int>(std::ceil(h * f - 1e-9)), 1, h)};
+}
+
+namespace {
+
+// `src` (w x h, straight alpha) reduced to dw x dh by area averaging: each output pixel is the
+// mean of the source area it covers, colours weighted by alpha so transparent pixels do not darken
+// edges. Answers straight or premultiplied alpha.
+std::vector<std::uint8_t> shrinkByArea(const std::uint8_t* src, int w, int h, int dw, int dh, bool premultiplied) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(dw) * dh * 4);
+    const double sx = static_cast<double>(w) / dw, sy = static_cast<double>(h) / dh;
+    for (int oy = 0; oy < dh; ++oy) {
+        const double y0 = oy * sy, y1 = std::min<double>(h, (oy + 1) * sy);
+        for (int ox = 0; ox < dw; ++ox) {
+            const double x0 = ox * sx, x1 = std::min<double>(w, (ox + 1) * sx);
+            double r = 0, g = 0, b = 0, a = 0, area = 0;
+            for (int y = static_cast<int>(y0); y < h && y < y1; ++y) {
+                const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
+                for (int x = static_cast<int>(x0); x < w && x < x1; ++x) {
+                    const double wgt = wy * (std::min<double>(x + 1, x1) - std::max<double>(x, x0));
+                    const std::uint8_t* p = src + (static_cast<std::size_t>(y) * w + x) * 4;
+                    const double pa = p[3] * wgt;
+                    r += p[0] * pa;
+                    g += p[1] * pa;
+                    b += p[2] * pa;
+                    a += pa;
+                    area += wgt;
+                }
+            }
+            std::uint8_t* q = out.data() + (static_cast<std::size_t>(oy) * dw + ox) * 4;
+            const double alpha = area > 0 ? a / area : 0;  // 0..255
+            // Colour sums carry alpha once; straight colour divides it out, premultiplied keeps it.
+            const double div = premultiplied ? (area > 0 ? area * 255 : 1) : (a > 0 ? a : 1);
+            q[0] = static_cast<std::uint8_t>(std::clamp(r / div + 0.5, 0.0, 255.0));
+            q[1] = static_cast<std::uint8_t>(std::clamp(g / div + 0.5, 0.0, 255.0));
+            q[2] = static_cast<std::uint8_t>(std::clamp(b / div + 0.5, 0.0, 255.0));
+            q[3] = static_cast<std::uint8_t>(std::clamp(alpha + 0.5, 0.0, 255.0));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 SDL_Texture* SdlCanvas::textureFor(const BitmapPtr& bitmap, bool premultiplied) {
     if (!bitmap || bitmap->width() <= 0 || bitmap->height() <= 0) return nullptr;
     const TextureKey key{bitmap.get(), premultiplied};
@@ -316,10 +368,24 @@ SDL_Texture* SdlCanvas::textureFor(const BitmapPtr& bitmap, bool premultiplied) 
         found = textures_.end();
     }
     const int w = bitmap->width(), h = bitmap->height();
-    if (found == textures_.end()) {
-        TexturePtr texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h));
+    const auto [tw, th] = textureSizeFor(*bitmap);
+    if (found != textures_.end() && (found->second.width != tw || found->second.height != th)) {
+        // The output's density changed: the texture is made again at the new size.
+        textures_.erase(found);
+        found = textures_.end();
+    }
+    // A shrunk copy is made first and the bitmap's pixels let go before the texture is made, so the
+    // full-size pixels and the texture are never held at once.
+    const bool fresh = found == textures_.end();
+    std::vector<std::uint8_t> shrunk;
+    if ((tw != w || th != h) && (fresh || found->second.version != bitmap->version())) {
+        shrunk = shrinkByArea(static_cast<const Bitmap&>(*bitmap).data(), w, h, tw, th, premultiplied);
+        bitmap->releasePixels();
+    }
+    if (fresh) {
+        TexturePtr texture(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, tw, th));
         if (!texture) {
-            logWarning("SdlCanvas: cannot make a " + std::to_string(w) + "x" + std::to_string(h) +
+            logWarning("SdlCanvas: cannot make a " + std::to_string(tw) + "x" + std::to_string(th) +
                        " texture: " + SDL_GetError());
             return nullptr;
         }
@@ -328,6 +394,8 @@ SDL_Texture* SdlCanvas::textureFor(const BitmapPtr& bitmap, bool premultiplied) 
         entry.bitmap = bitmap;
         entry.version = bitmap->version() + 1;  // never uploaded
         entry.texture = std::move(texture);
+        entry.width = tw;
+        entry.height = th;
         found = textures_.emplace(key, std::move(entry)).first;
     }
     CachedTexture& entry = found->second;
@@ -336,7 +404,9 @@ SDL_Texture* SdlCanvas::textureFor(const BitmapPtr& bitmap, bool premultiplied) 
         // A bitmap keeps its size for life, so the texture is filled again in place. Read only:
         // the texture is a copy, and a bitmap from a read-only file lets go of its pixels after.
         const Bitmap& source = *bitmap;
-        if (premultiplied) {
+        if (!shrunk.empty()) {
+            SDL_UpdateTexture(entry.texture.get(), nullptr, shrunk.data(), tw * 4);
+        } else if (premultiplied) {
             std::vector<std::uint8_t> pixels(source.data(), source.data() + static_cast<std::size_t>(w) * h * 4);
             for (std::size_t i = 0; i < pixels.size(); i += 4) {
                 const unsigned a = pixels[i + 3];

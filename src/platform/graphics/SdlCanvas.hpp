@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Canvas.hpp"
@@ -61,6 +62,13 @@ public:
     // when next drawn.
     void dropTextures();
 
+    // Output pixels per content unit (0, the default: not known). Known, a bitmap whose loader says
+    // it holds more pixels per unit than that gets a texture shrunk to the density drawn, with an
+    // area filter; texture coordinates are shares of the bitmap, so frames map onto it unchanged.
+    void setPixelsPerUnit(double ppu);
+    // The texture size `bitmap` gets at the density set.
+    std::pair<int, int> textureSizeFor(const Bitmap& bitmap) const;
+
     // Whether the renderer draws `mode` exactly; otherwise the closest mode is drawn.
     bool blendsExactly(BlendMode mode) const;
     bool software() const { return software_; }
@@ -84,6 +92,7 @@ private:
         std::weak_ptr<Bitmap> bitmap;
         std::uint64_t version = 0;
         TexturePtr texture;
+        int width = 0, height = 0;
         std::uint64_t lastUsedFrame = 0;
     };
     struct TextureKey {
@@ -121,6 +130,7 @@ private:
     int screenBlend_ = 0;
     int outputWidth_ = 0;
     int outputHeight_ = 0;
+    double pixelsPerUnit_ = 0;
     std::uint64_t frame_ = 1;
     std::size_t triangles_ = 0;
     std::unordered_map<TextureKey, CachedTexture, TextureKeyHash> textures_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Error.hpp"
@@ -206,6 +207,58 @@ TEST_F(SdlCanvasTest, BitmapsDrawTheirSourceTinted) {
     EXPECT_TRUE(near(f->pixel(2, 13), kBlue));
     EXPECT_TRUE(near(f->pixel(13, 13), kWhite));
     EXPECT_TRUE(near(f->pixel(24, 24), Color{0.5, 0.5, 0.5, 1}));
+}
+
+// A bitmap loaded at more pixels per unit than the output draws gets a smaller texture; its frames
+// (sources in bitmap pixels) still land on their own pixels.
+TEST_F(SdlCanvasTest, DenseBitmapsGetATextureOfTheDensityDrawn) {
+    auto b = std::make_shared<Bitmap>(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) b->setPixel(x, y, y < 4 ? (x < 4 ? kRed : kGreen) : (x < 4 ? kBlue : kWhite));
+    auto plain = solidBitmap(8, 8, kRed);
+    auto natural = solidBitmap(8, 8, kRed);
+    natural->notePixelsPerUnit(1);
+    b->notePixelsPerUnit(2);
+    EXPECT_EQ(canvas.textureSizeFor(*b), (std::pair<int, int>{8, 8}));  // output density unknown
+    canvas.setPixelsPerUnit(1);
+    EXPECT_EQ(canvas.textureSizeFor(*b), (std::pair<int, int>{4, 4}));
+    EXPECT_EQ(canvas.textureSizeFor(*plain), (std::pair<int, int>{8, 8}));
+    EXPECT_EQ(canvas.textureSizeFor(*natural), (std::pair<int, int>{8, 8}));
+    canvas.setPixelsPerUnit(1.5);
+    EXPECT_EQ(canvas.textureSizeFor(*b), (std::pair<int, int>{6, 6}));
+
+    canvas.setPixelsPerUnit(1);
+    canvas.drawBitmap(b, Bounds{}, Bounds::of(0, 0, 16, 16), kWhite, at());
+    canvas.drawBitmap(b, Bounds::of(4, 0, 8, 4), Bounds::of(16, 0, 32, 16), kWhite, at());
+    canvas.drawBitmap(b, Bounds::of(0, 4, 4, 8), Bounds::of(16, 16, 32, 32), kWhite, at());
+    auto f = frame();
+    EXPECT_TRUE(near(f->pixel(2, 2), kRed));
+    EXPECT_TRUE(near(f->pixel(13, 2), kGreen));
+    EXPECT_TRUE(near(f->pixel(2, 13), kBlue));
+    EXPECT_TRUE(near(f->pixel(13, 13), kWhite));
+    EXPECT_TRUE(near(f->pixel(24, 8), kGreen));
+    EXPECT_TRUE(near(f->pixel(24, 24), kBlue));
+
+    // A denser output makes the texture again at its size.
+    canvas.setPixelsPerUnit(2);
+    canvas.clear(kBlack);
+    canvas.drawBitmap(b, Bounds{}, Bounds::of(0, 0, 16, 16), kWhite, at());
+    EXPECT_TRUE(near(frame()->pixel(13, 13), kWhite));
+    EXPECT_EQ(canvas.cachedTextureCount(), 1u);
+}
+
+// Shrinking averages colour by alpha: a red edge beside transparent pixels stays red, not darker.
+TEST_F(SdlCanvasTest, AShrunkEdgeKeepsItsColour) {
+    auto b = std::make_shared<Bitmap>(4, 4);
+    for (int y = 0; y < 4; ++y) b->setPixel(1, y, kRed);  // column 1 red, the rest transparent
+    b->notePixelsPerUnit(2);
+    canvas.setPixelsPerUnit(1);
+    canvas.clear(kWhite);
+    canvas.drawBitmap(b, Bounds::of(0, 0, 2, 4), Bounds::of(0, 0, 32, 32), kWhite, at());
+    const Color c = frame()->pixel(16, 16);
+    EXPECT_GT(c.r, 0.95);
+    EXPECT_NEAR(c.g, c.b, 0.02);
+    EXPECT_GT(c.g, 0.3);  // half covered: white shows through, and no grey from the transparent pixels
 }
 
 TEST_F(SdlCanvasTest, TexturesAreCachedByBitmapAndVersion) {
