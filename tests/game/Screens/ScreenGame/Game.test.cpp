@@ -326,7 +326,7 @@ TEST_F(GameTest, MakeMoveCarriesTheRunAndTheCardsFlyToTheirPlaces) {
     ScoreListener scores;
     const Point t3Next = stack("t3").getCardPosition();
 
-    game->makeMove(Move{"t1", "t3"}, "h10");
+    game->makeMove(Move{"t1", "t3", "", 0}, "h10");
 
     EXPECT_EQ(namesIn("t1"), "s13");
     EXPECT_EQ(namesIn("t3"), "s11 h10 c9 d8");
@@ -358,23 +358,23 @@ TEST_F(GameTest, MakeMoveKeepsTheCellsAndFoundationFlags) {
     startDealt();
     layout(withFillers({{"t1", "s13 h1"}, {"c1", "h2"}}));
 
-    game->makeMove(Move{"t1", "f1"}, "h1");
+    game->makeMove(Move{"t1", "f1", "", 0}, "h1");
     EXPECT_TRUE(card("h1").cantBeTouched);
     EXPECT_EQ(game->moves.back().move.score, 10);
     EXPECT_EQ(game->score, 10);
 
-    game->makeMove(Move{"c1", "f1"}, "h2");
+    game->makeMove(Move{"c1", "f1", "", 0}, "h2");
     auto* c1 = dynamic_cast<CardCell*>(&stack("c1"));
     EXPECT_FALSE(c1->card);
     EXPECT_EQ(game->calculateNumberOfFreeCells(), 4);
 
-    game->makeMove(Move{"t1", "c3"}, "s13");
+    game->makeMove(Move{"t1", "c3", "", 0}, "s13");
     auto* c3 = dynamic_cast<CardCell*>(&stack("c3"));
     EXPECT_EQ(c3->card.get(), &card("s13"));
     EXPECT_EQ(game->calculateNumberOfFreeCells(), 3);
 
     // A card leaving a foundation can be touched again.
-    game->makeMove(Move{"f1", "t1"}, "h2");
+    game->makeMove(Move{"f1", "t1", "", 0}, "h2");
     EXPECT_FALSE(card("h2").cantBeTouched);
     EXPECT_EQ(game->score, 20);
     EXPECT_EQ(game->numberOfMoves, 4);
@@ -388,8 +388,8 @@ TEST_F(GameTest, MakeMoveFromNothingDoesNothing) {
         const char* label;
         Move move;
     };
-    for (const Case& c : {Case{"an empty source", Move{"t8", "t2"}}, Case{"an empty cell", Move{"c1", "t8"}},
-                          Case{"an unknown source", Move{"t9", "t2"}}, Case{"an unknown target", Move{"t1", "x1"}},
+    for (const Case& c : {Case{"an empty source", Move{"t8", "t2", "", 0}}, Case{"an empty cell", Move{"c1", "t8", "", 0}},
+                          Case{"an unknown source", Move{"t9", "t2", "", 0}}, Case{"an unknown target", Move{"t1", "x1", "", 0}},
                           Case{"no names", Move{}}}) {
         game->makeMove(c.move, "h1");
         EXPECT_TRUE(game->moves.empty()) << c.label;
@@ -404,7 +404,7 @@ TEST_F(GameTest, MakeMoveFromNothingDoesNothing) {
 TEST_F(GameTest, ACardNameNoCardHasMovesTheTopCard) {
     startDealt();
     layout(withFillers({{"t1", "s13 h12"}}, {"t8"}));
-    game->makeMove(Move{"t1", "t8"}, "nothing");
+    game->makeMove(Move{"t1", "t8", "", 0}, "nothing");
     EXPECT_EQ(namesIn("t8"), "h12");
     EXPECT_EQ(game->moves.back().card, "h12");
 }
@@ -426,8 +426,8 @@ TEST_F(GameTest, ScoreFloors) {
         game->moves.clear();
         game->numberOfMoves = 0;
         game->resetScore();
-        game->makeMove(Move{"t1", "f1"}, "h1");
-        game->makeMove(Move{"t1", "f1"}, "h2");
+        game->makeMove(Move{"t1", "f1", "", 0}, "h1");
+        game->makeMove(Move{"t1", "f1", "", 0}, "h2");
         for (int i = 0; i < c.hintsAfterMoves; ++i) game->increaseScore(-2);
         if (c.setScoreTo >= 0) game->setScore(c.setScoreTo);
 
@@ -453,7 +453,7 @@ TEST_F(GameTest, ScoreSignalsEveryChangeAndNeverGoesBelowZero) {
 
     Move undo{"t1", "f1", "undo", 10};
     EXPECT_EQ(game->scoreMove(undo), -12);  // the nominal points, not the change
-    Move toCell{"t1", "c1"};
+    Move toCell{"t1", "c1", "", 0};
     EXPECT_EQ(game->scoreMove(toCell), 0);
     EXPECT_EQ(game->numberOfMoves, 2);
 }
@@ -461,8 +461,8 @@ TEST_F(GameTest, ScoreSignalsEveryChangeAndNeverGoesBelowZero) {
 TEST_F(GameTest, UndoWalksBackToTheFirstMove) {
     startDealt();
     layout(withFillers({{"t1", "s13 h12"}}, {"t8"}));
-    game->makeMove(Move{"t1", "c1"}, "h12");
-    game->makeMove(Move{"c1", "t8"}, "h12");
+    game->makeMove(Move{"t1", "c1", "", 0}, "h12");
+    game->makeMove(Move{"c1", "t8", "", 0}, "h12");
     step(500);
     EXPECT_TRUE(game->undoMove());
     EXPECT_EQ(namesIn("c1"), "h12");
@@ -492,8 +492,8 @@ TEST_F(GameTest, UndoButton) {
     EXPECT_EQ(game->numberOfMoves, 0);
     EXPECT_EQ(undos(), before);
 
-    game->makeMove(Move{"t1", "t8"}, "h12");
-    game->makeMove(Move{"t8", "c1"}, "c11");
+    game->makeMove(Move{"t1", "t8", "", 0}, "h12");
+    game->makeMove(Move{"t8", "c1", "", 0}, "c11");
     step(500);
     signal("clickedUndoButton");
     EXPECT_TRUE(game->undoLocked);
