@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "game/GameMain.hpp"
 #include "game/Managers/SaveGameConfigsManager.hpp"
 #include "game/Screens/ScreenGame/Card.hpp"
 #include "platform/Engine.hpp"
@@ -79,8 +80,7 @@ std::shared_ptr<Game> Game::create(const TablePtr& config, Deck::CardFactory mak
     game->moves.clear();
 
     // Every new game asks for an interstitial; without the plug-in (tests, a bare engine) it is skipped.
-    const Value appodeal = QKGlobals::get("appodeal");
-    if (appodeal.isTable() && appodeal["show"].isFunction()) appodeal["show"].asFunction()({Value("interstitial")});
+    GameMain::callAdPlugin("show", {Value("interstitial")});
     return game;
 }
 
@@ -434,7 +434,7 @@ void Game::makeMove(const Move& given, const std::string& cardName) {
 
     if (checkForWinCondition()) QKNotification::shared()->notify(Value("kShowAutoCompleteButton"));
     if (isComplete()) {
-        timers().stopTimer(Value("popAutoCompleteMove"));
+        timers().stopTimer(Value(kAutoCompleteTimer));
         finish(true);
     }
     if (checkForGameOver()) noMovesPopup();

@@ -30,6 +30,9 @@ class TimerControls;
 
 namespace qk::game {
 
+// The keyed game timer of the auto-complete.
+inline constexpr const char* kAutoCompleteTimer = "popAutoCompleteMove";
+
 // A move from one stack to another, both named ("t1", "f2", "c3"). `type` is "undo" for the
 // reverse move an undo makes and empty otherwise; `score` holds the points the move earned (on a
 // reverse move, those of the move it reverses).

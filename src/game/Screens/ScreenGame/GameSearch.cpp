@@ -14,7 +14,6 @@ namespace qk::game {
 
 namespace {
 
-constexpr const char* kAutoCompleteTimer = "popAutoCompleteMove";
 constexpr double kAutoCompleteTickMs = 100;
 
 constexpr double kHintScale = 1.4;
