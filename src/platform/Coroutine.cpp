@@ -8,7 +8,16 @@
 #include "platform/StackTrace.hpp"
 #include "platform/UnhandledError.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says it builds with AddressSanitizer by a macro, clang by a feature test.
+#if defined(QK_ADDRESS_SANITIZER)
+#define QK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QK_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QK_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
@@ -25,7 +34,7 @@ thread_local Coroutine* tlsRunning = nullptr;
 // overflow. Boost's assembly switch does not tell it, so each switch here is announced: `leave`
 // before jumping to the stack that starts at `bottom`, `arrive` on the stack jumped to, which learns
 // where it came from.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QK_ADDRESS_SANITIZER)
 void leave(void** fakeStack, const void* bottom, std::size_t size) {
     __sanitizer_start_switch_fiber(fakeStack, bottom, size);
 }
@@ -98,7 +107,7 @@ struct RecordingStack {
         return sc;
     }
     void deallocate(ctx::stack_context& sc) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QK_ADDRESS_SANITIZER)
         // The stack may still carry the poison of frames that never returned; its pages go back to
         // the system, and memory mapped there later must not look poisoned.
         ASAN_UNPOISON_MEMORY_REGION(static_cast<char*>(sc.sp) - sc.size, sc.size);

@@ -1054,8 +1054,10 @@ bool deepEqual(const Value& a, const Value& b) {
     };
     meet(a.asTable(), b.asTable());
     while (!toCompare.empty()) {
-        const auto [ta, tb] = std::move(toCompare.back());
+        const std::pair<TablePtr, TablePtr> pair = std::move(toCompare.back());
         toCompare.pop_back();
+        const TablePtr& ta = pair.first;
+        const TablePtr& tb = pair.second;
         if (ta->size() != tb->size()) return false;
         bool equal = true;
         ta->forEach([&](const Value& k, const Value& v) {
