@@ -10,7 +10,6 @@
 #include "game/Screens/ScreenGame/Card.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
-#include "platform/display/Images.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
@@ -20,6 +19,7 @@
 #include "qklibrary/QKSettingsFile.hpp"
 #include "qklibrary/QKTimer.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
+#include "qklibrary/QKUtil.hpp"
 
 namespace qk::game {
 
@@ -211,10 +211,12 @@ void Game::initBg() {
     }
     char name[64];
     std::snprintf(name, sizeof name, "assets/Backgrounds/table%02d.png", bgIndex);
-    const auto& metrics = QKGlobals::screenMetrics();
-    bg = display::newImageRect(group_, name, 384, metrics.screenHeight);
+    // The table pictures are 384 x 576 units. Scaled uniformly to cover the visible screen and
+    // centred on it, they fill a window of any shape; the stacks and the HUD spread over the visible
+    // width, so a picture of a fixed width would leave them on black beside it.
+    constexpr double kTablePictureWidth = 384, kTablePictureHeight = 576;
+    bg = QKUtil::bgImageFromImageName(name, kTablePictureWidth, kTablePictureHeight);
     if (!bg) return;
-    bg->setPosition(metrics.centerX, metrics.centerY);
     group_->insert(1, bg);
 }
 

@@ -63,6 +63,24 @@ DisplayObjectPtr makeButton(const char* label, double x, double y, Function onRe
                                           {"y", y}}));
 }
 
+// White on the table, it stands over the cards when the game ends, so a dark outline (copies of
+// the text around it) keeps it readable on white card faces as well as on every table.
+TablePtr congratulationsStyle() {
+    const auto copyAt = [](double x, double y) { return Value(Table::make({{"x", x}, {"y", y}})); };
+    const double d = Hud::kCongratulationsOutline, diagonal = d * std::sqrt(0.5);
+    const Value around(
+        Table::list({copyAt(-d, 0), copyAt(d, 0), copyAt(0, -d), copyAt(0, d), copyAt(-diagonal, -diagonal),
+                     copyAt(diagonal, -diagonal), copyAt(-diagonal, diagonal), copyAt(diagonal, diagonal)}));
+    const auto style = [](const Value& color) {
+        return Table::make(
+            {{"font", Fonts::kSystemFontBold}, {"size", Hud::kCongratulationsFontSize}, {"color", color}});
+    };
+    TablePtr text = style(Value(Table::list({1, 1, 1, 1})));
+    text->set("shadowStyle", Value(style(Value(Table::list({0, 0, 0, 1})))));
+    text->set("shadowOffset", around);
+    return text;
+}
+
 Function signalling(std::function<void()> send) {
     return Function::fromVoid([send = std::move(send)](const Values&) { send(); });
 }
@@ -208,14 +226,10 @@ void Hud::showAutoCompleteButton() {
 
 void Hud::showEndOfGame() {
     const QKGlobals::ScreenMetrics m = QKGlobals::screenMetrics();
-    TextOptions options;
-    options.text = kCongratulationsText;
-    options.font = Fonts::kSystemFontBold;
-    options.fontSize = kCongratulationsFontSize;
-    options.x = m.centerX;
-    options.y = m.centerY;
-    auto text = std::make_shared<TextObject>(std::move(options));
-    text->setPosition(m.centerX, m.centerY);
+    const DisplayObjectPtr text = QKStyle::newText(Table::make({{"label", kCongratulationsText},
+                                                                {"style", Value(congratulationsStyle())},
+                                                                {"x", m.centerX},
+                                                                {"y", m.centerY}}));
     text->setAlpha(0);
     text->setXScale(0.51);
     text->setYScale(0.51);

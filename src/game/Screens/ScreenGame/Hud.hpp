@@ -31,6 +31,8 @@ public:
     static constexpr double kButtonFontSize = 18;
     static constexpr const char* kCongratulationsText = "Congratulations!";
     static constexpr double kCongratulationsFontSize = 30;
+    // How far the dark outline of "Congratulations!" reaches around its letters.
+    static constexpr double kCongratulationsOutline = 2;
 
     // Built, not started. `config` is the scene's game configuration; the HUD does not read it.
     static std::shared_ptr<Hud> create(const TablePtr& config);
@@ -43,7 +45,8 @@ public:
     void stop();
 
     // The end-of-game form: the pulsing "Congratulations!", Undo and Hint hidden, the bottom row
-    // raised, the Auto button (when shown) lowered off the screen.
+    // raised, the Auto button (when shown) lowered off the screen. The text is a style factory text
+    // with shadow copies (a `ShadowText`): white, outlined in black, so it reads over the cards.
     void showEndOfGame();
     // True once the end-of-game form shows: the game has ended.
     bool hasCongratulations() const;

@@ -8,8 +8,10 @@
 
 #include "GameTestSupport.hpp"
 #include "game/Managers/SaveGameConfigsManager.hpp"
+#include "platform/backend/HeadlessBackend.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKScreenDimensions.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
 
 namespace qk::game {
@@ -84,8 +86,9 @@ TEST_F(GameTest, StartLaysTheBackgroundThePileAndTheSixteenStacksOnTheScreen) {
     makeGame();
     ASSERT_TRUE(game->bg);
     EXPECT_EQ(game->group()->child(1), game->bg);
-    EXPECT_DOUBLE_EQ(game->bg->width(), 384);
-    EXPECT_DOUBLE_EQ(game->bg->height(), 480);
+    // The 384 x 576 picture, scaled to cover the 320 x 480 screen: exactly that screen.
+    EXPECT_DOUBLE_EQ(game->bg->contentBounds().width(), 320);
+    EXPECT_DOUBLE_EQ(game->bg->contentBounds().height(), 480);
     EXPECT_EQ(game->bg->x(), 160);
     EXPECT_EQ(game->bg->y(), 240);
 
@@ -124,6 +127,50 @@ TEST_F(GameTest, StartLaysTheBackgroundThePileAndTheSixteenStacksOnTheScreen) {
     EXPECT_FALSE(game->chronometer->isStopped());
     EXPECT_TRUE(game->chronometer->isPaused());
     EXPECT_EQ(game->score, 0);
+}
+
+TEST_F(GameTest, TheTablePictureCoversTheVisibleScreenOfAnyWindowKeepingItsShape) {
+    struct Case {
+        const char* what;
+        int windowWidth, windowHeight;
+    };
+    const Case cases[] = {
+        {"the content's own shape", 320, 480},
+        {"4:3, wider than the content", 800, 600},
+        {"2:3 at a larger size", 600, 900},
+        {"16:9", 1280, 720},
+        {"square", 480, 480},
+        {"taller than the content", 400, 900},
+    };
+    auto& headless = dynamic_cast<HeadlessBackend&>(engine.backend());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        headless.resize(c.windowWidth, c.windowHeight);
+        const QKGlobals::ScreenMetrics m = QKScreenDimensions::compute(QKScreenDimensions::currentFacts());
+        QKGlobals::setScreenMetrics(m);
+        makeGame();
+        ASSERT_TRUE(game->bg);
+        const Bounds b = game->bg->contentBounds();
+        constexpr double kSlack = 1e-9;
+        EXPECT_LE(b.xMin, m.screenLeft + kSlack);
+        EXPECT_GE(b.xMax, m.screenRight - kSlack);
+        EXPECT_LE(b.yMin, m.screenTop + kSlack);
+        EXPECT_GE(b.yMax, m.screenBottom - kSlack);
+        EXPECT_NEAR((b.xMin + b.xMax) / 2, m.centerX, 1e-9);
+        EXPECT_NEAR((b.yMin + b.yMax) / 2, m.centerY, 1e-9);
+        EXPECT_NEAR(b.width() / b.height(), 384.0 / 576.0, 1e-9);
+        // Scaled no more than covering needs: one side is exactly the screen's.
+        EXPECT_TRUE(std::abs(b.width() - m.screenWidth) < 1e-9 || std::abs(b.height() - m.screenHeight) < 1e-9)
+            << b.width() << " x " << b.height() << " over " << m.screenWidth << " x " << m.screenHeight;
+        // Every stack lies on the picture, the outermost cells and foundations included.
+        for (const auto& [name, stack] : game->stacks) {
+            const Point p = stack->position();
+            EXPECT_TRUE(p.x >= b.xMin && p.x <= b.xMax && p.y >= b.yMin && p.y <= b.yMax) << name;
+        }
+        game->stop();
+        game->group()->removeSelf();
+        game.reset();
+    }
 }
 
 // --- The deal ---

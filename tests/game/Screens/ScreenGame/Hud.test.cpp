@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/Screens/ScreenTestSupport.hpp"
+#include "platform/backend/HeadlessBackend.hpp"
+#include "platform/display/Display.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/TextObject.hpp"
+#include "platform/graphics/Fonts.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
+#include "qklibrary/QKText.hpp"
 
 namespace qk::game {
 namespace {
@@ -172,10 +178,10 @@ TEST_F(HudTest, AtTheEndOnlyNewReactsAndCongratulationsPulsesWithoutEnd) {
         }
         hud->showEndOfGame();
         ASSERT_TRUE(hud->hasCongratulations());
-        const auto text = std::dynamic_pointer_cast<TextObject>(hud->congratulations());
+        const auto text = std::dynamic_pointer_cast<ShadowText>(hud->congratulations());
         ASSERT_TRUE(text);
         EXPECT_EQ(text->text(), "Congratulations!");
-        EXPECT_EQ(text->fontSize(), 30);
+        EXPECT_EQ(text->main()->fontSize(), 30);
         EXPECT_EQ(text->alpha(), 0);
         EXPECT_EQ(text->xScale(), 0.51);
         run(2000);
@@ -203,6 +209,62 @@ TEST_F(HudTest, AtTheEndOnlyNewReactsAndCongratulationsPulsesWithoutEnd) {
         hud->group()->removeSelf();
         run(100);
     }
+}
+
+TEST_F(HudTest, CongratulationsIsOutlinedInDarkSoItReadsOnWhiteCardFaces) {
+    // White card faces over the whole table, as after a give-up with every column dealt.
+    auto cards = display::newRect(160, 240, 320, 480);
+    cards->setFillColor(1, 1, 1);
+    auto hud = make();
+    hud->start();
+    hud->showEndOfGame();
+    run(2000);  // the pulse's top: alpha 1, scale 1.2
+
+    const auto text = std::dynamic_pointer_cast<ShadowText>(hud->congratulations());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->parent(), hud->group().get());
+    const TextObjectPtr& main = text->main();
+    EXPECT_EQ(main->text(), "Congratulations!");
+    EXPECT_EQ(main->font(), Fonts::kSystemFontBold);
+    EXPECT_EQ(main->fontSize(), 30);
+    EXPECT_EQ(main->fill().color, (Color{1, 1, 1, 1}));
+    // The outline: copies of the same text all round, dark, behind the white text; they leave the
+    // text centred on the screen's centre.
+    ASSERT_EQ(text->textShadows().size(), 8u);
+    double sumX = 0, sumY = 0;
+    for (const TextObjectPtr& copy : text->textShadows()) {
+        EXPECT_EQ(copy->text(), "Congratulations!");
+        EXPECT_EQ(copy->font(), Fonts::kSystemFontBold);
+        EXPECT_EQ(copy->fontSize(), 30);
+        EXPECT_EQ(copy->fill().color, (Color{0, 0, 0, 1}));
+        EXPECT_LT(text->indexOf(copy.get()), text->indexOf(main.get()));
+        const double dx = copy->x() - main->x(), dy = copy->y() - main->y();
+        EXPECT_NEAR(std::hypot(dx, dy), Hud::kCongratulationsOutline, 1e-9);
+        sumX += dx;
+        sumY += dy;
+    }
+    EXPECT_NEAR(sumX, 0, 1e-9);
+    EXPECT_NEAR(sumY, 0, 1e-9);
+    EXPECT_NEAR(centre(main).x, 160, 0.5);
+    EXPECT_NEAR(centre(main).y, 240, 0.5);
+
+    // On the screen: dark outline pixels around white letters, where a white text alone would leave
+    // the white cards white.
+    const BitmapPtr frame = dynamic_cast<HeadlessBackend&>(engine().backend()).renderToBitmap();
+    const Bounds b = text->contentBounds();
+    int dark = 0, white = 0;
+    for (int y = static_cast<int>(b.yMin); y < static_cast<int>(b.yMax); ++y) {
+        for (int x = static_cast<int>(b.xMin); x < static_cast<int>(b.xMax); ++x) {
+            const Color p = frame->pixel(x, y);
+            const double light = (p.r + p.g + p.b) / 3;
+            dark += light < 0.2;
+            white += light > 0.95;
+        }
+    }
+    EXPECT_GT(dark, 0.1 * b.width() * b.height());
+    EXPECT_GT(white, 0.3 * b.width() * b.height());
+    hud->stop();
+    cards->removeSelf();
 }
 
 TEST_F(HudTest, AStoppedHudHearsNothing) {
