@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "platform/Log.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
@@ -23,9 +25,11 @@ void cut(const TablePtr& list, std::size_t size) {
     while (list->length() > size) list->removeLast();
 }
 
+// A score the named orders can place: a number that compares with every other (NaN compares with
+// none and would leave the sort without an order).
+bool isOrderedScore(const Value& v) { return v.isNumber() && !std::isnan(v.asNumber()); }
+
 bool numberBefore(const Value& a, const Value& b, bool descending) {
-    if (!a.isNumber() || !b.isNumber())
-        throw Error("attempt to compare " + std::string(a.typeName()) + " with " + std::string(b.typeName()));
     return descending ? a.asNumber() > b.asNumber() : a.asNumber() < b.asNumber();
 }
 
@@ -61,9 +65,11 @@ std::size_t QKHighScoresManager::sizeOf(const TablePtr& categoryConfig) {
     return static_cast<std::size_t>(std::min(size, 1e6));
 }
 
-void QKHighScoresManager::sortScores(const TablePtr& list, const TablePtr& categoryConfig) {
+void QKHighScoresManager::sortScores(const TablePtr& list, const TablePtr& categoryConfig,
+                                     const std::string& category) {
     const Value sort = categoryConfig->get("sort");
     std::function<bool(const Value&, const Value&)> before;
+    const bool named = sort == Value(kSortDescending) || sort == Value(kSortAscending);
     if (sort == Value(kSortDescending)) {
         before = [](const Value& a, const Value& b) { return numberBefore(a, b, true); };
     } else if (sort == Value(kSortAscending)) {
@@ -76,6 +82,17 @@ void QKHighScoresManager::sortScores(const TablePtr& list, const TablePtr& categ
                     std::string(sort.isString() ? "nil" : sort.typeName()) + " instead");
     }
     Values values = list->listValues();
+    if (named) {
+        // The lists come from the store, which the player's device keeps: an entry that is not a
+        // number (an edited or damaged save) cannot be placed, and would stop every later score of
+        // the category. It is dropped, the rest is kept.
+        const auto kept = std::stable_partition(values.begin(), values.end(), isOrderedScore);
+        if (const auto dropped = std::distance(kept, values.end()); dropped > 0) {
+            logWarning("WARNING : QKHighScoresManager : sortScore - dropped " + std::to_string(dropped) +
+                       " score(s) of category '" + category + "' that are not numbers");
+            values.erase(kept, values.end());
+        }
+    }
     // A merge sort stays within the list whatever a comparison function answers.
     std::stable_sort(values.begin(), values.end(), before);
     list->clear();
@@ -89,7 +106,7 @@ TablePtr QKHighScoresManager::newRecord(const std::string& category) {
     if (initial.isTable())
         for (const Value& v : initial.asTable()->listValues()) scores->append(v.isTable() ? Value(v.asTable()->deepcopy()) : v);
     TablePtr best = scores->deepcopy();
-    sortScores(best, c);
+    sortScores(best, c, category);
     return Table::make({{"scores", Value(scores)}, {"highScores", Value(best)}});
 }
 
@@ -156,7 +173,7 @@ void QKHighScoresManager::addScoreToCategory(const std::string& category, const 
     cut(scores, size);
     TablePtr best = listOf(record, "highScores");
     best->append(score);
-    sortScores(best, c);
+    sortScores(best, c, category);
     cut(best, size);
     TablePtr store = readStore();
     store->set(Value(category), Value(record));

@@ -7,6 +7,11 @@
 // logical table of the table store when the configuration names a `filename`. A manager keeps no
 // scores itself: every operation reads the store. A category with a `leaderboard` posts each added
 // score to the game network (loaded only then).
+//
+// The store is outside data. With the two named orders a best list holds numbers only: when it is
+// sorted (a score added, a category created) an entry that is not a number (NaN included) is dropped
+// and the drop is reported by one warning, "WARNING : QKHighScoresManager : sortScore - dropped <n>
+// score(s) of category '<category>' that are not numbers"; the other scores are kept and ordered.
 
 #include <memory>
 #include <string>
@@ -54,7 +59,7 @@ private:
     TablePtr readStore();
     void writeStore(const TablePtr& store);
     TablePtr newRecord(const std::string& category);
-    void sortScores(const TablePtr& list, const TablePtr& categoryConfig);
+    void sortScores(const TablePtr& list, const TablePtr& categoryConfig, const std::string& category);
     std::size_t sizeOf(const TablePtr& categoryConfig);
 
     TablePtr config_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PersistenceTestSupport.hpp"
+#include "platform/Log.hpp"
 #include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
@@ -73,6 +74,53 @@ TEST(QKHighScoresManager, CategoriesStartFromTheirInitialScoresAndReset) {
     EXPECT_EQ(numbers(manager->getScoresForCategory("other")), Values{});
     EXPECT_TRUE(QKSettingsFile::read("kHighScoresSettingsKey")["other"]["highScores"].isTable());
     EXPECT_FALSE(config->get("categories")["other"].isTable()) << "the manager changes only its own copy";
+}
+
+// A saved best list holding an entry that is not a number (an edited or damaged save): the next
+// score drops it with one warning and the other scores keep their order, at this launch and the next.
+TEST(QKHighScoresManager, AStoredScoreThatIsNotANumberIsDroppedWithOneWarning) {
+    struct Case {
+        const char* label;
+        const char* category;
+        Value stored;  // the stored best list
+        double added;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"a text among the bests", "kHighScoreCategoryClassic", Value(Table::list({900, "abc", 300})), 500,
+         range({900, 500, 300})},
+        {"a text that reads as a number", "kHighScoreCategoryClassic", Value(Table::list({"300", 200})), 100,
+         range({200, 100})},
+        {"a record first, smaller is better", "kClassicBestMovesCategory",
+         Value(Table::list({Table::make({{"t", 3}}), 120})), 95, range({95, 120})},
+        {"only flags", "kClassicBestTimeCategory", Value(Table::list({true, false})), 61.5, range({61.5})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PersistenceEnv env("scores-not-numbers");
+        QKSettingsFile::write(
+            "kHighScoresSettingsKey",
+            Value(Table::make({{c.category, Table::make({{"scores", Table::list({1})}, {"highScores", c.stored}})}})));
+        env.restart();  // the list comes back from the disk, as at a launch
+
+        ScopedLogCapture log;
+        auto manager = QKHighScoresManager::new_(gameConfig());
+        ASSERT_NO_THROW(manager->addScoreToCategory(c.category, c.added));
+        EXPECT_EQ(numbers(manager->getHighScoresForCategory(c.category)), c.expected);
+        EXPECT_EQ(numbers(manager->getScoresForCategory(c.category)), range({c.added, 1}));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
+        EXPECT_TRUE(log.contains("WARNING : QKHighScoresManager : sortScore - dropped")) << log.lines()[0].text;
+        EXPECT_TRUE(log.contains(c.category)) << log.lines()[0].text;
+
+        // The cleaned list is what was stored: the next launch adds without a word.
+        env.restart();
+        log.clear();
+        auto again = QKHighScoresManager::new_(gameConfig());
+        again->addScoreToCategory(c.category, c.added);
+        EXPECT_EQ(numbers(again->getHighScoresForCategory(c.category)).size(), c.expected.size() + 1);
+        EXPECT_TRUE(log.lines().empty()) << log.lines()[0].text;
+    }
 }
 
 TEST(QKHighScoresManager, OrdersOtherThanTheTwoNames) {

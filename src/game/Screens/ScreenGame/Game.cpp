@@ -10,6 +10,7 @@
 #include "game/Screens/ScreenGame/Card.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
@@ -34,6 +35,17 @@ constexpr double kUnlockAfterLastPass = 750;
 
 void writeSetting(const char* key, Value value) { QKSettingsFile::write(key, std::move(value)); }
 
+// The pictures the pickers offer: tables 1-9 and card backs 1-15.
+constexpr int kTables = 9;
+constexpr int kCardBacks = 15;
+
+// A picture number kept in the settings. The pickers write 1 to `count`, but the settings file is
+// the device's data: a value that names no picture (not a number, out of range, NaN) is picture 1.
+int storedPicture(const char* key, int count) {
+    const int index = clampToInt(QKSettingsFile::read(key, 1).numberOr(1));
+    return index >= 1 && index <= count ? index : 1;
+}
+
 }  // namespace
 
 Deck::CardFactory tableCardFactory() { return &Card::make; }
@@ -51,8 +63,8 @@ std::shared_ptr<Game> Game::create(const TablePtr& config, Deck::CardFactory mak
     game->group_ = std::make_shared<Group>();
     game->config_ = config ? config : Table::make();
     game->makeCard_ = makeCard ? std::move(makeCard) : tableCardFactory();
-    game->bgIndex = static_cast<int>(QKSettingsFile::read("kSelectedTableIndex", 1).numberOr(1));
-    game->cardIndex = static_cast<int>(QKSettingsFile::read("kSelectedCardBackIndex", 1).numberOr(1));
+    game->bgIndex = storedPicture("kSelectedTableIndex", kTables);
+    game->cardIndex = storedPicture("kSelectedCardBackIndex", kCardBacks);
     writeSetting("kCurrentTable", game->bgIndex);
     writeSetting("kCurrentCardBack", game->cardIndex);
 
@@ -317,7 +329,7 @@ void Game::onGameNotification(const Value& payload) {
     } else if (phase == "hint") {
         findHintMove(true);
     } else if (phase == "changedBackground") {
-        bgIndex = static_cast<int>(QKSettingsFile::read("kSelectedTableIndex", 1).numberOr(1));
+        bgIndex = storedPicture("kSelectedTableIndex", kTables);
         initBg();
     } else if (phase == "finishGame") {
         finish(false);

@@ -135,6 +135,8 @@ public:
 
     // --- State, read by the HUD, the scene and the tests ---
 
+    // The table (1-9) and card back (1-15) from the settings "kSelectedTableIndex" and
+    // "kSelectedCardBackIndex"; a stored value outside those ranges, or not a number, gives 1.
     int bgIndex = 1;
     int cardIndex = 1;  // the card back; the victory animation's row counter afterwards
     DisplayObjectPtr bg;

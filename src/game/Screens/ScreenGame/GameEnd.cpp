@@ -69,12 +69,13 @@ std::string category(const TablePtr& config, const char* key) {
     return config ? config->get(key).stringOr("") : std::string();
 }
 
-// The best kept value of a category: the first entry of its best list, or nothing.
+// The best kept value of a category: the first number of its best list, or nothing. A list that
+// no score was added to since it was stored may still hold an entry that is not a number.
 std::optional<double> bestOf(const std::string& name) {
     if (name.empty()) return std::nullopt;
-    const Value best = highScores().getHighScoresForCategory(name)->get(1);
-    if (!best.isNumber()) return std::nullopt;
-    return best.asNumber();
+    for (const Value& best : highScores().getHighScoresForCategory(name)->listValues())
+        if (best.isNumber() && !std::isnan(best.asNumber())) return best.asNumber();
+    return std::nullopt;
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ private:
     bool named() {
         const char open = at(i_ + 1);
         if (open == '{') {
-            const auto close = p_.find('}', i_ + 2);
+            const std::size_t close = nextBrace(i_ + 2);
             if (close == std::string_view::npos) return false;
             out_ += field(values_, trimmed(p_.substr(i_ + 2, close - i_ - 2))).toString();
             i_ = close + 1;
@@ -76,17 +76,38 @@ private:
         }
         if (open == '<') {
             // The name is the shortest run after "%<" that a ">" and ".X" follow.
-            for (std::size_t close = p_.find('>', i_ + 2); close != std::string_view::npos;
-                 close = p_.find('>', close + 1)) {
-                if (at(close + 1) == '.' && isNamedConversion(at(close + 2))) {
-                    const Value v = field(values_, p_.substr(i_ + 2, close - i_ - 2));
-                    out_ += formatOne(std::string("%") + at(close + 2), v);
-                    i_ = close + 3;
-                    return true;
-                }
-            }
+            const std::size_t close = nextNamedClose(i_ + 2);
+            if (close == std::string_view::npos) return false;
+            const Value v = field(values_, p_.substr(i_ + 2, close - i_ - 2));
+            out_ += formatOne(std::string("%") + at(close + 2), v);
+            i_ = close + 3;
+            return true;
         }
         return false;
+    }
+
+    // The searches for the end of a name remember what they found. The walk only moves forward, so
+    // an answer stays good for every later start up to it, and "none" stays good for the rest of the
+    // pattern: each part of the pattern is searched once, however many unfinished "%{" or "%<" it
+    // holds.
+    std::size_t nextBrace(std::size_t from) {
+        if (!(braceFrom_ <= from && (brace_ == std::string_view::npos || from <= brace_))) {
+            brace_ = p_.find('}', from);
+            braceFrom_ = from;
+        }
+        return brace_;
+    }
+
+    // The first ">" at or after `from` that ".X" follows, X a named conversion.
+    std::size_t nextNamedClose(std::size_t from) {
+        if (!(closeFrom_ <= from && (close_ == std::string_view::npos || from <= close_))) {
+            std::size_t close = p_.find('>', from);
+            while (close != std::string_view::npos && !(at(close + 1) == '.' && isNamedConversion(at(close + 2))))
+                close = p_.find('>', close + 1);
+            close_ = close;
+            closeFrom_ = from;
+        }
+        return close_;
     }
 
     // A printf directive of the translation: "%" flags width ["." precision] conversion, taking the
@@ -117,6 +138,10 @@ private:
     Values positional_;
     std::size_t i_ = 0;
     std::size_t next_ = 0;
+    // The last answers of nextBrace and nextNamedClose and the starts they were searched from; none
+    // is searched yet.
+    std::size_t brace_ = 0, braceFrom_ = std::string_view::npos;
+    std::size_t close_ = 0, closeFrom_ = std::string_view::npos;
     std::string out_;
 };
 

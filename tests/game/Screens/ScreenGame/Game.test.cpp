@@ -82,6 +82,50 @@ TEST_F(GameTest, CreationResetsTheGameSettingsCountsTheGameAndAsksForAnInterstit
         QKSettingsFile::write(key, Value());
 }
 
+// The settings file is the device's data: a table or card-back number that names no picture is the
+// first one, whether the game is made or the table picker says it changed.
+TEST_F(GameTest, StoredPictureNumbersOutsideTheirRangesAreTheFirst) {
+    struct Case {
+        const char* label;
+        Value table, back;
+        int expectedTable, expectedBack;
+    };
+    const Case cases[] = {
+        {"the last of each", Value(9), Value(15), 9, 15},
+        {"in range, not whole", Value(2.5), Value(14.9), 2, 14},
+        {"1e300", Value(1e300), Value(1e300), 1, 1},
+        {"2^31", Value(2147483648.0), Value(2147483648.0), 1, 1},
+        {"-2^31 - 1", Value(-2147483649.0), Value(-2147483649.0), 1, 1},
+        {"zero", Value(0), Value(0), 1, 1},
+        {"below one", Value(0.5), Value(-3), 1, 1},
+        {"one past the last", Value(10), Value(16), 1, 1},
+        {"a text", Value("5"), Value("back05"), 1, 1},
+        {"a table", Value(Table::list({4})), Value(false), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QKSettingsFile::write("kSelectedTableIndex", c.table);
+        QKSettingsFile::write("kSelectedCardBackIndex", c.back);
+        const auto made = Game::create(testing::gameConfig(), fakeCards());
+        EXPECT_EQ(made->bgIndex, c.expectedTable);
+        EXPECT_EQ(made->cardIndex, c.expectedBack);
+        EXPECT_EQ(QKSettingsFile::read("kCurrentTable").numberOr(-1), c.expectedTable);
+        EXPECT_EQ(QKSettingsFile::read("kCurrentCardBack").numberOr(-1), c.expectedBack);
+    }
+
+    startDealt();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("changed background: ") + c.label);
+        game->bgIndex = 5;
+        QKSettingsFile::write("kSelectedTableIndex", c.table);
+        signal("changedBackground");
+        EXPECT_EQ(game->bgIndex, c.expectedTable);
+        EXPECT_TRUE(game->bg);
+    }
+    for (const char* key : {"kNumberOfGames", "kSelectedTableIndex", "kSelectedCardBackIndex"})
+        QKSettingsFile::write(key, Value());
+}
+
 TEST_F(GameTest, StartLaysTheBackgroundThePileAndTheSixteenStacksOnTheScreen) {
     makeGame();
     ASSERT_TRUE(game->bg);

@@ -258,6 +258,57 @@ TEST_F(GameEndTest, AFirstWinReportsItselfBestInAllThree) {
     EXPECT_EQ(keptScores()->getHighScoresForCategory("highScore")->get(2), Value(470));
 }
 
+// A saved best list that holds entries other than numbers (an edited or damaged save) neither stops
+// the end of a game nor hides the numbers kept beside them.
+TEST_F(GameEndTest, StoredBestsThatAreNotNumbersNeitherStopTheEndNorHideTheOthers) {
+    struct Case {
+        const char* label;
+        bool win;
+        std::optional<double> highScore, bestMoves, bestTime;
+        Values keptHighScores;
+    };
+    const Case cases[] = {
+        {"won", true, 480, 311, 402.6, {Value(480), Value(470)}},
+        {"given up", false, 470, std::nullopt, std::nullopt, {Value("best"), Value(470)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto record = [](Value best) {
+            return Table::make({{"scores", Table::list({best})}, {"highScores", Table::list({best, 470})}});
+        };
+        QKSettingsFile::write(
+            QKHighScoresManager::kDefaultSettingsKey,
+            Value(Table::make({
+                {"highScore", record(Value("best"))},
+                {"bestMoves", Table::make({{"scores", Table::make()}, {"highScores", Table::list({true})}})},
+                {"bestTime", Table::make({{"scores", Table::make()}, {"highScores", Table::list({Table::make()})}})},
+            })));
+        results.clear();
+        startDealt();
+        if (c.win) layout(kAllHome);
+        game->score = 480;
+        game->numberOfMoves = 311;
+        game->time = 402.6;
+
+        ASSERT_NO_THROW(game->finish(c.win));
+        step(3500);
+        ASSERT_EQ(results.size(), 1u);
+        const TablePtr& r = results.front();
+        EXPECT_EQ(r->get("win"), Value(c.win));
+        auto expect = [&](const char* key, std::optional<double> value) {
+            if (value) EXPECT_EQ(r->get(key), Value(*value)) << key;
+            else EXPECT_TRUE(r->get(key).isNil()) << key;
+        };
+        expect("highScore", c.highScore);
+        expect("bestMoves", c.bestMoves);
+        expect("bestTime", c.bestTime);
+        EXPECT_EQ(keptScores()->getHighScoresForCategory("highScore")->listValues(), c.keptHighScores);
+        game->stop();
+        game.reset();
+        cards.clear();
+    }
+}
+
 TEST_F(GameEndTest, TheLastCardHomeStartsTheVictoryAndTheResultFollows3400msLater) {
     startDealt();
     layout(kOneKingLeft);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
+#include <string>
 
 namespace qk::i18n {
 namespace {
@@ -32,6 +35,7 @@ TEST(I18nInterpolate, FillsNamedAndPositionalValues) {
         {"mixed", "%{who} has %d of %d", Table::make({{"who", "Bo"}, {1, 2}, {2, 5}}), "Bo has 2 of 5"},
         {"no directives", "plain text", nullptr, "plain text"},
         {"unclosed brace", "%{name", nullptr, "%{name"},
+        {"a \">\" without a conversion inside a name", "%<a>x>.d", Table::make({{"a>x", 9}}), "9"},
     };
     for (const Case& c : cases) EXPECT_EQ(interpolate(c.pattern, c.values), c.expected) << c.label;
 }
@@ -59,6 +63,47 @@ TEST(I18nInterpolate, FilledInValuesAreNeverReadAsDirectives) {
         {"width too long", "%123d", Table::list({1}), "%123d"},
     };
     for (const Case& c : cases) EXPECT_EQ(interpolate(c.pattern, c.values), c.expected) << c.label;
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// Long patterns full of "%<" and "%{" that nothing closes, as a damaged or hostile translation may
+// hold: each directive that finds no end stays as written, and one that does still takes its value.
+TEST(I18nInterpolate, UnfinishedDirectivesInALongPatternComeThroughAsWritten) {
+    constexpr std::size_t kTimes = 32 * 1024;  // patterns of 64 KB and more
+    const TablePtr values = Table::make({{"b", 1}, {"a", "A"}});
+    struct Case {
+        std::string label;
+        std::string pattern;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"bare %<", repeated("%<", kTimes), repeated("%<", kTimes)},
+        {"%< and a name", repeated("%<a", kTimes), repeated("%<a", kTimes)},
+        {"%< and a name closed by > without a conversion", repeated("%<a>", kTimes), repeated("%<a>", kTimes)},
+        {"bare %{", repeated("%{", kTimes), repeated("%{", kTimes)},
+        {"%{ and a name", repeated("%{a ", kTimes), repeated("%{a ", kTimes)},
+        {"one end for all: the first %< names everything up to it", repeated("%<a", kTimes) + ">.d", "nil"},
+        {"an unfinished %< before each directive takes that directive's end", repeated("%<b>.d %<", kTimes),
+         "1" + repeated(" nil", kTimes - 1) + " %<"},
+        {"an unfinished %{ before each name takes that name's end", repeated("%{a} %{", kTimes),
+         "A" + repeated(" nil", kTimes - 1) + " %{"},
+        {"escaped %< among them", repeated("%%<a>", kTimes) + "%<b>.d", repeated("%<a>", kTimes) + "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string got = interpolate(c.pattern, values);
+        EXPECT_EQ(got.size(), c.expected.size());
+        EXPECT_TRUE(got == c.expected)
+            << "differs from position "
+            << std::distance(got.begin(),
+                             std::mismatch(got.begin(), got.end(), c.expected.begin(), c.expected.end()).first);
+    }
 }
 
 // Generated patterns and values from a fixed seed: interpolation answers for every one of them.
