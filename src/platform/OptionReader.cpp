@@ -60,6 +60,12 @@ bool OptionReader::fillFlag(const char* field, bool fallback) const {
     return flag(field, fallback);
 }
 
+Value OptionReader::fillValue(const char* field, const Value& fallback) const {
+    if (!table_) return fallback;
+    if (table_->get(field).isNil()) table_->set(field, fallback);
+    return table_->get(field);
+}
+
 bool OptionReader::flag(const char* field, bool fallback) const {
     const Value v = get(field);
     return v.isNil() ? fallback : v.truthy();

@@ -55,6 +55,9 @@ public:
     double fillNumber(const char* field, double fallback) const;
     // The same fill for a flag, read as truthy.
     bool fillFlag(const char* field, bool fallback) const;
+    // The same fill for a value of any type (a default table is written itself, not a copy); answers
+    // the field as it then stands, whatever its type.
+    Value fillValue(const char* field, const Value& fallback) const;
 
     // Absent gives the fallback; any other value reads as truthy.
     bool flag(const char* field, bool fallback) const;

@@ -410,7 +410,7 @@ void define() {
         return Value(stack);
     });
     defineOnce(lib(kDefaultContentModule), [](const std::string&) -> Value { return QKDefaultContent::module(); });
-    defineOnce(lib(kLoadingContentModule), [](const std::string&) -> Value { return QKContentLoading::module(); });
+    QKContentLoading::defineModules(QKGlobals::libPath());
     QKContentBlockedVersion::defineModules(QKGlobals::libPath());
 }
 

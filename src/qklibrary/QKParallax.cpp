@@ -5,6 +5,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKTable.hpp"
@@ -17,8 +18,10 @@ std::shared_ptr<QKParallax> QKParallax::new_(const TablePtr& options) {
         throw Error("QKParallax.new: options.layers must be a list of layers");
     }
     std::shared_ptr<QKParallax> parallax(new QKParallax());
-    parallax->velocity_ = options->get("velocity").numberOr(1);
-    const Value orientation = options->get("orientation");
+    // The defaults are written into the caller's options, as the layers' are into each layer.
+    const OptionReader reader("QKParallax.new", Value(options));
+    parallax->velocity_ = reader.fillNumber("velocity", 1);
+    const Value orientation = reader.fillValue("orientation", Value(Table::make({{"x", -1}, {"y", 0}})));
     if (orientation.isTable()) {
         parallax->orientation_ = {orientation["x"].numberOr(0), orientation["y"].numberOr(0)};
     }

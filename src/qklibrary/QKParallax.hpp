@@ -6,7 +6,8 @@
 //
 // Options of `new_`: `layers` (required: one grid-controller option table per layer, plus
 // `layerXOffset` 0, `layerYOffset` 0, `velocityFactor` 1 (a number, or {x, y}) and `zIndex` 1, all
-// filled in place), `velocity` 1 (distance per frame) and `orientation` {x = -1, y = 0}.
+// filled in place), `velocity` 1 (distance per frame) and `orientation` {x = -1, y = 0}, both also
+// filled into the options when absent (a given orientation is read as it is, a missing component as 0).
 
 #include <memory>
 #include <vector>

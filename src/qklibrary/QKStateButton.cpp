@@ -125,6 +125,8 @@ QKStateButtonPtr QKStateButton::newButton(const TablePtr& options) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const TablePtr params = list[i].isTable() ? list[i].asTable() : Table::make();
         DisplayObjectPtr button = widget::newButton(params);
+        // The group owns its buttons; the way back to it must not own the group as well.
+        button->setWeakField("stateButton", Value(group));
         group->insert(button);
         group->buttons_.push_back(button);
         const Value name = params->get("state");

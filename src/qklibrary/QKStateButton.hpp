@@ -7,6 +7,8 @@
 // tables of the button widget, each with an optional `state` name) and `initialState` [1], both
 // filled into the options in place. The `states` table also maps each state name to its position
 // afterwards. State names may be any value but a number: a number always means a position.
+// Each state's button has the field `stateButton`, the group, held weakly (the group owns its
+// buttons), and, when its state is named, `state`.
 //
 // A state button never changes state by itself: pressing its visible button runs that state's own
 // callbacks, and the caller switches states in them. `removeTouchListeners` silences every callback

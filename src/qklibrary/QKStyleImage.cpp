@@ -286,10 +286,10 @@ TiledSpritePtr newTiledSprite(TablePtr options) {
 
 std::shared_ptr<Rect> newTiledTexturedImage(const TablePtr& given) {
     load();
-    const TablePtr options = given ? given : Table::make();
+    const TablePtr options =
+        fillDefaults(given, Table::make({{"xTextureWrapMode", "repeat"}, {"yTextureWrapMode", "repeat"}}));
     auto wrapOf = [&](const char* key) {
         const Value mode = options->get(key);
-        if (mode.isNil()) return TextureWrap::Repeat;
         const auto wrap = mode.isString() ? textureWrapFromName(mode.asString()) : std::nullopt;
         if (!wrap) throw Error("ERROR : QKStyle : newTiledTexturedImage - unknown texture wrap mode " + injective(mode));
         return *wrap;

@@ -142,14 +142,16 @@ namespace QKStyle {
 
 DisplayObjectPtr newText(const TablePtr& given) {
     load();
-    TablePtr options = fillDefaults(given, commonDefaults());
+    TablePtr defaults = commonDefaults();
+    defaults->set("align", "left");
+    TablePtr options = fillDefaults(given, defaults);
     const Value label = options->get("label");
     if (options->get("localize").truthy() && !(label.isString() && label.asString().empty())) {
         // The caller's table keeps the key; the text is built from the translated copy.
         options = QKI18n::localizeTable(QKI18n::format("Text"), options);
     }
     const Resolved r = resolveTexts(options, "newText", true);
-    const Value align = options->get("align").isNil() ? Value("left") : options->get("align");
+    const Value align = options->get("align");
     DisplayObjectPtr text;
     if (!r.shadow) {
         text = display::newText(Table::make({{"text", options->get("label")},

@@ -87,6 +87,19 @@ TEST(OptionReader, FlagsAndTextsTakeTheirDefaultsOnlyWhenAbsent) {
     EXPECT_TRUE(t->get("countdown") == Value(false));
 }
 
+TEST(OptionReader, AFilledValueIsWrittenItselfOnlyWhenAbsentAndAGivenOneStaysAsItIs) {
+    const TablePtr fallback = Table::make({{"x", -1}, {"y", 0}});
+    const TablePtr given = Table::make({{"y", 1}});
+    const TablePtr t = Table::make({{"orientation", Value(given)}, {"align", false}});
+    const OptionReader read("f", Value(t));
+    EXPECT_EQ(read.fillValue("orientation", Value(fallback)).asTable(), given);
+    EXPECT_TRUE(given->get("x").isNil()) << "a given table is not filled key by key";
+    EXPECT_EQ(read.fillValue("align", Value("left")), Value(false)) << "false counts as given";
+    EXPECT_EQ(read.fillValue("mode", Value(fallback)).asTable(), fallback);
+    EXPECT_EQ(t->get("mode").asTable(), fallback) << "the default itself is written";
+    EXPECT_EQ(OptionReader("f", Value()).fillValue("mode", Value("repeat")), Value("repeat"));
+}
+
 TEST(OptionReader, NumbersBecomeIntsRoundedTowardZeroAndClamped) {
     const std::vector<std::pair<double, int>> cases = {
         {2.9, 2},

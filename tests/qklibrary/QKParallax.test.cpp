@@ -58,6 +58,46 @@ TEST_F(ParallaxTest, AFactorOfZeroOnAnAxisNeverMovesAlongIt) {
     EXPECT_EQ(group->localToContent({0, 0}).x, 10);
 }
 
+TEST_F(ParallaxTest, TheDefaultsAreWrittenIntoTheCallersOptions) {
+    struct Case {
+        const char* label;
+        Value velocity, orientation;
+        double readVelocity;
+        Point readOrientation;
+        Value leftVelocity;
+    };
+    const TablePtr upward = Table::make({{"y", 1}});
+    const std::vector<Case> cases = {
+        {"absent", Value(), Value(), 1, {-1, 0}, Value(1)},
+        {"given", Value(3), Value(upward), 3, {0, 1}, Value(3)},
+        {"a velocity of another type stays and reads as the default",
+         Value("fast"),
+         Value(),
+         1,
+         {-1, 0},
+         Value("fast")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TablePtr options = Table::make(
+            {{"layers", Table::list({layer(1)})}, {"velocity", c.velocity}, {"orientation", c.orientation}});
+        auto parallax = QKParallax::new_(options);
+        EXPECT_EQ(parallax->velocity(), c.readVelocity);
+        EXPECT_EQ(parallax->orientation().x, c.readOrientation.x);
+        EXPECT_EQ(parallax->orientation().y, c.readOrientation.y);
+        EXPECT_EQ(options->get("velocity"), c.leftVelocity);
+        const Value orientation = options->get("orientation");
+        ASSERT_TRUE(orientation.isTable());
+        if (c.orientation.isNil()) {
+            EXPECT_EQ(orientation["x"], Value(-1));
+            EXPECT_EQ(orientation["y"], Value(0));
+        } else {
+            EXPECT_EQ(orientation.asTable(), c.orientation.asTable()) << "a given orientation is the caller's own";
+            EXPECT_TRUE(orientation["x"].isNil()) << "and it is not filled key by key";
+        }
+    }
+}
+
 TEST_F(ParallaxTest, RunningOnFramesScrollsEveryLayerWithoutGaps) {
     auto parallax = QKParallax::new_(Table::make({{"layers", Table::list({layer(1), layer(0.5), layer(0.25)})},
                                                   {"velocity", 4}}));

@@ -41,6 +41,28 @@ TEST_F(StateButtonModuleTest, ReadyParametersMakeOneWidgetPerStateAndNumbersAreN
     EXPECT_EQ(none->currentStateIndex(), 0) << "stepping needs a current state";
 }
 
+TEST_F(StateButtonModuleTest, EveryStatesButtonPointsBackToItsGroupWithoutOwningIt) {
+    const auto sheet =
+        QKUtil::newImageSheet(Value("assets/General/General-sheet.png"), Value("assets.General.General-sheet")).first;
+    auto state = [&](double frame, Value name) {
+        return Value(Table::make({{"sheet", Value(sheet)}, {"defaultFrame", frame}, {"state", name}}));
+    };
+    auto states = QKStateButton::newButton(
+        Table::make({{"states", Value(Table::list({state(13, Value(false)), state(14, Value())}))}}));
+    for (std::size_t i = 0; i < states->buttons().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(states->buttons()[i]->getProperty("stateButton").as<QKStateButton>(), states);
+    }
+    EXPECT_EQ(states->buttons()[0]->getProperty("state"), Value(false));
+
+    // A caller that keeps only a button must not keep the group (and every other state) alive.
+    DisplayObjectPtr kept = states->buttons()[1];
+    std::weak_ptr<QKStateButton> group = states;
+    states.reset();
+    EXPECT_TRUE(group.expired());
+    EXPECT_TRUE(kept->getProperty("stateButton").isNil());
+}
+
 TEST_F(StateButtonModuleTest, TheLegacyCyclingFormShowsTheNextButtonOnReleaseThenCallsBack) {
     EXPECT_THROW(QKStateButton::newLegacy(Table::make({{"buttons", Value(Table::list({Value(square())}))}})), Error);
 

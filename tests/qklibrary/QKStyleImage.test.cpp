@@ -288,6 +288,21 @@ TEST_F(StyleImageTest, ATexturedRectangleRepeatsOncePerTileAndPutsTheWrapModesBa
     display::setTextureWrapDefaults({});
 }
 
+TEST_F(StyleImageTest, ATexturedRectangleFillsItsWrapModesIntoTheCallersOptions) {
+    const TablePtr bare = Table::make({{"image", frame("back01")}, {"width", 20}, {"height", 10}});
+    ASSERT_TRUE(QKStyle::newTiledTexturedImage(bare));
+    EXPECT_EQ(bare->get("xTextureWrapMode"), Value("repeat"));
+    EXPECT_EQ(bare->get("yTextureWrapMode"), Value("repeat"));
+
+    const TablePtr given =
+        Table::make({{"image", frame("back01")}, {"width", 20}, {"height", 10}, {"xTextureWrapMode", "clampToEdge"}});
+    auto rect = QKStyle::newTiledTexturedImage(given);
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(rect->fill().image.wrapX, TextureWrap::ClampToEdge);
+    EXPECT_EQ(given->get("xTextureWrapMode"), Value("clampToEdge"));
+    EXPECT_EQ(given->get("yTextureWrapMode"), Value("repeat"));
+}
+
 // --- Gradients and backgrounds ---
 
 TEST_F(StyleImageTest, AGradientWithoutOptionsRunsUpTheVisibleScreen) {

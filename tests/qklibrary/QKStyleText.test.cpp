@@ -151,6 +151,38 @@ TEST_F(StyleTextTest, ALocalisedLabelShowsTheTranslationAndTheCallerKeepsTheKey)
     EXPECT_EQ(empty->text(), "");
 }
 
+TEST_F(StyleTextTest, TheDefaultsAreFilledIntoTheCallersOptionsTheAlignmentOnlyByNewText) {
+    const TablePtr shadowed = textStyle(20);
+    shadowed->set("shadowStyle", textStyle(20, colour(0, 0, 0, 0.5)));
+    shadowed->set("shadowOffset", Table::make({{"x", 1}, {"y", 1}}));
+    struct Case {
+        const char* label;
+        std::function<DisplayObjectPtr(const TablePtr&)> make;
+        TablePtr style;
+        Value localize;
+        Value align;  // what the options hold afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a plain text", QKStyle::newText, textStyle(12), Value(), Value("left")},
+        {"a shadow text", QKStyle::newText, shadowed, Value(), Value("left")},
+        {"a localised text", QKStyle::newText, textStyle(12), Value(true), Value("left")},
+        {"a multiline text has no default alignment", QKStyle::newMultilineText, textStyle(12), Value(), Value()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TablePtr options = Table::make({{"label", "moves_ok"}, {"style", c.style}, {"localize", c.localize}});
+        ASSERT_TRUE(c.make(options));
+        EXPECT_EQ(options->get("align"), c.align);
+        EXPECT_EQ(options->get("x"), Value(0));
+        EXPECT_EQ(options->get("anchorY"), Value(0.5));
+    }
+    const TablePtr given = Table::make({{"label", "Hi"}, {"style", textStyle(12)}, {"align", "right"}});
+    auto text = std::dynamic_pointer_cast<TextObject>(QKStyle::newText(given));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->align(), TextAlign::Right);
+    EXPECT_EQ(given->get("align"), Value("right"));
+}
+
 TEST_F(StyleTextTest, MultilineAndAlignedTextsGoThroughThePrimitives) {
     auto multi = std::dynamic_pointer_cast<TextObject>(QKStyle::newMultilineText(
         Table::make({{"label", "a b c"}, {"style", textStyle(12)}, {"align", "center"}, {"x", 5}})));

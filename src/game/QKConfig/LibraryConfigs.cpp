@@ -80,12 +80,13 @@ TablePtr makeFBConfig() {
 TablePtr makeMoreGamesConfig() { return Table::make({{"url", BuildAccounts::kMoreGamesUrl}}); }
 
 TablePtr makeLocalNotificationsConfig() {
-    // Every component of the icon colour is on the same 0..1 scale, the alpha included (fully opaque).
+    // The template goes to the platform's scheduler whole; its icon colour gives red, green and blue
+    // as fractions of 255 and the alpha as 255 itself.
     return Table::make({{"BasicLocalNotification", Table::make({
         {"alert", "Don't you wanna play FreeCell?"},
         {"badge", 0},
         {"sound", "default"},
-        {"iconColor", Table::list({88.0 / 255, 205.0 / 255, 17.0 / 255, 1})},
+        {"iconColor", Table::list({88.0 / 255, 205.0 / 255, 17.0 / 255, 255})},
     })}});
 }
 

@@ -334,8 +334,12 @@ Value DisplayObject::getProperty(std::string_view name) const {
     if (name == "maskScaleY") return maskScaleY_;
     if (name == "maskRotation") return maskRotation_;
     if (name == "blendMode") return blendName(blend_);
-    if (!userData_) return Value();
-    return userData_->get(Value(name));
+    if (userData_) {
+        Value own = userData_->get(Value(name));
+        if (!own.isNil()) return own;
+    }
+    if (weakFields_) return weakFields_->get(Value(name));
+    return Value();
 }
 
 bool DisplayObject::setProperty(std::string_view name, const Value& value) {
@@ -362,8 +366,15 @@ bool DisplayObject::setProperty(std::string_view name, const Value& value) {
     if (name == "contentWidth" || name == "contentHeight") {
         throw Error("DisplayObject: " + std::string(name) + " is read-only");
     }
+    if (weakFields_) weakFields_->set(Value(name), Value());
     userData()->set(Value(name), value);
     return false;
+}
+
+void DisplayObject::setWeakField(std::string_view name, const Value& value) {
+    if (userData_) userData_->set(Value(name), Value());
+    if (!weakFields_) weakFields_ = Table::makeWeak(Table::Weakness::Values);
+    weakFields_->set(Value(name), value);
 }
 
 // ================================================================ Group

@@ -208,6 +208,11 @@ public:
     // of the wrong type raises qk::Error.
     virtual Value getProperty(std::string_view name) const;
     virtual bool setProperty(std::string_view name, const Value& value);
+    // A dynamic field that does not own its value: a back-reference to something owned elsewhere (a
+    // state button's group, which owns the button). Reading the name answers the value while something
+    // else holds it, nil once it has gone. A later `setProperty` of the name makes it an ordinary,
+    // owning field again.
+    void setWeakField(std::string_view name, const Value& value);
 
 protected:
     friend class Group;
@@ -244,6 +249,7 @@ private:
     bool hitTestMasked_ = true;
 
     TablePtr userData_;
+    TablePtr weakFields_;  // values held weakly; made on first use
 
     mutable std::uint64_t localEpoch_ = 0;
     mutable std::uint64_t contentEpoch_ = 0;

@@ -88,15 +88,15 @@ TEST_F(LibraryConfigsTest, TheHighScoresManagerSortsEachCategoryAsConfigured) {
     }
 }
 
-TEST_F(LibraryConfigsTest, TheNotificationIconColourHasEveryComponentOnOneScale) {
+TEST_F(LibraryConfigsTest, TheNotificationIconColourIsTheGamesGreenWithAnAlphaOf255) {
     const Value colour = config("QKLocalNotificationsConfig")["BasicLocalNotification"]["iconColor"];
     ASSERT_TRUE(colour.isTable());
     ASSERT_EQ(colour.asTable()->length(), 4);
+    const double expected[] = {88.0 / 255, 205.0 / 255, 17.0 / 255, 255};
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_GE(colour[i].asNumber(), 0) << i;
-        EXPECT_LE(colour[i].asNumber(), 1) << i;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(colour[i], Value(expected[i - 1]));
     }
-    EXPECT_EQ(colour[4], Value(1));
 }
 
 TEST_F(LibraryConfigsTest, EnglishIsTheOnlyLocale) {

@@ -401,6 +401,33 @@ TEST(DisplayProperties, ByNameReachesPropertiesAndOtherwiseUserData) {
     EXPECT_EQ(g->getProperty("numChildren"), Value(1));
 }
 
+TEST(DisplayProperties, AWeakFieldAnswersItsOwnerWithoutKeepingItAlive) {
+    auto child = rect(10, 10);
+    std::weak_ptr<Group> gone;
+    {
+        auto owner = group();
+        owner->insert(child);
+        child->setWeakField("owner", Value(owner));
+        EXPECT_EQ(child->getProperty("owner").as<Group>(), owner);
+        gone = owner;
+    }
+    EXPECT_TRUE(gone.expired()) << "the field must not keep its owner alive through the owner's own child";
+    EXPECT_TRUE(child->getProperty("owner").isNil());
+
+    // Written again by name, the field owns its value like any other field; made weak again, it lets go.
+    auto kept = group();
+    child->setWeakField("owner", Value(kept));
+    auto plain = group();
+    child->setProperty("owner", Value(plain));
+    EXPECT_EQ(child->getProperty("owner").as<Group>(), plain);
+    std::weak_ptr<Group> watched = plain;
+    plain.reset();
+    EXPECT_FALSE(watched.expired()) << "an ordinary field owns its value";
+    child->setWeakField("owner", Value(kept));
+    EXPECT_TRUE(watched.expired()) << "the owning field is gone once the name is weak again";
+    EXPECT_EQ(child->getProperty("owner").as<Group>(), kept);
+}
+
 TEST(DisplayProperties, VisibleChangesBumpTheDisplayRevisionAndNoOpsDoNot) {
     auto g = group();
     auto r = rect(10, 10);

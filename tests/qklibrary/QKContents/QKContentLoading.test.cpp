@@ -7,7 +7,9 @@
 #include "platform/Coroutine.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTimer.hpp"
+#include "qklibrary/QKUtil.hpp"
 
 namespace qk {
 namespace {
@@ -109,6 +111,22 @@ TEST_F(ContentLoadingTest, TheExtraContentWaitsForTheCallerAndYieldsOnceBeforeTh
     task->resume();
     EXPECT_TRUE(task->isDead());
     EXPECT_EQ(content->numChildren(), 3);
+}
+
+TEST_F(ContentLoadingTest, ItsStyleSheetIsAModuleLoadedWithTheContentAndNamesTheLoadingFrames) {
+    QKContentStackModule::define();
+    const std::string folder = "qklibrary.QKContents.QKContentLoading.";
+    const Value sheet = QKRequire::require(folder + "QKContentLoadingStylesheet");
+    ASSERT_TRUE(sheet.isTable());
+    EXPECT_EQ(sheet["imageSheet"], Value("qklibrary/QKAssets/QKContentLoading/QKContentLoading-sheet.png"));
+    EXPECT_EQ(sheet["sheetInfo"], Value("qklibrary.QKAssets.QKContentLoading.QKContentLoading-sheet"));
+    const auto [images, info] = QKUtil::newImageSheet(sheet["imageSheet"], sheet["sheetInfo"]);
+    ASSERT_TRUE(images);
+    EXPECT_EQ(images->frameCount(), 4) << "the four loading frames";
+
+    QKRequire::unrequire(folder + "QKContentLoadingStylesheet");
+    EXPECT_TRUE(QKRequire::require(folder + "QKContentLoading").isTable());
+    EXPECT_TRUE(QKRequire::isLoaded(folder + "QKContentLoadingStylesheet"));
 }
 
 TEST_F(ContentLoadingTest, TheLaunchImageFollowsThePlatformAndTheScreen) {

@@ -10,6 +10,7 @@
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTimer.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 
@@ -82,6 +83,22 @@ Value QKContentLoading::module() {
     return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
                                    return Value(new_(arg(a, 0).as<QKContentStack>(), arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr));
                                })}}));
+}
+
+TablePtr QKContentLoading::stylesheet() {
+    return Table::make({{"imageSheet", QKGlobals::libFolder() + "QKAssets/QKContentLoading/QKContentLoading-sheet.png"},
+                        {"sheetInfo", QKGlobals::libPath() + "QKAssets.QKContentLoading.QKContentLoading-sheet"}});
+}
+
+void QKContentLoading::defineModules(const std::string& libPath) {
+    const std::string folder = libPath + "QKContents.QKContentLoading.";
+    const std::string sheetModule = folder + "QKContentLoadingStylesheet";
+    QKRequire::defineUnlessDefined(folder + "QKContentLoading", [sheetModule](const std::string&) {
+        // The style sheet is loaded with the content, though the content draws nothing from it.
+        QKRequire::require(sheetModule);
+        return module();
+    });
+    QKRequire::defineUnlessDefined(sheetModule, [](const std::string&) { return Value(stylesheet()); });
 }
 
 // Inserted on top, and started and stopped with the content when it is a game object.

@@ -30,6 +30,13 @@ public:
     static std::shared_ptr<QKContentLoading> new_(const std::shared_ptr<QKContentStack>& stack, const TablePtr& params);
     // The module table {new}.
     static Value module();
+    // The content's style sheet: it names the sprite sheet of the loading frames, `imageSheet` (under
+    // the library folder) and `sheetInfo` (under the library path). The content itself draws nothing
+    // from it.
+    static TablePtr stylesheet();
+    // Registers libPath .. "QKContents.QKContentLoading." .. "QKContentLoading" (which loads the style
+    // sheet with it) and .. "QKContentLoadingStylesheet"; names already defined keep their definition.
+    static void defineModules(const std::string& libPath);
 
     std::string typeName() const override { return "QKContentLoading"; }
 
