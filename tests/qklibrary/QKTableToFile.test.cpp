@@ -298,7 +298,9 @@ TEST(QKTableToFile, AWriterWaitsWhileAnotherProcessHoldsTheCopy) {
         } else {
             ::kill(holder, SIGKILL);
         }
-        if (first == 'w') EXPECT_EQ(writerSays.receive(), std::optional<char>('d')) << "the write failed";
+        if (first == 'w') {
+            EXPECT_EQ(writerSays.receive(), std::optional<char>('d')) << "the write failed";
+        }
         EXPECT_EQ(exitStatusOf(writer), 0);
         if (c.renamesItsCopy) {
             holderHears.send('e');
