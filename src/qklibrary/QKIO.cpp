@@ -131,6 +131,37 @@ bool writeContentsToFile(const Files& files, std::string_view name, BaseDirector
     return false;
 }
 
+std::optional<LockedFile> writeContentsToLockedFile(std::string_view name, BaseDirectory base, std::string_view bytes) {
+    constexpr std::string_view openFailed = "QKIO: Failed to open '%s' as 'w'. Code %d, Reason: %s";
+    const Files& files = engineFiles();
+    if (base == BaseDirectory::Resource) {
+        reportFailure(openFailed, name, EROFS);
+        return std::nullopt;
+    }
+    const auto path = pathOf(files, name, base);
+    if (!path) {
+        reportFailure(openFailed, name, -1);
+        return std::nullopt;
+    }
+    if (*path == files.directory(base)) {
+        reportFailure(openFailed, name, EISDIR);
+        return std::nullopt;
+    }
+    int error = 0;
+    LockedFile held = LockedFile::open(*path, error);
+    if (!held) {
+        reportFailure(openFailed, name, error);
+        return std::nullopt;
+    }
+    if (const int writeError = held.replaceContent(bytes)) {
+        reportFailure("QKIO: Failed to write to file '%s'. Code %d, Reason: %s", name, writeError);
+        // Still under the lock, so the name is this copy and no other writer's.
+        ::unlink(path->c_str());
+        return std::nullopt;
+    }
+    return held;
+}
+
 bool doesFileExist(std::string_view name, BaseDirectory base) { return doesFileExist(engineFiles(), name, base); }
 
 bool doesFileExist(const Files& files, std::string_view name, BaseDirectory base) {

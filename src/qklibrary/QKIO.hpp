@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/Value.hpp"
+#include "platform/system/Descriptors.hpp"
 #include "platform/system/Files.hpp"
 
 namespace qk::QKIO {
@@ -35,6 +36,14 @@ namespace qk::QKIO {
 [[nodiscard]] bool writeContentsToFile(std::string_view name, BaseDirectory base, std::string_view bytes);
 [[nodiscard]] bool writeContentsToFile(const Files& files, std::string_view name, BaseDirectory base,
                                        std::string_view bytes);
+
+// The write of a staging copy that is checked and then renamed over the file it stands for (the
+// table store's "-new" copy): the file is opened under an exclusive advisory lock, waiting while
+// another process holds it, and written in place and synced to the disk. Answers the held lock,
+// which the caller keeps while it checks and renames the copy; nothing when the file could not be
+// opened or written (reported as writeContentsToFile reports; a copy cut short is removed).
+[[nodiscard]] std::optional<LockedFile> writeContentsToLockedFile(std::string_view name, BaseDirectory base,
+                                                                  std::string_view bytes);
 
 // True when the file (not a folder) can be opened for reading. Nothing on disk changes.
 bool doesFileExist(std::string_view name, BaseDirectory base);

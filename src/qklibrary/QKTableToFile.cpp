@@ -5,6 +5,8 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Json.hpp"
+#include "platform/Log.hpp"
+#include "platform/system/Descriptors.hpp"
 #include "platform/text/Format.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
 #include "qklibrary/QKIO.hpp"
@@ -22,14 +24,25 @@ TablePtr decodeTable(const std::string& bytes) {
     return decoded && decoded->isTable() ? decoded->asTable() : nullptr;
 }
 
-// Moves the checked copy over the file. The platform's rename replaces the target in one step, so at
-// every moment the name holds either the previous table or the new one.
+// Moves the checked copy, already synced to the disk, over the file. The platform's rename replaces
+// the target in one step, so at every moment the name holds either the previous table or the new
+// one; the folder is synced after it so that a crash of the system does not undo the rename.
 bool replaceWithCopy(const std::string& file, BaseDirectory base) {
-    FileStatus moved = Engine::current().files().rename(file + kCopySuffix, file, base);
-    if (moved) return true;
-    report(formatArgs("QKTableToFile: Failed to rename '%s-new'. Code %d, Reason: %s", file, moved.code > 0 ? moved.code : -1,
-                      moved.reason.empty() ? std::string("Unk") : moved.reason));
-    return false;
+    const Files& files = Engine::current().files();
+    FileStatus moved = files.rename(file + kCopySuffix, file, base);
+    if (!moved) {
+        report(formatArgs("QKTableToFile: Failed to rename '%s-new'. Code %d, Reason: %s", file,
+                          moved.code > 0 ? moved.code : -1, moved.reason.empty() ? std::string("Unk") : moved.reason));
+        return false;
+    }
+    // The table is in place for every reader; only its survival of a power cut is uncertain.
+    if (auto path = files.path(file, base)) {
+        if (const int error = syncFolderOf(*path)) {
+            logWarning(formatArgs("QKTableToFile: Failed to sync the folder of '%s'. Code %d, Reason: %s", file, error,
+                                  std::string(std::strerror(error))));
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -62,8 +75,11 @@ bool write(const TablePtr& table, std::string_view name, BaseDirectory directory
     }
     const std::string copy = file + kCopySuffix;
     for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-        // QKIO reports a copy that cannot be written, including a name that leaves its directory.
-        if (!QKIO::writeContentsToFile(copy, base, text)) continue;
+        // The copy stays locked until it is renamed or removed: another process writing the same
+        // table waits for it, so neither writes into the other's copy or renames it away. QKIO
+        // reports a copy that cannot be written, including a name that leaves its directory.
+        const std::optional<LockedFile> held = QKIO::writeContentsToLockedFile(copy, base, text);
+        if (!held) continue;
         if (read(copy, base)) return replaceWithCopy(file, base);
         Engine::current().files().remove(copy, base);
     }

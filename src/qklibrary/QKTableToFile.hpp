@@ -5,8 +5,10 @@
 // (build settings, string tables, default tag data, emitter and skeleton descriptions), which pass
 // the resource directory; names with "/" inside are paths below their directory.
 //
-// A write goes to a copy named like the table with "-new" appended, is read back, and only then is
-// moved over the file, so the table stored before stays readable until the new one is in place.
+// A write goes to a copy named like the table with "-new" appended, is synced to the disk and read
+// back, and only then is moved over the file (and the folder synced), so the table stored before
+// stays readable until the new one is in place. The copy is held under an exclusive advisory lock
+// (flock) from its write to its rename: processes writing one table take turns on it.
 // Files go through QKIO, whose file service refuses a name that would leave its directory. Nothing
 // here raises for bad data or failed input and output (they are reported to the error sink); writing
 // no table raises, as misuse does.

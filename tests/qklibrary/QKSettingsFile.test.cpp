@@ -1,15 +1,16 @@
 #include "qklibrary/QKSettingsFile.hpp"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "PersistenceTestSupport.hpp"
 #include "platform/system/Runtime.hpp"
@@ -144,23 +145,35 @@ bool consistent(const TablePtr& table, long long& state) {
 }
 
 // The child: a fresh run over the folder that saves states n+1, n+2, ... in a loop until it is
-// killed. It says it has started through the pipe.
-[[noreturn]] void saveStatesUntilKilled(const fs::path& data, bool simulator, int readyFd) {
+// killed. It writes one byte to the pipe when it has started and one after each save that has
+// returned, so the parent knows how far it got without timing it.
+[[noreturn]] void saveStatesUntilKilled(const fs::path& data, bool simulator, int progressFd) {
     try {
         EngineOptions options;
         options.dataDir = data.string();
         options.simulator = simulator;
         Engine engine(options);
         long long n = QKSettingsFile::read("state").numberOr(0);
-        const char ready = 'r';
-        if (::write(readyFd, &ready, 1) != 1) ::_exit(3);
+        const char started = 'r', saved = 's';
+        if (::write(progressFd, &started, 1) != 1) ::_exit(3);
         for (;;) {
             ++n;
             QKSettingsFile::write("payload", Value(payloadFor(n)), true);
             QKSettingsFile::write("state", Value(n));
+            if (::write(progressFd, &saved, 1) != 1) ::_exit(3);
         }
     } catch (...) {
         ::_exit(2);
+    }
+}
+
+// The next byte of the child's progress; false when the child is gone without a word.
+bool nextReport(int fd, char& report) {
+    for (;;) {
+        const ssize_t n = ::read(fd, &report, 1);
+        if (n == 1) return true;
+        if (n < 0 && errno == EINTR) continue;
+        return false;
     }
 }
 
@@ -169,6 +182,10 @@ unsigned crashSeed() {
     return 20261229u;
 }
 
+// Each kill comes after the child has reported a seeded number of finished saves (at least one),
+// and then a seeded fraction of the time its last save took, so that it lands somewhere inside the
+// next save on a fast machine as on a slow or loaded one. Wherever it lands, the store must hold a
+// whole state, and at least the last one the child reported saved.
 TEST(QKSettingsFile, AKilledWriterAlwaysLeavesAStateItWroteOrTheFirst) {
     const unsigned seed = crashSeed();
     SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with QK_CRASH_SEED=" + std::to_string(seed) + ")");
@@ -189,8 +206,10 @@ TEST(QKSettingsFile, AKilledWriterAlwaysLeavesAStateItWroteOrTheFirst) {
             QKSettingsFile::write("state", 0);
         }
         long long last = 0;
-        int advanced = 0;
         for (int kill = 0; kill < kKillsPerBackend; ++kill) {
+            SCOPED_TRACE("kill " + std::to_string(kill));
+            const int savesBeforeKill = std::uniform_int_distribution<int>(1, 3)(random);
+            const double fractionOfASave = std::uniform_real_distribution<double>(0, 1)(random);
             int pipeFds[2];
             ASSERT_EQ(::pipe(pipeFds), 0);
             const pid_t child = ::fork();
@@ -200,26 +219,31 @@ TEST(QKSettingsFile, AKilledWriterAlwaysLeavesAStateItWroteOrTheFirst) {
                 saveStatesUntilKilled(data, simulator, pipeFds[1]);
             }
             ::close(pipeFds[1]);
-            pollfd ready{pipeFds[0], POLLIN, 0};
-            ::poll(&ready, 1, 5000);
-            ::close(pipeFds[0]);
-            // The kill lands at a seeded point of the child's loop of saves.
-            const long delayUs = std::uniform_int_distribution<long>(0, 3000)(random);
-            timespec pause{0, delayUs * 1000};
-            ::nanosleep(&pause, nullptr);
+            char report = 0;
+            bool heard = nextReport(pipeFds[0], report) && report == 'r';
+            auto lastReport = std::chrono::steady_clock::now();
+            std::chrono::steady_clock::duration lastSave{};
+            for (int saves = 0; heard && saves < savesBeforeKill; ++saves) {
+                heard = nextReport(pipeFds[0], report) && report == 's';
+                const auto now = std::chrono::steady_clock::now();
+                lastSave = now - lastReport;
+                lastReport = now;
+            }
+            // Only where the kill lands depends on this pause; what the store must hold does not.
+            if (heard) std::this_thread::sleep_for(lastSave * fractionOfASave);
             ::kill(child, SIGKILL);
             int status = 0;
             ::waitpid(child, &status, 0);
-            ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, status " << status << ", kill " << kill;
+            ::close(pipeFds[0]);
+            ASSERT_TRUE(heard) << "the child stopped before its saves, status " << status;
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, status " << status;
 
             long long state = -1;
             TablePtr stored = storedOnDisk(documents, kFile, simulator);
-            ASSERT_TRUE(consistent(stored, state)) << "kill " << kill << ": the store does not read back a whole state";
-            ASSERT_GE(state, last) << "kill " << kill << ": a saved state was lost";
-            advanced += state > last;
+            ASSERT_TRUE(consistent(stored, state)) << "the store does not read back a whole state";
+            ASSERT_GE(state, last + savesBeforeKill) << "a state the child reported saved was lost";
             last = state;
         }
-        EXPECT_GT(advanced, 0) << "no child ever saved: the kills tested nothing";
         // The store itself reads the last state back, and the metadata names the backend that holds it.
         {
             EngineOptions options;

@@ -1,13 +1,20 @@
 #include "qklibrary/QKTableToFile.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "PersistenceTestSupport.hpp"
 #include "platform/Json.hpp"
 #include "platform/system/Database.hpp"
+#include "platform/system/Descriptors.hpp"
 #include "qklibrary/QKTableToDB.hpp"
 
 namespace qk {
@@ -164,6 +171,207 @@ TEST(QKTableToFile, DamagedTextsNeverRaiseOnEitherBackend) {
             }
         }
     }
+}
+
+// --- Writers in several processes ---
+
+// A one-way pipe between the test and a child process, one byte a message. A reader learns that the
+// other side has ended (nothing more can come) once every copy of the writing end is closed.
+class Pipe {
+public:
+    Pipe() {
+        if (::pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+    }
+    ~Pipe() {
+        closeReading();
+        closeWriting();
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+
+    bool send(char c) const { return ::write(fds_[1], &c, 1) == 1; }
+    // The next byte; nothing when the writing end has closed.
+    std::optional<char> receive() const {
+        char c;
+        for (;;) {
+            const ssize_t n = ::read(fds_[0], &c, 1);
+            if (n == 1) return c;
+            if (n < 0 && errno == EINTR) continue;
+            return std::nullopt;
+        }
+    }
+    void closeReading() { closeEnd(0); }
+    void closeWriting() { closeEnd(1); }
+
+private:
+    void closeEnd(int end) {
+        if (fds_[end] >= 0) ::close(fds_[end]);
+        fds_[end] = -1;
+    }
+    int fds_[2];
+};
+
+// Runs `body` in a child process, whose exit status is its answer; the child never returns into the
+// test program.
+template <class Body>
+pid_t inChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 100;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    return pid;
+}
+
+// The exit status of a child, or -1 when it did not exit by itself.
+int exitStatusOf(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+EngineOptions simulatorOver(const fs::path& data) {
+    EngineOptions options;
+    options.dataDir = data.string();
+    options.simulator = true;
+    return options;
+}
+
+// Another process holds the copy: a writer waits for it, whatever the holder then does with it, and
+// then writes its own table in full. The writer says through its pipe when it finds the copy held,
+// so the holder is let go only once the writer is waiting.
+TEST(QKTableToFile, AWriterWaitsWhileAnotherProcessHoldsTheCopy) {
+    struct Case {
+        const char* label;
+        bool renamesItsCopy;  // else it is killed with its copy half written
+    };
+    for (const Case& c : {Case{"the holder renames its copy over the table", true},
+                          Case{"the holder is killed half-way through its copy", false}}) {
+        SCOPED_TRACE(c.label);
+        PersistenceEnv env("file-held-copy", true);
+        ASSERT_TRUE(QKTableToFile::write(Table::make({{"writer", "first"}}), "T.json"));
+        const fs::path file = env.pathOf("T.json"), copy = env.pathOf("T.json-new"), data = env.root() / "data";
+        env.stop();
+
+        Pipe holderSays, holderHears;
+        const pid_t holder = inChild([&] {
+            holderSays.closeReading();
+            holderHears.closeWriting();
+            int error = 0;
+            LockedFile held = LockedFile::open(copy, error);
+            const std::string_view content = c.renamesItsCopy ? R"({"writer": "holder"})" : R"({"writer": "ho)";
+            if (!held || held.replaceContent(content) != 0) return 3;
+            if (!holderSays.send('h') || holderHears.receive() != 'g') return 4;
+            if (::rename(copy.c_str(), file.c_str()) != 0) return 5;
+            // Lets go of the lock but keeps the file open, to see afterwards that the waiting writer
+            // wrote into a copy of its own and not into this one, which is the table by now.
+            if (::flock(held.descriptor(), LOCK_UN) != 0 || holderHears.receive() != 'e') return 6;
+            std::string after(64, '\0');
+            const ssize_t n = ::pread(held.descriptor(), after.data(), after.size(), 0);
+            after.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+            return after == content ? 0 : 7;
+        });
+        ASSERT_GT(holder, 0);
+        holderSays.closeWriting();
+        holderHears.closeReading();
+        ASSERT_EQ(holderSays.receive(), std::optional<char>('h')) << "the holder did not take the copy";
+
+        Pipe writerSays;
+        const pid_t writer = inChild([&] {
+            writerSays.closeReading();
+            Engine engine(simulatorOver(data));
+            LockedFile::ScopedWaitObserver waits([&] { writerSays.send('w'); });
+            const bool written = QKTableToFile::write(Table::make({{"writer", "second"}}), "T.json");
+            writerSays.send(written ? 'd' : 'f');
+            return 0;
+        });
+        ASSERT_GT(writer, 0);
+        writerSays.closeWriting();
+        const std::optional<char> first = writerSays.receive();
+        EXPECT_EQ(first, std::optional<char>('w')) << "the writer did not wait for the held copy";
+        if (c.renamesItsCopy) {
+            holderHears.send('g');
+        } else {
+            ::kill(holder, SIGKILL);
+        }
+        if (first == 'w') {
+            EXPECT_EQ(writerSays.receive(), std::optional<char>('d')) << "the write failed";
+        }
+        EXPECT_EQ(exitStatusOf(writer), 0);
+        if (c.renamesItsCopy) {
+            holderHears.send('e');
+            EXPECT_EQ(exitStatusOf(holder), 0) << "the writer wrote into the copy the holder had renamed";
+        } else {
+            EXPECT_EQ(exitStatusOf(holder), -1);
+        }
+
+        env.start(true);
+        TablePtr stored = QKTableToFile::read("T.json");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->get("writer"), Value("second"));
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_EQ(env.errorCount(), 0) << env.errors();
+    }
+}
+
+// The table writer w stores as its n-th: its numbers tie the payload to (w, n), so a file mixing
+// two writes is caught.
+TablePtr tableOf(int writer, int n) {
+    TablePtr payload = Table::make();
+    for (int i = 0; i < 50; ++i) payload->append(Value(writer * 100000 + n * 100 + i));
+    return Table::make({{"writer", writer}, {"n", n}, {"payload", Value(payload)}});
+}
+
+bool isWholeWrite(const TablePtr& t) {
+    return t && t->get("writer").isNumber() && t->get("n").isNumber() &&
+           deepEqual(Value(t), Value(tableOf(static_cast<int>(t->get("writer").asInteger()),
+                                             static_cast<int>(t->get("n").asInteger()))));
+}
+
+// Two processes writing one table over and over, let go at the same moment: every write lands, and
+// every read between them finds a whole table of one of them.
+TEST(QKTableToFile, TwoProcessesWritingOneTableTakeTurns) {
+    PersistenceEnv env("file-two-writers", true);
+    ASSERT_TRUE(QKTableToFile::write(tableOf(0, 0), "T.json"));
+    const fs::path data = env.root() / "data";
+    env.stop();
+    constexpr int kWrites = 100;
+    // Both children wait for the end of the gate, which opens when the test closes its writing end.
+    Pipe gate;
+    std::vector<pid_t> writers;
+    for (int w = 1; w <= 2; ++w) {
+        const pid_t pid = inChild([&, w] {
+            gate.closeWriting();
+            static_cast<void>(gate.receive());
+            Engine engine(simulatorOver(data));
+            int failed = 0, torn = 0;
+            for (int n = 1; n <= kWrites; ++n) {
+                failed += !QKTableToFile::write(tableOf(w, n), "T.json");
+                torn += !isWholeWrite(QKTableToFile::read("T.json"));
+            }
+            return (failed > 0 ? 1 : 0) | (torn > 0 ? 2 : 0);
+        });
+        ASSERT_GT(pid, 0);
+        writers.push_back(pid);
+    }
+    gate.closeWriting();
+    for (pid_t pid : writers) {
+        const int status = exitStatusOf(pid);
+        EXPECT_EQ(status & 1, 0) << "writes failed";
+        EXPECT_EQ(status & 2, 0) << "a read found no whole table";
+        EXPECT_EQ(status & ~3, 0) << "status " << status;
+    }
+    env.start(true);
+    TablePtr stored = QKTableToFile::read("T.json");
+    ASSERT_TRUE(isWholeWrite(stored));
+    EXPECT_EQ(stored->get("n"), Value(kWrites)) << "the last write of the one who wrote last";
+    EXPECT_FALSE(fs::exists(env.pathOf("T.json-new")));
+    EXPECT_EQ(*env.engine().files().list("", kDocs), std::vector<std::string>{"T.json"})
+        << "no copy nor temporary file is left";
 }
 
 TEST(QKTableToFile, TheModuleAnswersFalseForNothing) {

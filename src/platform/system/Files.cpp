@@ -74,6 +74,13 @@ Files::Files(FilesOptions options) {
     dataDir_ = options.dataDir.empty() ? defaultDataDir(options.appName) : fs::path(options.dataDir);
     resourceDir_ = fs::absolute(resourceDir_).lexically_normal();
     dataDir_ = fs::absolute(dataDir_).lexically_normal();
+    // A write killed half-way leaves its temporary file beside its target for good: those of
+    // processes that no longer run are cleared once, when a run starts over the data folder.
+    std::error_code ec;
+    const int removed = fs::is_directory(dataDir_, ec) ? removeStaleTemporaryFiles(dataDir_) : 0;
+    if (removed > 0) {
+        logInfo("Files: removed " + std::to_string(removed) + " temporary file(s) of writes that did not finish");
+    }
 }
 
 fs::path Files::directory(BaseDirectory base) const {

@@ -48,6 +48,9 @@ struct FilesOptions {
 // directory (an absolute path, or ".." climbing above it) is refused with a failure, whatever the
 // base. Nothing here throws: failures answer a result and are logged, except that a missing file is
 // not logged (asking for a file that may not be there is ordinary).
+//
+// Making one clears the temporary files that killed writes of processes no longer running left in
+// the data folder (see removeStaleTemporaryFiles); it makes no folder.
 class Files {
 public:
     explicit Files(FilesOptions options = {});

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/Log.hpp"
+#include "platform/system/Descriptors.hpp"
 
 namespace qk {
 
@@ -128,15 +129,9 @@ void SystemInfo::makeDeviceId() {
     deviceId_ = freshId();
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);
-    const auto temp = options_.dataDir / "device-id.new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << deviceId_ << "\n";
-        if (!out) ec = std::make_error_code(std::errc::io_error);
-    }
-    if (!ec) std::filesystem::rename(temp, file, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    // Through a temporary file of this process's own: two runs starting at once over a new folder
+    // must not write into one shared temporary file, or one renames the other's half-written id.
+    if (!writeFileAtomically(file, deviceId_ + "\n")) {
         logWarning("SystemInfo: could not store the device id in '" + file.string() +
                    "'; it holds for this run only");
     }

@@ -15,6 +15,7 @@
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
 #include "platform/display/ImageTestSupport.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
@@ -169,11 +170,13 @@ TEST(BitmapTest, SavingFailsCleanly) {
     EXPECT_NE(error.find("empty"), std::string::npos) << error;
 }
 
-// A 3 x 2 image file of known colours in the temporary folder; removed with the object.
+// A 3 x 2 image file of known colours in the temporary folder, named for this test process (test
+// programs run side by side, and a file of the same name in use by another would be replaced or
+// removed under it); removed with the object.
 struct ImageFile {
     std::string path;
     explicit ImageFile(const char* name)
-        : path((std::filesystem::temp_directory_path() / (std::string("qk-bitmap-") + name + ".png")).string()) {
+        : path((qk::test::processTempDir(std::string("qk-bitmap-") + name) += ".png").string()) {
         Bitmap b(3, 2);
         b.setPixel(0, 0, Color{1, 0, 0, 1});
         b.setPixel(2, 1, Color{0, 0, 1, 0.5});
@@ -249,7 +252,7 @@ TEST(BitmapRelease, AFileGoneMeanwhileGivesATransparentImageOfTheSameSize) {
     EXPECT_EQ(b->width(), 3);
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
-    EXPECT_TRUE(log.contains("qk-bitmap-gone.png"));
+    EXPECT_TRUE(log.contains("qk-bitmap-gone-" + std::to_string(::getpid()) + ".png"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
@@ -453,7 +454,7 @@ TEST_F(SdlCanvasTest, AFrameLeftWithOpenMasksClosesThem) {
 }
 
 TEST_F(SdlCanvasTest, AnImageFromAFileIsDrawnFromItsTextureOnceItsPixelsAreGone) {
-    const std::string path = (std::filesystem::temp_directory_path() / "qk-canvas-release.png").string();
+    const std::string path = (qk::test::processTempDir("qk-canvas-release") += ".png").string();
     ASSERT_TRUE(solidBitmap(4, 4, kRed)->savePng(path));
     auto b = Bitmap::load(path);
     ASSERT_TRUE(b);

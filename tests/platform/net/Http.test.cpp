@@ -196,6 +196,16 @@ protected:
         ASSERT_TRUE(done) << "no answer came";
     }
 
+    // Waits, without stepping the loop, until an answer is queued. The worker's progress is awaited:
+    // the two minutes are there only so that a request that never ends fails the test before ctest's
+    // time-out does, and are far more than any loaded machine needs for a request on this host.
+    bool awaitQueued() {
+        for (int i = 0; i < 24; ++i) {
+            if (http.waitForAnswer(std::chrono::seconds(5))) return true;
+        }
+        return false;
+    }
+
     HttpResponse fetch(HttpRequest request) {
         HttpResponse got;
         bool done = false;
@@ -322,7 +332,7 @@ TEST_F(HttpTest, ATimeOutUnderAMillisecondStillEndsTheRequest) {
             got = r;
             done = true;
         });
-        ASSERT_TRUE(http.waitForAnswer(std::chrono::seconds(20))) << "the request did not time out";
+        ASSERT_TRUE(awaitQueued()) << "the request did not time out";
         loop.step();
         ASSERT_TRUE(done);
         EXPECT_TRUE(got.isError);
@@ -346,7 +356,7 @@ TEST_F(HttpTest, AnswersArriveOnTheLoopThreadAfterAFrame) {
         listenerThread = std::this_thread::get_id();
         done = true;
     });
-    ASSERT_TRUE(http.waitForAnswer(std::chrono::seconds(10)));
+    ASSERT_TRUE(awaitQueued());
     EXPECT_FALSE(done);  // queued, not delivered: nothing runs outside the loop's turn
     EXPECT_EQ(http.pendingCount(), 1u);
     loop.step();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -245,6 +247,77 @@ TEST_F(FilesTest, AWriteKeepsPermissionsAndFollowsLinks) {
     EXPECT_FALSE(ring);
     EXPECT_EQ(ring.code, ELOOP);
     EXPECT_EQ(*files->list("real", docs), (std::vector<std::string>{"later.txt", "target.txt"}));
+}
+
+// A write killed between making its temporary file and renaming it leaves ".qk-<pid>-<n>.tmp"
+// beside its target. Starting over the data folder removes those whose process no longer runs,
+// in every folder below it; a live process's, this one's, and every other name are left alone.
+TEST_F(FilesTest, TemporaryFilesOfDeadWritersAreRemovedAtStart) {
+    // A pid that names no process: a child that has ended and been reaped.
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    // A process that runs for the whole test: a child that waits for its pipe to close.
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t live = ::fork();
+    ASSERT_GE(live, 0);
+    if (live == 0) {
+        ::close(gate[1]);
+        char c;
+        while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+
+    const std::string d = std::to_string(dead), l = std::to_string(live), self = std::to_string(::getpid());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {".qk-" + d + "-0.tmp", true},
+        {"sub/deeper/.qk-" + d + "-17.tmp", true},
+        {".qk-" + l + "-1.tmp", false},     // its writer may be at work
+        {".qk-" + self + "-2.tmp", false},  // so may this process
+        {".qk-" + d + "-3.tmpx", false},
+        {".qk-" + d + ".tmp", false},
+        {"qk-" + d + "-4.tmp", false},
+        {".qk-0" + d + "-5.tmp", false},
+        {".qk-" + d + "-05.tmp", false},
+        {".qk-" + d + "--6.tmp", false},
+        {".qk-+" + d + "-7.tmp", false},
+        {".qk-0-8.tmp", false},
+        {".qk-99999999999999999999-9.tmp", false},
+        {"table.json", false},
+    };
+    const fs::path data = root / "data";
+    for (const char* folder : {"documents", "caches", "tmp"}) {
+        for (const Case& c : cases) {
+            fs::create_directories((data / folder / c.name).parent_path());
+            std::ofstream(data / folder / c.name) << "half a write";
+        }
+    }
+    // Only files go: not a folder, nor a link, of that name.
+    fs::create_directories(data / "documents" / (".qk-" + d + "-10.tmp"));
+    fs::create_symlink("table.json", data / "documents" / (".qk-" + d + "-11.tmp"));
+
+    ScopedLogCapture log;
+    Files restarted(FilesOptions{(root / "res").string(), data.string()});
+    for (const char* folder : {"documents", "caches", "tmp"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(folder) + "/" + c.name);
+            EXPECT_EQ(fs::exists(data / folder / c.name), !c.removed);
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(data / "documents" / (".qk-" + d + "-10.tmp")));
+    EXPECT_TRUE(fs::is_symlink(data / "documents" / (".qk-" + d + "-11.tmp")));
+    EXPECT_TRUE(log.contains("removed 6 temporary file(s)"));
+
+    ::close(gate[1]);
+    ASSERT_EQ(::waitpid(live, nullptr, 0), live);
 }
 
 class FilesDataDirectory : public ::testing::Test {
