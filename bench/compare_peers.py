@@ -10,7 +10,14 @@ server for a viewable top-level window whose _NET_WM_PID is the program's), the 
 deal) and running (after a click on a card); it also reports the frames it stepped and drew in each
 stretch (QK_FRAME_STATS, read with SIGUSR1).
 
-    bench/compare_peers.py [--app build/app/freecell] [--idle 10] [--settle 6]
+Then the time from closing the window to the end of the process, over a few fresh starts: the
+window gets WM_DELETE_WINDOW as a window manager's close button sends it, and the end is when the
+script, the program's parent, collects its exit status. (A program started detached is reaped by
+whatever adopted it, which may take a second or more after it has ended: polling /proc or `kill -0`
+then times the reaper, not the program.) Our app is closed with its game clock running, so the
+exit writes the settings it had deferred.
+
+    bench/compare_peers.py [--app build/app/freecell] [--idle 10] [--settle 6] [--exits 5] [--exit-only]
 
 Needs Xvfb (package xvfb) and the X11 and XTest client libraries that SDL already pulls in.
 """
@@ -65,6 +72,20 @@ class XWindowAttributes(ctypes.Structure):
 
 
 IS_VIEWABLE = 2
+CLIENT_MESSAGE = 33
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+    ]
+
+
+class XEvent(ctypes.Union):
+    # Xlib's XEvent is a union padded to 24 longs.
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
 class XServer:
@@ -101,6 +122,8 @@ class XServer:
         self.x11.XFlush.argtypes = [ctypes.c_void_p]
         self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                        ctypes.POINTER(XEvent)]
         self.display = None
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline and not self.display:
@@ -114,6 +137,8 @@ class XServer:
             sys.exit("compare_peers: cannot reach Xvfb on " + self.name)
         self.root = self.x11.XDefaultRootWindow(self.display)
         self.pid_atom = self.x11.XInternAtom(self.display, b"_NET_WM_PID", 0)
+        self.protocols_atom = self.x11.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        self.delete_atom = self.x11.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
         xtst_name = ctypes.util.find_library("Xtst")
         self.xtst = ctypes.CDLL(xtst_name) if xtst_name else None
         if self.xtst:
@@ -182,6 +207,18 @@ class XServer:
         self.xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
         self.x11.XFlush(self.display)
         return True
+
+    def close_window(self, window):
+        """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
+        event = XEvent()
+        event.xclient.type = CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = self.protocols_atom
+        event.xclient.format = 32
+        event.xclient.data[0] = self.delete_atom
+        event.xclient.data[1] = 0  # CurrentTime
+        self.x11.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        self.x11.XFlush(self.display)
 
     def close(self):
         if self.display:
@@ -278,6 +315,19 @@ class Program:
             frames = (after_frames[0] - before_frames[0], after_frames[1] - before_frames[1])
         return (after - before) * 10.0 / seconds, frames
 
+    def close_and_wait(self, server, timeout=10):
+        """Closes the window and answers the seconds until the process has ended, or None when it
+        is still running after `timeout`."""
+        if not self.window or self.process.poll() is not None:
+            return None
+        server.close_window(self.window[0])
+        closed = time.monotonic()
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+        return time.monotonic() - closed
+
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.terminate()
@@ -307,19 +357,56 @@ def measure(server, name, command, env, idle_s, settle_s, ours=False):
         time.sleep(DEAL_S + 1 if result.get("scene_s") else settle_s)
         result["paused_ms"], result["paused_frames"] = program.idle(idle_s)
         if ours and result.get("scene_s"):
-            window, attributes = program.window
-            # A click on the top card of the first column (content (22, 255) of the 320 x 480
-            # screen, letterboxed in the window) starts the game clock.
-            scale = min(attributes.width / 320.0, attributes.height / 480.0)
-            left = attributes.x + (attributes.width - 320 * scale) / 2
-            top = attributes.y + (attributes.height - 480 * scale) / 2
-            if server.click(left + 22 * scale, top + 255 * scale):
+            if click_first_column(server, program):
                 time.sleep(1)
                 result["running_ms"], result["running_frames"] = program.idle(idle_s)
         result["peak_mb"] = peak_mb(program.process.pid)
     finally:
         program.stop()
     return result
+
+
+def click_first_column(server, program):
+    """A click on the top card of the first column (content (22, 255) of the 320 x 480 screen,
+    letterboxed in the window): it starts the game clock."""
+    window, attributes = program.window
+    scale = min(attributes.width / 320.0, attributes.height / 480.0)
+    left = attributes.x + (attributes.width - 320 * scale) / 2
+    top = attributes.y + (attributes.height - 480 * scale) / 2
+    return server.click(left + 22 * scale, top + 255 * scale)
+
+
+def measure_exits(server, name, command, env, runs, settle_s, ours=False):
+    """Seconds from the window's close to the process's end, for each of `runs` fresh starts (None
+    for a run that did not get that far)."""
+    times = []
+    for _ in range(runs):
+        data_dir = tempfile.mkdtemp(prefix="qk-exit-data-") if ours else None
+        program = Program(name, command + (["--data-dir", data_dir] if data_dir else []), env, stats=ours)
+        try:
+            if program.start(server) is None:
+                times.append(None)
+                continue
+            scene = program.wait_for_scene(GAME_SCENE, program.started, 20) if ours else None
+            time.sleep(DEAL_S + 1 if scene else settle_s)
+            if scene and click_first_column(server, program):
+                time.sleep(1.5)
+            times.append(program.close_and_wait(server))
+        finally:
+            program.stop()
+            if data_dir:
+                shutil.rmtree(data_dir, ignore_errors=True)
+    return times
+
+
+def describe_exits(name, times):
+    done = sorted(t for t in times if t is not None)
+    runs = " ".join("-" if t is None else "%.0f" % (t * 1000) for t in times)
+    if not done:
+        return "%s: close to process end: no run got that far (%s)" % (name, runs)
+    median = done[len(done) // 2] if len(done) % 2 else (done[len(done) // 2 - 1] + done[len(done) // 2]) / 2
+    return "%s:\n  close to process end        %7.0f ms median, %.0f ms at most   (runs: %s ms)" % (
+        name, median * 1000, done[-1] * 1000, runs)
 
 
 # ---------------------------------------------------------------- the report
@@ -358,23 +445,19 @@ def main():
     parser.add_argument("--settle", type=float, default=6,
                         help="seconds between the window and the first idle stretch when no game scene comes "
                              "(with one, the idling starts 1 s after its 4.3 s deal)")
+    parser.add_argument("--exits", type=int, default=5, help="fresh starts whose close is timed (0: none)")
+    parser.add_argument("--exit-only", action="store_true", help="time the closes only")
     args = parser.parse_args()
     if not os.access(args.app, os.X_OK):
         sys.exit("compare_peers: no app at %s (build it first)" % args.app)
 
     server = XServer()
-    results = []
+    failed = False
     try:
         env = dict(os.environ, DISPLAY=server.name, QK_FRAME_STATS="1")
         env.pop("WAYLAND_DISPLAY", None)
         env.pop("SDL_VIDEODRIVER", None)
-        data_dir = tempfile.mkdtemp(prefix="qk-peer-data-")
-        ours = measure(server, "FreeCell (this app)", [args.app, "--data-dir", data_dir], env, args.idle,
-                       args.settle, ours=True)
-        shutil.rmtree(data_dir, ignore_errors=True)
-        results.append(ours)
-        print(describe(ours))
-        peers = []
+        programs = [("FreeCell (this app)", [args.app], env, True)]
         for name, program, options in PEERS:
             path = shutil.which(program)
             if not path:
@@ -382,21 +465,35 @@ def main():
                 continue
             peer_env = dict(os.environ, DISPLAY=server.name)
             peer_env.pop("WAYLAND_DISPLAY", None)
-            result = measure(server, name + " FreeCell", [path] + options, peer_env, args.idle, args.settle)
-            print(describe(result))
-            if "error" not in result:
-                peers.append(result)
-        for peer in peers:
-            if "error" in ours:
-                break
-            print("ratio this app / %s: start-up %s, memory %s, idle CPU %s (clock running: %s)" % (
-                peer["name"], ratio(ours["window_s"], peer["window_s"]), ratio(ours["peak_mb"], peer["peak_mb"]),
-                ratio(ours["paused_ms"], peer["paused_ms"]),
-                ratio(ours["running_ms"], peer["paused_ms"]) if "running_ms" in ours else "n/a"))
+            programs.append((name + " FreeCell", [path] + options, peer_env, False))
+
+        if not args.exit_only:
+            results = []
+            for name, command, program_env, ours in programs:
+                data_dir = tempfile.mkdtemp(prefix="qk-peer-data-") if ours else None
+                result = measure(server, name, command + (["--data-dir", data_dir] if data_dir else []),
+                                 program_env, args.idle, args.settle, ours=ours)
+                if data_dir:
+                    shutil.rmtree(data_dir, ignore_errors=True)
+                print(describe(result))
+                results.append(result)
+            failed = "error" in results[0]
+            for peer in results[1:]:
+                if failed or "error" in peer:
+                    continue
+                print("ratio this app / %s: start-up %s, memory %s, idle CPU %s (clock running: %s)" % (
+                    peer["name"], ratio(results[0]["window_s"], peer["window_s"]),
+                    ratio(results[0]["peak_mb"], peer["peak_mb"]), ratio(results[0]["paused_ms"], peer["paused_ms"]),
+                    ratio(results[0]["running_ms"], peer["paused_ms"]) if "running_ms" in results[0] else "n/a"))
+
+        if args.exits > 0:
+            for name, command, program_env, ours in programs:
+                times = measure_exits(server, name, command, program_env, args.exits, args.settle, ours=ours)
+                print(describe_exits(name, times))
+                failed = failed or (ours and all(t is None for t in times))
     finally:
         server.close()
-    return 0 if "error" not in results[0] else 1
-
+    return 1 if failed else 0
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,12 +18,17 @@
 #include "game/support/AppDriver.hpp"
 #include "game/support/FreeCellSolver.hpp"
 #include "platform/native/Alerts.hpp"
+#include "platform/Json.hpp"
+#include "platform/backend/Backend.hpp"
 #include "platform/native/Native.hpp"
+#include "platform/system/Database.hpp"
 #include "platform/system/Loop.hpp"
 #include "qklibrary/QKHighScoresManager.hpp"
 #include "qklibrary/QKMain.hpp"
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKSettingsFile.hpp"
+#include "qklibrary/QKTableToDB.hpp"
 #include "support/TempDir.hpp"
 
 namespace qk::game {
@@ -41,6 +47,18 @@ std::filesystem::path freshDataDir() {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+// The settings table as the next run finds it in the documents' "tables.db", read straight from
+// SQLite (the engine may be gone); null when there is none.
+TablePtr settingsOnDisk(const std::filesystem::path& dataDir) {
+    Database db;
+    if (!db.open((dataDir / "documents" / QKTableToDB::kDatabaseFileName).string())) return nullptr;
+    const DbRows rows = db.query(std::string("select content from ") + QKTableToDB::kTableName + " where file = ?",
+                                 {Value(QKSettingsFile::kFileName)});
+    if (!rows || rows.rows.empty()) return nullptr;
+    const auto decoded = json::decode(rows.rows.front()->get("content").stringOr(""));
+    return decoded && decoded->isTable() ? decoded->asTable() : nullptr;
 }
 
 // A game result as the scene hears it, with the time it came.
@@ -352,6 +370,60 @@ TEST_F(WholeApp, SuspendingTheAppPausesTheClockAndResumingRestartsIt) {
     app.resume();
     app.step(2000);
     EXPECT_NEAR(app.game().time, running + 2.0, 0.05);
+}
+
+TEST_F(WholeApp, WhatTheHudDeferredIsOnDiskOnceTheAppHasEnded) {
+    struct Exit {
+        const char* label;
+        const char* folder;
+        std::function<void(AppDriver&)> run;
+    };
+    const Exit exits[] = {
+        {"the window closes", "close", [](AppDriver& a) { a.quit(); }},
+        {"Quit in the exit alert", "quit",
+         [](AppDriver& a) {
+             a.pressBack();
+             ASSERT_TRUE(a.openAlert());
+             a.answerAlert(1);
+             EXPECT_TRUE(a.engine().native().exitRequested());
+             EXPECT_TRUE(a.engine().backend().quitRequested());
+             a.quit();
+         }},
+    };
+    const char* const deferred[] = {"kCurrentScore", "kNumberOfMoves", "kCurrentTime"};
+    for (const Exit& exit : exits) {
+        SCOPED_TRACE(exit.label);
+        const std::filesystem::path dir = freshDataDir() / exit.folder;
+        AppDriver driver(dir);
+        driver.launch(kSeed);
+        driver.waitForDeal();
+        SolverPosition model = driver.position();
+        auto moves = FreeCellSolver::solve(model);
+        if (!moves) moves = FreeCellSolver::findStuck(model);
+        ASSERT_TRUE(moves && moves->size() > 3);
+        for (int i = 0; i < 3; ++i) {
+            driver.play((*moves)[i], i % 2 == 0);
+            FreeCellSolver::apply(model, (*moves)[i]);
+            ASSERT_TRUE(driver.settle());
+        }
+        ASSERT_EQ(driver.position(), model);
+        // The clock runs on after the last move: the HUD's time changes in memory only.
+        driver.step(2500);
+        EXPECT_EQ(QKSettingsFile::read("kNumberOfMoves"), Value("3"));
+        TablePtr expected = Table::make();
+        for (const char* key : deferred) expected->set(key, QKSettingsFile::read(key));
+        const TablePtr before = settingsOnDisk(dir);
+        ASSERT_TRUE(before);
+        ASSERT_NE(before->get("kCurrentTime"), expected->get("kCurrentTime")) << "the time was saved before the exit";
+
+        exit.run(driver);
+        ASSERT_FALSE(driver.running());
+        const TablePtr after = settingsOnDisk(dir);
+        ASSERT_TRUE(after);
+        for (const char* key : deferred)
+            EXPECT_EQ(after->get(key), expected->get(key)) << key << " on disk: " << after->get(key).toString()
+                                                           << ", in memory: " << expected->get(key).toString();
+    }
 }
 
 }  // namespace

@@ -361,6 +361,9 @@ void SdlBackend::resume() {
 void SdlBackend::exitApplication() {
     if (!exitSent_) {
         exitSent_ = true;
+        // The window leaves the screen at once: the stores write what they deferred on the exit
+        // event, and a busy disk can hold those writes up for a second or more.
+        SDL_HideWindow(window_);
         context_.runtime.dispatchSystemEvent("applicationExit");
     }
     requestQuit();

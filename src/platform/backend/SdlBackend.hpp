@@ -27,7 +27,7 @@ class SdlCanvas;
 //   window pixels become content units through the screen;
 // - keys go out as "key" events by their desktop name: Escape is "back", and "b" too in the
 //   simulator;
-// - closing the window sends "applicationExit" and ends `run`; minimising it sends
+// - closing the window hides it, sends "applicationExit" and ends `run`; minimising it sends
 //   "applicationSuspend" (touches down are cancelled), restoring it "applicationResume";
 // - a resize gives the screen the new size and sends "resize".
 class SdlBackend final : public Backend {

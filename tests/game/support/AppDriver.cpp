@@ -85,8 +85,9 @@ void AppDriver::launch(std::optional<double> seed) {
 
 void AppDriver::quit() {
     if (!engine_) return;
-    // As closing the window ends the app: its exit event first, then the engine goes.
-    engine_->runtime().dispatchSystemEvent("applicationExit");
+    // As closing the window ends the app: its exit event first, then the engine goes. An app that
+    // ended itself (Quit in the exit alert) sent its exit event then, and the window sends none after.
+    if (!engine_->native().exitRequested()) engine_->runtime().dispatchSystemEvent("applicationExit");
     engine_.reset();
 }
 

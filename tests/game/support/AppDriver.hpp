@@ -52,7 +52,8 @@ public:
     // Whether the start-up of the last launch showed its loading content before the scene.
     bool showedLoadingContent() const { return showedLoadingContent_; }
     // Ends the run as closing the window does (the app's exit event, then the engine goes); the
-    // data folder stays.
+    // data folder stays. After the app asked to end itself (`Native::requestExit`, which sent the
+    // exit event), only the engine goes, as the window's loop then ends.
     void quit();
     bool running() const { return engine_ != nullptr; }
 

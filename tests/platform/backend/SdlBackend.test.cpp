@@ -255,6 +255,14 @@ TEST_F(SdlBackendTest, ClosingTheWindowExitsTheApplicationAndEndsRun) {
     engine = std::make_unique<Engine>(options());
     Recorder events;
     engine->runtime().addEventListener("system", events.listener);
+    // What the exit's listeners write can wait on the disk: by then the window is gone from the screen.
+    std::vector<bool> hiddenAtExit;
+    const Function atExit = Function::fromVoid([&](const Values& args) {
+        if (args.at(0).asTable()->get("type") == Value("applicationExit"))
+            hiddenAtExit.push_back((SDL_GetWindowFlags(SDL_GetWindowFromID(firstWindowId())) & SDL_WINDOW_HIDDEN) != 0);
+    });
+    engine->runtime().addEventListener("system", atExit);
+    EXPECT_EQ(SDL_GetWindowFlags(SDL_GetWindowFromID(firstWindowId())) & SDL_WINDOW_HIDDEN, 0u);
     engine->backend().setLaunchUrl("freecell://deal");
     pushWindow(SDL_WINDOWEVENT_CLOSE);
     SDL_Event quit{};
@@ -264,6 +272,7 @@ TEST_F(SdlBackendTest, ClosingTheWindowExitsTheApplicationAndEndsRun) {
     EXPECT_TRUE(engine->backend().quitRequested());
     EXPECT_EQ(events.seen, (std::vector<std::string>{"system:applicationStart", "system:applicationOpen:freecell://deal",
                                                      "system:applicationExit"}));
+    EXPECT_EQ(hiddenAtExit, std::vector<bool>{true});
 }
 
 TEST_F(SdlBackendTest, AListenerThatThrowsDoesNotStopTheWindow) {
