@@ -104,15 +104,20 @@ bool write(const TablePtr& table, std::string_view name, BaseDirectory directory
         if (!open_connection_with_directory(cls, base)) return false;
         try {
             PersistentObjectPtr row = cls.find_by("file", Value(file)).next();
+            const bool found = row != nullptr;
             if (!row) row = cls.make(Table::make({{"file", Value(file)}}));
             row->setField("content", Value(text));
             row->save();
-            // Some damage SQLite does not see: an index that misses rows, a schema by which rows have
-            // no id for an update to reach. The row is looked up again as a read will look it up, and
-            // one that does not come back makes this database damaged like the others.
-            PersistentObjectPtr stored = cls.find_by("file", Value(file)).next();
-            if (!stored || stored->field("content") != Value(text))
-                throw DatabaseError("the row written does not read back", sqlite_code::Corrupt);
+            // Some damage SQLite does not see: a schema by which rows have no id for an update to
+            // reach, an index that misses rows (so a new row is added beside the one it missed). An
+            // update must change its row, and a new row must be found again as a read will look it
+            // up; otherwise this database is damaged like the others.
+            const Database* db = cls.connection();
+            const bool stored = found ? db && db->changes() == 1 : [&] {
+                PersistentObjectPtr back = cls.find_by("file", Value(file)).next();
+                return back && back->field("content") == Value(text);
+            }();
+            if (!stored) throw DatabaseError("the row written does not read back", sqlite_code::Corrupt);
             close_connection_with_log(cls);
             return true;
         } catch (const Error& e) {
