@@ -1,6 +1,8 @@
 #include "qklibrary/QKSettingsFile.hpp"
 
 #include "platform/system/Runtime.hpp"
+#include "platform/text/Format.hpp"
+#include "qklibrary/QKErrorAnalytics.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKNotification.hpp"
@@ -16,6 +18,9 @@ struct State {
     explicit State(Loop&) {}
     bool loaded = false;
     TablePtr table;
+    // The stored settings exist but could not be read (held by another instance, an I/O error): this
+    // run's table started from nothing, so saving it would replace them.
+    bool storedUnreadable = false;
     Function systemListener;
     Function commitListener;
 };
@@ -26,8 +31,14 @@ State& loadedState() {
     auto s = state();
     if (s->loaded) return *s;
     s->loaded = true;
-    s->table = QKTableToDisk::read(kFileName);
-    if (!s->table) s->table = Table::make();
+    QKTableToDisk::TableRead stored = QKTableToDisk::readResult(kFileName);
+    s->table = stored.isFound() ? stored.table : Table::make();
+    if (stored.isUnreadable()) {
+        s->storedUnreadable = true;
+        QKErrorAnalytics::sendErrorMessage(
+            formatArgs("QKSettingsFile: '%s' could not be read (%s); the settings of this run are not saved", kFileName,
+                       stored.reason));
+    }
     std::weak_ptr<State> weak = s;
     s->systemListener = Function([weak](const Values& args) -> Values {
         const Value type = arg(args, 0)["type"];
@@ -68,7 +79,11 @@ void write(std::string_view key, Value value, bool noSave) {
     if (!noSave) save();
 }
 
-bool save() { return QKTableToDisk::write(loadedState().table, kFileName); }
+bool save() {
+    State& s = loadedState();
+    if (s.storedUnreadable) return false;
+    return QKTableToDisk::write(s.table, kFileName);
+}
 
 Value makeModule() {
     load();

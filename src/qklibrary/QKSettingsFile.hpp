@@ -7,8 +7,12 @@
 //
 // The table reaches the disk on every write without `noSave`, on `save`, on the hub signal
 // "kQKCommitDataToDisk" and on the application's suspend and exit. A deferred write (`noSave`) stays
-// in memory until the next of these. Storage never raises: a table that cannot be read loads as
-// empty, a failed save is reported by the table store and the table stays in memory.
+// in memory until the next of these. Storage never raises: a table that is absent, damaged or not
+// JSON loads as empty, a failed save is reported by the table store and the table stays in memory.
+// Stored settings that could not be read at all (another instance of the app holds the database past
+// the table store's retries, an I/O error) are not taken as absent: the run starts from an empty
+// table, reported, and none of its saves reaches the disk, so the stored settings are never replaced
+// by defaults; the next launch reads them again.
 //
 // One store per run (per engine); the game entry binds it to the global QKSettings.
 
@@ -35,7 +39,8 @@ TablePtr get();
 Value read(std::string_view key, const Value& defaultValue = {});
 // `write`: sets the value (nil removes the key); saves at once unless `noSave`.
 void write(std::string_view key, Value value, bool noSave = false);
-// `save`: writes the whole table through the table store; true when it was stored.
+// `save`: writes the whole table through the table store; true when it was stored (never in a run
+// whose stored settings could not be read).
 bool save();
 
 // The module table {get, read, write, save}; registered under libPath .. "QKSettingsFile".

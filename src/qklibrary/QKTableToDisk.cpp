@@ -19,6 +19,7 @@ using QKTableToDiskCommon::close_connection_with_log;
 using QKTableToDiskCommon::directoryToValue;
 using QKTableToDiskCommon::getDefaultParams;
 using QKTableToDiskCommon::open_connection_with_directory;
+using QKTableToDiskCommon::TableRead;
 
 void report(const std::string& message, const std::string& trace = {}) { QKErrorAnalytics::sendErrorMessage(message, trace); }
 
@@ -35,6 +36,8 @@ struct State {
     std::vector<Backend> fallbacks;
     // Which identifier each loaded backend was loaded by; weak, so a backend unloaded is forgotten.
     std::vector<std::pair<std::weak_ptr<Table>, std::string>> names;
+    // The facade's own module tables of this run, which are never a backend.
+    std::vector<std::weak_ptr<Table>> facades;
     bool ignoringWrites = false;
 };
 
@@ -74,6 +77,15 @@ std::string nameOf(State& s, const Value& module) {
 
 bool hasFunction(const Value& module, const char* name) { return module.isTable() && module.asTable()->get(name).isFunction(); }
 
+bool isFacade(const State& s, const Value& module) {
+    if (!module.isTable()) return false;
+    for (const auto& weak : s.facades)
+        if (weak.lock() == module.asTable()) return true;
+    return false;
+}
+
+bool sameModule(const Value& a, const Value& b) { return a.isTable() && b.isTable() && a.asTable() == b.asTable(); }
+
 State& configured() {
     auto s = state();
     if (s->configured) return *s;
@@ -93,8 +105,14 @@ State& configured() {
     }
     if (!fallbackGiven) fallbacks.push_back(libPath + QKTableToFile::kModuleName);
     s->primary = {primary, loadBackend(*s, primary)};
-    for (const std::string& id : fallbacks) s->fallbacks.push_back({id, loadBackend(*s, id)});
-    if (!hasFunction(s->primary.module, "read") || !hasFunction(s->primary.module, "write")) {
+    // The facade as its own backend would read and write itself until the stack ran out.
+    for (const std::string& id : fallbacks) {
+        Value module = loadBackend(*s, id);
+        if (isFacade(*s, module)) report(formatArgs("QKTableToDisk: invalid fallback module '%s'", id));
+        else s->fallbacks.push_back({id, module});
+    }
+    if (!hasFunction(s->primary.module, "read") || !hasFunction(s->primary.module, "write") ||
+        isFacade(*s, s->primary.module)) {
         s->configured = false;
         s->fallbacks.clear();
         throw Error("QKTableToDisk: invalid primary module");
@@ -102,16 +120,25 @@ State& configured() {
     return *s;
 }
 
-TablePtr backendRead(const Value& module, const std::string& name, BaseDirectory directory) {
-    if (!hasFunction(module, "read")) return nullptr;
-    Value answer = arg(module.asTable()->get("read").asFunction()({Value(name), directoryToValue(directory)}), 0);
-    return answer.isTable() ? answer.asTable() : nullptr;
+// A backend's `read` answers a table, or false; false and a reason text when the table is stored
+// but could not be read now.
+TableRead backendRead(const Value& module, const std::string& name, BaseDirectory directory) {
+    if (!hasFunction(module, "read")) return TableRead::absent();
+    Values answer = module.asTable()->get("read").asFunction()({Value(name), directoryToValue(directory)});
+    if (arg(answer, 0).isTable()) return TableRead::found(arg(answer, 0).asTable());
+    if (arg(answer, 0) == Value(false) && arg(answer, 1).isString())
+        return TableRead::unreadable(arg(answer, 1).asString());
+    return TableRead::absent();
 }
 
-// The backend the metadata of the directory names for the name, or nothing.
-Value recordedBackend(State& s, const std::string& name, BaseDirectory directory) {
+// The backend the metadata of the directory names for the name, or nothing. Only a backend of this
+// run or one of the library's two stores is taken: a row may name any module, and one that is no
+// table store (the facade itself, the settings store, a game module with a `read`) would be loaded
+// and asked to read, recursing into the facade or into a store that is still loading. Such a row is
+// reported and the name is read as unrecorded.
+std::optional<Backend> recordedBackend(State& s, const std::string& name, BaseDirectory directory) {
     PersistentClass& cls = metadata();
-    if (!open_connection_with_directory(cls, directory)) return {};
+    if (!open_connection_with_directory(cls, directory)) return std::nullopt;
     Value identifier;
     try {
         if (PersistentObjectPtr row = cls.find_by("filename", Value(name)).next()) identifier = row->field("usedModulePath");
@@ -119,51 +146,97 @@ Value recordedBackend(State& s, const std::string& name, BaseDirectory directory
         report(formatArgs("QKTableToDiskMetadata: Failed to read '%s': %s", name, e.message()), e.stackTrace());
     }
     close_connection_with_log(cls);
-    if (identifier.isNil()) return {};
-    Value module = identifier.isString() ? loadBackend(s, identifier.asString()) : Value();
-    if (!hasFunction(module, "read")) {
-        report(formatArgs("QKTableToDiskMetadata: Invalid module for '%s': %s", name, identifier.toString()));
-        return {};
+    if (identifier.isNil()) return std::nullopt;
+    Value module;
+    if (identifier.isString()) {
+        const std::string& id = identifier.asString();
+        const std::string libPath = QKGlobals::libPath();
+        if (id == s.primary.identifier) module = s.primary.module;
+        for (const Backend& fallback : s.fallbacks)
+            if (module.isNil() && id == fallback.identifier) module = fallback.module;
+        if (module.isNil() && (id == libPath + QKTableToDB::kModuleName || id == libPath + QKTableToFile::kModuleName))
+            module = loadBackend(s, id);
     }
-    return module;
+    if (!hasFunction(module, "read") || isFacade(s, module)) {
+        report(formatArgs("QKTableToDiskMetadata: Invalid module for '%s': %s", name, identifier.toString()));
+        return std::nullopt;
+    }
+    return Backend{identifier.asString(), module};
 }
 
 void recordPrimary(State& s, const std::string& name, BaseDirectory directory) {
     PersistentClass& cls = metadata();
-    if (!open_connection_with_directory(cls, directory)) return;
-    try {
-        PersistentObjectPtr row = cls.find_by("filename", Value(name)).next();
-        if (!row) row = cls.make(Table::make({{"filename", Value(name)}}));
-        if (row->field("usedModulePath") != Value(s.primary.identifier)) {
-            row->setField("usedModulePath", Value(s.primary.identifier));
-            row->save();
+    // A metadata database damaged below its header, or whose table is no longer the store's, fails
+    // only here: it is moved aside once and a new one records the name. Reads lose nothing by it,
+    // since an unrecorded name is asked of the primary.
+    for (bool retried = false;; retried = true) {
+        if (!open_connection_with_directory(cls, directory)) return;
+        try {
+            PersistentObjectPtr row = cls.find_by("filename", Value(name)).next();
+            if (!row) row = cls.make(Table::make({{"filename", Value(name)}}));
+            if (row->field("usedModulePath") != Value(s.primary.identifier)) {
+                row->setField("usedModulePath", Value(s.primary.identifier));
+                row->save();
+            }
+        } catch (const Error& e) {
+            if (!retried && QKTableToDiskCommon::isDamagedStore(e) &&
+                QKTableToDiskCommon::moveDamagedDatabaseAside(cls, directory, e.message()))
+                continue;
+            report(formatArgs("QKTableToDiskMetadata: Failed to write to '%s': %s", name, e.message()), e.stackTrace());
         }
-    } catch (const Error& e) {
-        report(formatArgs("QKTableToDiskMetadata: Failed to write to '%s': %s", name, e.message()), e.stackTrace());
+        close_connection_with_log(cls);
+        return;
     }
-    close_connection_with_log(cls);
 }
 
 }  // namespace
 
-TablePtr read(std::string_view name, BaseDirectory directory, const std::optional<TableLocation>& defaultTable) {
+TableRead readResult(std::string_view name, BaseDirectory directory, const std::optional<TableLocation>& defaultTable) {
     State& s = configured();
     const auto [file, base] = getDefaultParams(name, directory);
-    Value chosen = base == BaseDirectory::Resource ? loadBackend(s, QKGlobals::libPath() + QKTableToFile::kModuleName)
-                                                   : recordedBackend(s, file, base);
-    if (!chosen.isNil()) {
-        if (TablePtr table = backendRead(chosen, file, base)) return table;
-        report(formatArgs("QKTableToDisk: read for '%s' failed with saved module '%s'", file, nameOf(s, chosen)));
+    // The backends to ask, in order: the recorded one, then the primary (every write goes there, so
+    // a name whose record is lost or unusable is found again), then the fallbacks. The resource
+    // directory has no records and no primary: the JSON-file store reads it.
+    std::optional<Backend> chosen;
+    std::vector<Backend> order;
+    if (base == BaseDirectory::Resource) {
+        const std::string id = QKGlobals::libPath() + QKTableToFile::kModuleName;
+        chosen = Backend{id, loadBackend(s, id)};
+    } else {
+        chosen = recordedBackend(s, file, base);
     }
-    for (const Backend& fallback : s.fallbacks)
-        if (TablePtr table = backendRead(fallback.module, file, base)) return table;
-    if (defaultTable) {
-        if (TablePtr table = read(defaultTable->name, defaultTable->directory)) {
-            write(table, file, base);
-            return table;
+    if (chosen) order.push_back(*chosen);
+    if (base != BaseDirectory::Resource) order.push_back(s.primary);
+    order.insert(order.end(), s.fallbacks.begin(), s.fallbacks.end());
+    std::vector<Value> asked;
+    for (const Backend& backend : order) {
+        bool again = false;
+        for (const Value& m : asked) again = again || sameModule(m, backend.module);
+        if (again) continue;
+        asked.push_back(backend.module);
+        TableRead found = backendRead(backend.module, file, base);
+        if (found.isFound()) return found;
+        // What the later backends hold is older than what this one could not read; a default copied
+        // in would replace it.
+        if (found.isUnreadable()) {
+            report(formatArgs("QKTableToDisk: '%s' could not be read with module '%s': %s", file,
+                              nameOf(s, backend.module), found.reason));
+            return found;
         }
+        if (chosen && sameModule(backend.module, chosen->module))
+            report(formatArgs("QKTableToDisk: read for '%s' failed with saved module '%s'", file,
+                              nameOf(s, backend.module)));
     }
-    return nullptr;
+    if (defaultTable) {
+        TableRead copied = readResult(defaultTable->name, defaultTable->directory);
+        if (copied.isFound()) write(copied.table, file, base);
+        return copied;
+    }
+    return TableRead::absent();
+}
+
+TablePtr read(std::string_view name, BaseDirectory directory, const std::optional<TableLocation>& defaultTable) {
+    return readResult(name, directory, defaultTable).table;
 }
 
 bool write(const TablePtr& table, std::string_view name, BaseDirectory directory) {
@@ -217,8 +290,9 @@ std::vector<std::string> fallbackModulePaths() {
 }
 
 Value makeModule() {
-    configured();
+    State& s = configured();
     TablePtr m = Table::make();
+    s.facades.push_back(m);
     m->set("read", Function([](const Values& args) -> Values {
         auto where = QKTableToDiskCommon::locationFromValues(arg(args, 0), arg(args, 1), "QKTableToDisk");
         if (!where) return {};

@@ -4,14 +4,25 @@
 // whole tables under logical names here. One primary backend writes ("qklibrary.QKTableToDB" on
 // devices, "qklibrary.QKTableToFile" in the desktop simulator, or `primary` of the optional
 // configuration module QKTableToDiskConfig); the metadata database "QKTableToDiskMetadata.db" of each
-// directory records which backend stored each name, and a read asks that backend, then the
-// fallbacks, then a default table.
+// directory records which backend stored each name, and a read asks that backend, then the primary,
+// then the fallbacks (each backend once), then a default table. Asking the primary second finds a
+// name again whose metadata row was lost (a damaged or emptied metadata database) or names no usable
+// backend.
+//
+// A recorded identifier counts only when it names the primary, a fallback or one of the library's
+// two stores ("qklibrary.QKTableToDB", "qklibrary.QKTableToFile"); any other module, the facade
+// itself included, is never loaded or asked: "Invalid module" is reported instead.
+//
+// A backend that holds the name but could not read it now (another connection holds the database
+// past the busy time-out, an I/O error) ends the read: the later backends hold older data and a
+// default copied in would replace the table, so `readResult` says "could not be read" and `read`
+// answers null. Callers that save what they read must not replace such a table (QKSettingsFile).
 //
 // The metadata row is written only after the primary has stored the table, so it never names a
 // backend that does not hold the name. A name that would leave its directory (an absolute name, or
 // ".." climbing above it) is refused and reported; names with "/" inside are fine. Nothing here
 // raises for bad data or failed input and output; misuse (no table, the resource directory, a primary
-// without read and write) raises.
+// without read and write, or the facade as primary) raises.
 //
 // The facade is set up once per run, on first use, with the module loader of that run.
 
@@ -34,9 +45,13 @@ inline constexpr const char* kMetadataClassName = "QKTableToDiskMetadata";
 inline constexpr const char* kUnknownModuleName = "<unknown name>";
 
 using QKTableToDiskCommon::TableLocation;
+using QKTableToDiskCommon::TableRead;
 
-// `read`: the table, or null (nothing; callers take an empty table). A default names another logical
-// table to start from when the name holds nothing; it is then copied under the name.
+// `read` with what it found: the table, nothing, or could not be read. A default names another
+// logical table to start from when the name holds nothing; it is then copied under the name.
+TableRead readResult(std::string_view name = {}, BaseDirectory directory = BaseDirectory::Documents,
+                     const std::optional<TableLocation>& defaultTable = std::nullopt);
+// `read`: the table, or null (nothing, or could not be read; callers take an empty table).
 TablePtr read(std::string_view name = {}, BaseDirectory directory = BaseDirectory::Documents,
               const std::optional<TableLocation>& defaultTable = std::nullopt);
 

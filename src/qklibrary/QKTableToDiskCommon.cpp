@@ -49,33 +49,103 @@ std::optional<TableLocation> defaultFromValue(const Value& value, bool acceptFil
     return TableLocation{n, d};
 }
 
-bool open_connection_with_directory(PersistentClass& cls, BaseDirectory directory) {
+bool isUnreadableCode(int code) {
+    switch (code & 0xff) {
+        case sqlite_code::Perm:
+        case sqlite_code::Busy:
+        case sqlite_code::Locked:
+        case sqlite_code::NoMem:
+        case sqlite_code::IoErr:
+        case sqlite_code::CantOpen:
+        case sqlite_code::Protocol: return true;
+        default: return false;
+    }
+}
+
+bool isDamagedCode(int code) {
+    const int primary = code & 0xff;
+    return primary == sqlite_code::Corrupt || primary == sqlite_code::NotADatabase;
+}
+
+bool isDamagedStore(const Error& failure) {
+    const auto* database = dynamic_cast<const DatabaseError*>(&failure);
+    return database && (isDamagedCode(database->code()) || database->primaryCode() == sqlite_code::Error);
+}
+
+namespace {
+
+constexpr int kDamagedCopies = 8;
+
+}  // namespace
+
+DbResult open_connection_with_directory(PersistentClass& cls, BaseDirectory directory) {
     auto path = Engine::current().files().path(cls.dbFilename, directory);
     const std::string where = path ? path->string() : cls.dbFilename;
     if (!path) {
         QKErrorAnalytics::sendErrorMessage(
             formatArgs("%s: establish_connection to '%s' failed: %s", cls.name(), where, path.message));
-        return false;
+        return {sqlite_code::Error, path.message};
     }
     if (cls.connection())
         QKErrorAnalytics::sendErrorMessage(formatArgs("%s: trying to re-open connection to database %s", cls.name(), where));
-    try {
-        Database& db = cls.establish_connection(PersistentClass::kDriver, where);
-        // Without the time-out a busy database fails at once, which the callers report.
-        static_cast<void>(db.setBusyTimeout(Database::kDefaultBusyTimeoutMs));
-    } catch (const Error& e) {
-        QKErrorAnalytics::sendErrorMessage(formatArgs("%s: establish_connection to '%s' failed: %s", cls.name(), where, e.message()),
-                                           e.stackTrace());
+    // A damaged file is moved aside once, and the second try starts a new database in its place.
+    for (bool retried = false;; retried = true) {
+        try {
+            Database& db = cls.establish_connection(PersistentClass::kDriver, where);
+            // Without the time-out a busy database fails at once, which the callers report.
+            static_cast<void>(db.setBusyTimeout(Database::kDefaultBusyTimeoutMs));
+        } catch (const Error& e) {
+            // Opening runs no SQL of the store's own, so an SQL error there is the file's too (a format
+            // SQLite does not support).
+            if (!retried && isDamagedStore(e) && moveDamagedDatabaseAside(cls, directory, e.message())) continue;
+            QKErrorAnalytics::sendErrorMessage(
+                formatArgs("%s: establish_connection to '%s' failed: %s", cls.name(), where, e.message()),
+                e.stackTrace());
+            return {DatabaseError::codeOf(e), e.message()};
+        }
+        try {
+            cls.execute(cls.sql_create);
+        } catch (const Error& e) {
+            if (!retried && isDamagedCode(DatabaseError::codeOf(e)) &&
+                moveDamagedDatabaseAside(cls, directory, e.message()))
+                continue;
+            cls.close_connection();
+            QKErrorAnalytics::sendErrorMessage(
+                formatArgs("%s: execute sql_create to '%s' failed: %s", cls.name(), where, e.message()),
+                e.stackTrace());
+            return {DatabaseError::codeOf(e), e.message()};
+        }
+        return {};
+    }
+}
+
+bool moveDamagedDatabaseAside(PersistentClass& cls, BaseDirectory directory, const std::string& why) {
+    // Nothing may keep the damaged file open while it is renamed; its statements go with it.
+    static_cast<void>(cls.close_connection());
+    const Files& files = Engine::current().files();
+    const std::string name = cls.dbFilename;
+    std::string aside;
+    for (int n = 1; n <= kDamagedCopies; ++n) {
+        aside = name + ".damaged-" + std::to_string(n);
+        if (!files.exists(aside, directory)) break;
+    }
+    auto path = files.path(name, directory);
+    const std::string where = path ? path->string() : name;
+    if (FileStatus moved = files.rename(name, aside, directory); !moved) {
+        QKErrorAnalytics::sendErrorMessage(
+            formatArgs("%s: database '%s' is damaged (%s) and could not be moved aside: %s", cls.name(), where, why,
+                       moved.message));
         return false;
     }
-    try {
-        cls.execute(cls.sql_create);
-    } catch (const Error& e) {
-        cls.close_connection();
-        QKErrorAnalytics::sendErrorMessage(formatArgs("%s: execute sql_create to '%s' failed: %s", cls.name(), where, e.message()),
-                                           e.stackTrace());
-        return false;
+    // A journal left beside the new database would be played back into it: it goes with its file,
+    // or, when it cannot, it goes.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::string companion = name + suffix;
+        if (!files.exists(companion, directory)) continue;
+        if (!files.rename(companion, aside + suffix, directory)) static_cast<void>(files.remove(companion, directory));
     }
+    QKErrorAnalytics::sendErrorMessage(
+        formatArgs("%s: database '%s' is damaged (%s); moved aside as '%s'", cls.name(), where, why, aside));
     return true;
 }
 

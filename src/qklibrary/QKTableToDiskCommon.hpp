@@ -1,8 +1,9 @@
 #pragma once
 
 // What the table store's backends and its metadata database share: the default name and directory
-// of a logical table, the directory names that travel in dynamic calls, and opening and closing the
-// database of a persistent class in a directory (one connection per operation, never kept open).
+// of a logical table, the directory names that travel in dynamic calls, what a read found, and
+// opening and closing the database of a persistent class in a directory (one connection per
+// operation, never kept open).
 
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "platform/Value.hpp"
+#include "platform/system/Database.hpp"
 #include "platform/system/Files.hpp"
 
 namespace qk {
@@ -26,6 +28,33 @@ struct TableLocation {
     std::string name;
     BaseDirectory directory = BaseDirectory::Documents;
 };
+
+// What a read of a stored table found: the table, nothing stored under the name, or storage that
+// could not be read for now (another connection held it past the busy time-out, an I/O error). A
+// table that could not be read is not an absent one: a caller must not replace it with defaults.
+// Damaged or undecodable data is absent, reported where it was found.
+struct [[nodiscard]] TableRead {
+    enum class Status { Found, Absent, Unreadable };
+    Status status = Status::Absent;
+    TablePtr table;      // the table, when found
+    std::string reason;  // why it could not be read
+
+    static TableRead found(TablePtr table) { return {Status::Found, std::move(table), {}}; }
+    static TableRead absent() { return {}; }
+    static TableRead unreadable(std::string reason) { return {Status::Unreadable, nullptr, std::move(reason)}; }
+    bool isFound() const { return status == Status::Found; }
+    bool isUnreadable() const { return status == Status::Unreadable; }
+};
+
+// SQLite results after which a database could not be read for now: a lock held past the busy
+// time-out, an I/O error, a file that cannot be opened at the moment.
+bool isUnreadableCode(int code);
+// SQLite results that say the database file is damaged (malformed, or not a database at all).
+bool isDamagedCode(int code);
+// Whether a failure of the store's own statements says that the database cannot hold the store's
+// rows however often it is tried: the file is damaged, or SQLite refuses statements that are right
+// for the store's schema (an SQL error: its table lost a column or a key).
+bool isDamagedStore(const Error& failure);
 
 // `getDefaultParams`: the name, or "data.txt" when empty; the directory, or the documents directory.
 std::pair<std::string, BaseDirectory> getDefaultParams(std::string_view name,
@@ -46,8 +75,16 @@ std::optional<TableLocation> defaultFromValue(const Value& value, bool acceptFil
 
 // `open_connection_with_directory`: opens the class's `dbFilename` in the directory, sets the busy
 // time-out (250 ms) and runs its `sql_create`. Failures are reported ("%s: establish_connection to
-// '%s' failed: %s", "%s: execute sql_create to '%s' failed: %s") and answer false; never raises.
-bool open_connection_with_directory(PersistentClass& cls, BaseDirectory directory);
+// '%s' failed: %s", "%s: execute sql_create to '%s' failed: %s") and answered with SQLite's result
+// code; never raises. A file that SQLite reports as damaged when it is opened (malformed, not a
+// database, a format it does not support) is moved aside (below) and a new database is started in
+// its place.
+DbResult open_connection_with_directory(PersistentClass& cls, BaseDirectory directory);
+// Closes the class's connection and renames its damaged database file in the directory, with the
+// journal files beside it, to "<dbFilename>.damaged-<n>": the first free n from 1 to 8 (8 is
+// replaced once all are taken), so that the data stays on disk for whoever can still recover it.
+// Reports "%s: database '%s' is damaged (%s); moved aside as '%s'". Answers whether it was moved.
+bool moveDamagedDatabaseAside(PersistentClass& cls, BaseDirectory directory, const std::string& why);
 // `close_connection_with_log`: closes it; a result other than OK reports "%s: close_connection failed: %s".
 void close_connection_with_log(PersistentClass& cls);
 

@@ -1,6 +1,8 @@
 #include "qklibrary/QKVersion.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
@@ -25,6 +27,7 @@ struct State {
     bool loaded = false;
     TablePtr config;
     bool firstSession = false;
+    bool reportedInvalidVersion = false;
 };
 
 std::shared_ptr<State> state() {
@@ -101,23 +104,42 @@ void forwardToVersion(double target) {
     if (!stored.isNumber())
         throw Error("ERROR : QKVersion : forwardToVersion - no data version is stored (got " +
                     std::string(stored.typeName()) + ")");
-    double version = stored.asNumber();
+    const double version = stored.asNumber();
     if (target < version) {
         logInfo("WARNING : QKVersion : forwardToVersion - update version is older that current version!");
         return;
     }
+    if (!std::isfinite(target))
+        throw Error("ERROR : QKVersion : forwardToVersion - expected a finite version (got " +
+                    Value(target).toString() + ")");
+    // Steps of one version each, up to the first whole version at or above the target. A step
+    // without a fixture has nothing to do, so the walk goes from fixture to fixture: storing the
+    // version before each one is what the empty steps before it would have stored, and the walk
+    // costs one step per fixture however far apart the versions are.
+    const double last = std::ceil(target);
     const Value fixtures = config ? config->get("fixtures") : Value();
-    while (version < target) {
-        const double number = version + 1;
-        const Value fixture = fixtures[Value(number)];
-        const bool succeeded = fixture.isNil() || loadFixture(fixture).truthy();
-        if (!succeeded) {
+    std::vector<double> numbers;
+    if (fixtures.isTable())
+        fixtures.asTable()->forEach([&](const Value& key, const Value& value) {
+            if (key.isInteger() && key.asNumber() > version && key.asNumber() <= last && !value.isNil())
+                numbers.push_back(key.asNumber());
+            return true;
+        });
+    std::sort(numbers.begin(), numbers.end());
+    double at = version;
+    for (const double number : numbers) {
+        if (number - 1 > at) {
+            at = number - 1;
+            setVersion(Value(at));
+        }
+        if (!loadFixture(fixtures[Value(number)]).truthy()) {
             QKErrorAnalytics::sendErrorMessage(formatArgs("Fixture #%d failed!", number));
             return;
         }
-        version = number;
-        setVersion(Value(version));
+        at = number;
+        setVersion(Value(at));
     }
+    if (at < last) setVersion(Value(last));
 }
 
 bool canForwardToVersion(double version) {
@@ -138,8 +160,19 @@ Value loadFixture(const Value& fixture) {
 }
 
 Value getVersion() {
-    state();
-    return QKSettingsFile::read(kVersionNumberKey);
+    auto s = state();
+    Value stored = QKSettingsFile::read(kVersionNumberKey);
+    if (stored.isNil() || (stored.isInteger() && stored.asNumber() >= 0)) return stored;
+    // Versions are whole numbers from 0 up, one per fixture. Anything else cannot be walked from (a
+    // huge negative one never reaches the target, a fraction misses every fixture), so it reads as
+    // no version: the launch runs the initial setup and stores the configured version over it.
+    if (!s->reportedInvalidVersion) {
+        s->reportedInvalidVersion = true;
+        QKErrorAnalytics::sendErrorMessage(
+            formatArgs("QKVersion: the stored data version is not a whole number >= 0 (got %s %s); read as no version",
+                       stored.typeName(), stored.toString()));
+    }
+    return {};
 }
 
 void setVersion(const Value& version) {

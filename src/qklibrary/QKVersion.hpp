@@ -8,6 +8,11 @@
 // ("QK-General", "Install") and each update ("QK-General", "Update") to analytics and records the
 // install time.
 //
+// A data version is a whole number from 0 up. A stored value that is anything else (a fraction, a
+// negative or text) is reported once per run and read as no version, so the launch runs the initial
+// setup and stores the configured version over it. The walk to a newer version costs one step per
+// fixture, however far apart the versions are; a target that is not finite raises.
+//
 // Settings: "QKVersionNumber" (the data version), "kLoggedVersion", "kAppInstallTime",
 // "kAppInstallLocalDateTime". A fixture or setup entry is a function, or a table {module, load} /
 // {module, init} naming a function of a module. A fixture answers true when it succeeded.
@@ -35,7 +40,7 @@ bool init();
 void forwardToVersion(double target);
 bool canForwardToVersion(double version);
 Value loadFixture(const Value& fixture);
-// The stored data version, or nothing.
+// The stored data version, or nothing (also for a stored value that is no version).
 Value getVersion();
 // Asserts a number, then writes and saves it.
 void setVersion(const Value& version);

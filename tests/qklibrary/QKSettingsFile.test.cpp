@@ -9,10 +9,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 
 #include "PersistenceTestSupport.hpp"
+#include "platform/system/Database.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKPersistence.hpp"
@@ -258,6 +261,43 @@ TEST(QKSettingsFile, AKilledWriterAlwaysLeavesAStateItWroteOrTheFirst) {
         }
         fs::remove_all(root);
     }
+}
+
+// --- Storage that another connection holds ---
+
+std::string storeFixture(const std::string& name) {
+    std::ifstream in(std::string(QK_FIXTURE_DIR) + "/store/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(QKSettingsFile, SettingsLockedByAnotherConnectionAreNeverOverwrittenWithDefaults) {
+    PersistenceEnv env("locked");
+    env.put("tables.db", storeFixture("tables-settings.db"));
+    env.put(QKTableToDisk::kMetadataDatabaseFileName, storeFixture("metadata-settings.db"));
+    env.restart();
+    // A second instance of the app holds "tables.db" past the busy time-out while this one starts.
+    Database other;
+    ASSERT_TRUE(other.open((env.documents() / "tables.db").string()));
+    ASSERT_TRUE(other.execute("BEGIN EXCLUSIVE"));
+    EXPECT_EQ(QKSettingsFile::read("state"), Value()) << "nothing could be read";
+    EXPECT_TRUE(env.reported("QKSettingsFile: 'QKSettingsFile.json' could not be read")) << env.errors();
+    QKSettingsFile::write("state", 1);
+    ASSERT_TRUE(other.execute("COMMIT"));
+    ASSERT_TRUE(other.close());
+
+    // Once the other instance lets go, this run's saves still leave the stored settings alone.
+    QKSettingsFile::write("state", 2);
+    env.engine().runtime().dispatchSystemEvent("applicationSuspend");
+    TablePtr stored = env.onDisk(kFile);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->get("state"), Value(7));
+    EXPECT_EQ(stored->get("kQKSfxEnabled"), Value(false));
+
+    env.restart();
+    EXPECT_EQ(QKSettingsFile::read("state"), Value(7));
+    QKSettingsFile::write("state", 3);
+    EXPECT_EQ(env.onDisk(kFile)->get("state"), Value(3));
 }
 
 }  // namespace

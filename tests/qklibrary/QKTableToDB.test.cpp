@@ -60,15 +60,20 @@ TEST(QKTableToDB, DamagedStorageReadsAsNothingWithAReport) {
     EXPECT_EQ(QKTableToDB::read("T.json"), nullptr);
     EXPECT_TRUE(env.reported("QKTableToDB: File 'T.json' is not a JSON file."));
 
-    // Not a database at all, then cut short.
-    for (const std::string& bytes : {std::string(4096, 'q'), std::string("SQLite format 3\0", 16)}) {
-        env.put("tables.db", bytes);
+    // Not a database at all, then cut short: each is kept aside under the next free name and a new
+    // database takes the writes.
+    const std::string damaged[] = {std::string(4096, 'q'), std::string("SQLite format 3\0", 16)};
+    for (std::size_t i = 0; i < std::size(damaged); ++i) {
+        SCOPED_TRACE(i);
+        env.put("tables.db", damaged[i]);
         env.clearLog();
         TablePtr t;
         EXPECT_NO_THROW(t = QKTableToDB::read("T.json"));
         EXPECT_EQ(t, nullptr);
-        EXPECT_TRUE(env.reported("TableToDB: establish_connection to")) << env.errors();
-        EXPECT_FALSE(QKTableToDB::write(Table::make({{"v", 2}}), "T.json"));
+        EXPECT_TRUE(env.reported("TableToDB: database '")) << env.errors();
+        EXPECT_EQ(env.contentOf("tables.db.damaged-" + std::to_string(i + 1)), damaged[i]);
+        EXPECT_TRUE(QKTableToDB::write(Table::make({{"v", 2}}), "T.json"));
+        EXPECT_EQ(QKTableToDB::read("T.json")->get("v"), Value(2));
     }
 }
 

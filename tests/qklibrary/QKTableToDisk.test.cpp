@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 #include "PersistenceTestSupport.hpp"
 #include "platform/Json.hpp"
 #include "platform/system/Database.hpp"
 #include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKSettingsFile.hpp"
 #include "qklibrary/QKTableToDB.hpp"
 #include "qklibrary/QKTableToFile.hpp"
 
@@ -32,6 +37,21 @@ std::optional<std::string> rowContent(const fs::path& dir, const std::string& na
     DbRows rows = db.query("select content from tabletodb where file = ?", {Value(name)});
     if (!rows || rows.rows.empty()) return std::nullopt;
     return rows.rows.front()->get("content").stringOr("");
+}
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(QK_FIXTURE_DIR) + "/store/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The documents folder of a device as the fixtures left it: "tables.db" and the metadata database;
+// the run starts again over it, so that nothing of the folder before is held in memory.
+void launchOver(PersistenceEnv& env, const std::string& tables, const std::string& metadata) {
+    if (!tables.empty()) env.put("tables.db", fixture(tables));
+    if (!metadata.empty()) env.put(QKTableToDisk::kMetadataDatabaseFileName, fixture(metadata));
+    env.restart();
+    env.clearLog();
 }
 
 std::string recordedFor(BaseDirectory dir, const std::string& name) {
@@ -95,8 +115,8 @@ TEST(QKTableToDisk, OneRowPerNameNamingThePrimary) {
     EXPECT_EQ(QKTableToDisk::getMetadataDatabaseFilename(), "QKTableToDiskMetadata.db");
     EXPECT_EQ(QKTableToDisk::read("A.json")->get("v"), Value(2));
 
-    // A metadata database that cannot be opened: no list, and reads fall back.
-    env.put("QKTableToDiskMetadata.db", std::string(4096, 'x'), BaseDirectory::Temporary);
+    // A metadata database that cannot be opened (a folder stands in its place): no list.
+    fs::create_directories(env.pathOf("QKTableToDiskMetadata.db", BaseDirectory::Temporary));
     env.clearLog();
     EXPECT_FALSE(QKTableToDisk::getAllMetadata(BaseDirectory::Temporary));
     EXPECT_TRUE(env.reported("QKTableToDiskMetadata: establish_connection to"));
@@ -193,21 +213,23 @@ TEST(QKTableToDisk, ANameThatLeavesItsDirectoryWritesNothing) {
     }
 }
 
-TEST(QKTableToDisk, ACorruptDatabaseReadsAsNothingAndRecordsNoNewName) {
+TEST(QKTableToDisk, ADatabaseThatIsNoDatabaseIsMovedAsideAndTheStoreGoesOn) {
     PersistenceEnv env("failed-primary");
     QKTableToDisk::write(Table::make({{"v", 1}}), "Stored.json");
     QKTableToDisk::write(Table::make({{"v", 1}}), "Kept.json", BaseDirectory::Caches);
     // tables.db of the documents turns into something that is not a database.
-    env.put("tables.db", std::string(8192, '\x5a'));
+    const std::string garbage(8192, '\x5a');
+    env.put("tables.db", garbage);
     env.clearLog();
-    EXPECT_FALSE(QKTableToDisk::write(Table::make({{"v", 1}}), "Never.json"));
-    EXPECT_TRUE(env.reported("TableToDB: establish_connection to")) << env.errors();
-    EXPECT_EQ(recordedFor(kDocs, "Never.json"), "");
-    // Reading a name it held is nothing, reported, never an exception.
-    env.clearLog();
+    // Reading a name it held is nothing, reported, never an exception; the file is kept aside.
     EXPECT_NO_THROW(EXPECT_EQ(QKTableToDisk::read("Stored.json"), nullptr));
-    EXPECT_TRUE(env.reported("TableToDB: establish_connection to"));
+    EXPECT_TRUE(env.reported("TableToDB: database '")) << env.errors();
     EXPECT_TRUE(env.reported("QKTableToDisk: read for 'Stored.json' failed with saved module 'qklibrary.QKTableToDB'"));
+    EXPECT_EQ(env.contentOf("tables.db.damaged-1"), garbage);
+    // A new database takes the writes.
+    EXPECT_TRUE(QKTableToDisk::write(Table::make({{"v", 2}}), "Never.json"));
+    EXPECT_EQ(recordedFor(kDocs, "Never.json"), "qklibrary.QKTableToDB");
+    EXPECT_EQ(QKTableToDisk::read("Never.json")->get("v"), Value(2));
     EXPECT_EQ(QKTableToDisk::read("Kept.json", BaseDirectory::Caches)->get("v"), Value(1));
 }
 
@@ -259,6 +281,153 @@ TEST(QKTableToDisk, TheModuleAnswersDynamicCalls) {
     for (const char* name : {"QKTableToDB", "QKTableToFile", "QKTableToDiskCommon", "QKSettingsFile", "QKHighScoresManager",
                              "QKDB", "ExternalLibraries.SQLitePersistent", "ExternalLibraries.SQLBuilder"})
         EXPECT_TRUE(QKRequire::require(std::string("qklibrary.") + name).isTable()) << name;
+}
+
+TEST(QKTableToDisk, AMetadataRowNamingNoBackendIsReportedAndThePrimaryAnswers) {
+    // A row that names the facade itself once recursed until the stack overflowed; one naming the
+    // settings store made the settings store read itself while it was loading.
+    struct Case {
+        const char* metadata;
+        const char* named;
+    };
+    for (const Case& c : {Case{"metadata-names-the-facade.db", "qklibrary.QKTableToDisk"},
+                          Case{"metadata-names-the-settings-store.db", "qklibrary.QKSettingsFile"}}) {
+        SCOPED_TRACE(c.metadata);
+        PersistenceEnv env("named-no-backend");
+        launchOver(env, "tables-settings.db", c.metadata);
+        EXPECT_EQ(QKSettingsFile::read("state"), Value(7));
+        EXPECT_TRUE(
+            env.reported(std::string("QKTableToDiskMetadata: Invalid module for 'QKSettingsFile.json': ") + c.named))
+            << env.errors();
+        // The next save names the primary again.
+        QKSettingsFile::write("state", 8);
+        EXPECT_EQ(recordedFor(kDocs, "QKSettingsFile.json"), "qklibrary.QKTableToDB");
+    }
+}
+
+TEST(QKTableToDisk, ADamagedOrEmptiedMetadataDatabaseLosesNoTable) {
+    struct Case {
+        const char* metadata;
+        bool damaged;
+    };
+    for (const Case& c : {Case{"metadata-damaged.db", true}, Case{"metadata-emptied.db", false}}) {
+        SCOPED_TRACE(c.metadata);
+        PersistenceEnv env("metadata-lost");
+        launchOver(env, "tables-settings.db", c.metadata);
+        // The settings are still in "tables.db": the primary answers when no backend is recorded.
+        EXPECT_EQ(QKSettingsFile::read("state"), Value(7));
+        EXPECT_EQ(QKSettingsFile::read("kQKSfxEnabled", true), Value(false));
+        QKSettingsFile::write("state", 8);
+        EXPECT_TRUE(QKTableToDisk::write(Table::make({{"v", 1}}), "Other.json"));
+        env.restart();
+        EXPECT_EQ(QKSettingsFile::read("state"), Value(8));
+        ASSERT_TRUE(QKTableToDisk::read("Other.json"));
+        EXPECT_EQ(recordedFor(kDocs, "Other.json"), "qklibrary.QKTableToDB");
+        const fs::path aside = env.pathOf(std::string(QKTableToDisk::kMetadataDatabaseFileName) + ".damaged-1");
+        EXPECT_EQ(fs::exists(aside), c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(env.contentOf(aside.filename().string()), fixture(c.metadata)) << "kept as it was";
+        }
+    }
+}
+
+TEST(QKTableToDisk, ADamagedTablesDatabaseIsMovedAsideAndANewOneTakesTheWrites) {
+    struct Case {
+        const char* tables;
+        Value state;  // what the settings store loads from it
+    };
+    // One whose header SQLite refuses at once; one whose header is whole but whose index is not, which
+    // SQLite finds only on the first look-up; one whose schema no longer makes `id` the row id, which
+    // SQLite takes as sound while no update reaches the stored row.
+    for (const Case& c : {Case{"tables-damaged-header.db", {}}, Case{"tables-damaged-page.db", {}},
+                          Case{"tables-damaged-schema.db", 7}}) {
+        SCOPED_TRACE(c.tables);
+        const std::string tables = c.tables;
+        PersistenceEnv env("tables-damaged");
+        launchOver(env, tables, "metadata-settings.db");
+        // What cannot be read is lost for this store (the file is kept), and the settings start empty.
+        EXPECT_EQ(QKSettingsFile::read("state"), c.state);
+        QKSettingsFile::write("state", 9);
+        EXPECT_TRUE(env.reported("TableToDB: database '")) << env.errors();
+        EXPECT_TRUE(QKTableToDisk::write(Table::make({{"v", 1}}), "Other.json"));
+        env.restart();
+        EXPECT_EQ(QKSettingsFile::read("state"), Value(9));
+        TablePtr other = QKTableToDisk::read("Other.json");
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->get("v"), Value(1));
+        EXPECT_EQ(env.contentOf("tables.db.damaged-1"), fixture(tables)) << "the damaged file is kept as it was";
+    }
+}
+
+TEST(QKTableToDisk, ATableHeldByAnotherConnectionCouldNotBeReadWhichIsNotAbsent) {
+    PersistenceEnv env("held");
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"v", "db"}}), "T.json"));
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"seed", 1}}), "Seed.json", BaseDirectory::Caches));
+    // An older JSON copy from before the database is no answer while the newer row cannot be read.
+    env.put("T.json", R"({"v": "old json"})");
+    Database other;
+    ASSERT_TRUE(other.open((env.documents() / "tables.db").string()));
+    ASSERT_TRUE(other.execute("BEGIN EXCLUSIVE"));
+    env.clearLog();
+    QKTableToDisk::TableRead held = QKTableToDisk::readResult("T.json");
+    EXPECT_TRUE(held.isUnreadable());
+    EXPECT_EQ(held.table, nullptr);
+    EXPECT_TRUE(env.reported("QKTableToDB: 'T.json' could not be read")) << env.errors();
+    EXPECT_TRUE(env.reported("QKTableToDisk: 'T.json' could not be read with module 'qklibrary.QKTableToDB'"));
+    // Nor is a default copied over a name that could not be read.
+    const QKTableToDisk::TableLocation seed{"Seed.json", BaseDirectory::Caches};
+    EXPECT_TRUE(QKTableToDisk::readResult("New.json", kDocs, seed).isUnreadable());
+    EXPECT_EQ(recordedFor(kDocs, "New.json"), "");
+
+    ASSERT_TRUE(other.execute("COMMIT"));
+    EXPECT_EQ(QKTableToDisk::read("T.json")->get("v"), Value("db"));
+    QKTableToDisk::TableRead copied = QKTableToDisk::readResult("New.json", kDocs, seed);
+    ASSERT_TRUE(copied.isFound());
+    EXPECT_EQ(copied.table->get("seed"), Value(1));
+    EXPECT_EQ(recordedFor(kDocs, "New.json"), "qklibrary.QKTableToDB");
+}
+
+// A fuzz driver over stored files: the settings of a device with a few bytes of "tables.db" or of the
+// metadata database changed. Whatever the damage, a read ends without raising, and a write either is
+// read back or is reported as failed; never a write that answers true while the table is lost.
+TEST(QKTableToDisk, AStoreWithChangedBytesNeverStopsTheStore) {
+    constexpr int kRuns = 120;
+    const char* seedText = std::getenv("QK_STORE_FUZZ_SEED");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : 20261229u;
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (rerun with QK_STORE_FUZZ_SEED=" + std::to_string(seed) + ")");
+    std::mt19937 random(seed);
+    const std::string files[] = {"tables-settings.db", "metadata-settings.db"};
+    PersistenceEnv env("fuzz");
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const bool metadata = run % 2 == 1;
+        std::string bytes = fixture(files[metadata]);
+        const int changes = std::uniform_int_distribution<int>(1, 4)(random);
+        for (int i = 0; i < changes; ++i) {
+            const auto at = std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(random);
+            bytes[at] = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(random));
+        }
+        for (const auto& entry : fs::directory_iterator(env.documents())) fs::remove_all(entry.path());
+        env.put("tables.db", metadata ? fixture("tables-settings.db") : bytes);
+        env.put(QKTableToDisk::kMetadataDatabaseFileName, metadata ? bytes : fixture("metadata-settings.db"));
+        env.restart();
+        env.clearLog();
+        QKTableToDisk::TableRead found = QKTableToDisk::TableRead::absent();
+        ASSERT_NO_THROW(found = QKTableToDisk::readResult("QKSettingsFile.json"));
+        EXPECT_FALSE(found.isUnreadable()) << found.reason;
+        if (metadata) {
+            ASSERT_TRUE(found.isFound()) << "the settings are whole in tables.db";
+            EXPECT_EQ(found.table->get("state"), Value(7));
+        }
+        if (!QKTableToDisk::write(Table::make({{"run", run}}), "QKSettingsFile.json")) {
+            // Damage that only refuses writes (a header that makes the file read-only) is reported.
+            EXPECT_TRUE(env.reported("TableToDB:")) << env.errors();
+            continue;
+        }
+        TablePtr again = QKTableToDisk::read("QKSettingsFile.json");
+        ASSERT_TRUE(again) << env.errors();
+        EXPECT_EQ(again->get("run"), Value(run));
+    }
 }
 
 }  // namespace

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "ServicesTestSupport.hpp"
+#include "platform/Json.hpp"
 #include "platform/Log.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
+#include "qklibrary/QKTableToDisk.hpp"
 
 namespace qk {
 namespace {
@@ -43,6 +48,23 @@ protected:
             ran.push_back(name);
             return Values{Value(answer)};
         });
+    }
+
+    // Stores a settings table of the fixtures as the app keeps it, and starts the next launch over it.
+    void launchOverStoredSettings(const std::string& fixture) {
+        std::ifstream in(std::string(QK_FIXTURE_DIR) + "/store/" + fixture, std::ios::binary);
+        ASSERT_TRUE(in) << fixture;
+        std::optional<Value> settings = json::decode(std::string(std::istreambuf_iterator<char>(in), {}));
+        ASSERT_TRUE(settings && settings->isTable()) << fixture;
+        ASSERT_TRUE(QKTableToDisk::write(settings->asTable(), QKSettingsFile::kFileName));
+        restart();
+    }
+
+    static int errorsContaining(const ScopedLogCapture& log, std::string_view fragment) {
+        int n = 0;
+        for (const auto& line : log.lines())
+            n += line.level == LogLevel::Error && line.text.find(fragment) != std::string::npos;
+        return n;
     }
 
     TablePtr config = Table::make({{"version", 1}, {"fixtures", Value(Table::make())}});
@@ -148,6 +170,65 @@ TEST_F(VersionTest, MisuseRaisesTheSystemsMessages) {
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), "ERROR : QKVersion : init - QKVersionConfig not found!");
     }
+}
+
+TEST_F(VersionTest, AStoredVersionThatIsNoWholeNumberIsReportedOnceAndReadAsNoVersion) {
+    config->set("version", 3);
+    config->set("initialSetup", Value(Table::list({Value(fixture("setup", true))})));
+    for (int n = 1; n <= 3; ++n)
+        config->get("fixtures").asTable()->set(n, Value(fixture("fixture " + std::to_string(n), true)));
+    // Walked from as versions, these would hang the launch, save the settings ten million times, skip
+    // every fixture to store 3.5, or raise at every launch.
+    for (const char* stored : {"settings-version-minus-1e300.json", "settings-version-minus-1e7.json",
+                               "settings-version-one-half.json", "settings-version-text.json"}) {
+        SCOPED_TRACE(stored);
+        launchOverStoredSettings(stored);
+        ran.clear();
+        ScopedLogCapture log;
+        EXPECT_FALSE(QKVersion::init());
+        EXPECT_EQ(QKVersion::getVersion(), Value(3));
+        EXPECT_EQ(ran, (std::vector<std::string>{"setup"}));
+        EXPECT_FALSE(QKVersion::isFirstSession()) << "the app ran before: its logged version is stored";
+        EXPECT_TRUE(hits(log).empty());
+        EXPECT_EQ(errorsContaining(log, "QKVersion: the stored data version"), 1);
+
+        restart();
+        ScopedLogCapture next;
+        EXPECT_TRUE(QKVersion::init());
+        EXPECT_EQ(QKVersion::getVersion(), Value(3));
+        EXPECT_EQ(errorsContaining(next, "QKVersion"), 0);
+    }
+}
+
+TEST_F(VersionTest, AWalkOverAWideGapCostsOneStepPerFixture) {
+    constexpr double kFar = 1e12;
+    QKSettingsFile::write("QKVersionNumber", Value(1));
+    QKSettingsFile::write("kLoggedVersion", Value("1.0"));
+    config->set("version", kFar);
+    TablePtr fixtures = config->get("fixtures").asTable();
+    fixtures->set(2, Value(fixture("two", true)));
+    fixtures->set(kFar / 2, Value(fixture("half way", false)));
+    fixtures->set(kFar, Value(fixture("last", true)));
+    ScopedLogCapture log;
+    EXPECT_TRUE(QKVersion::init());
+    EXPECT_EQ(ran, (std::vector<std::string>{"two", "half way"}));
+    EXPECT_EQ(QKVersion::getVersion(), Value(kFar / 2 - 1)) << "the steps before the failing fixture are done";
+    EXPECT_TRUE(log.contains("Fixture #500000000000 failed!"));
+
+    ran.clear();
+    fixtures->set(kFar / 2, Value(fixture("half way again", true)));
+    restart();
+    EXPECT_TRUE(QKVersion::init());
+    EXPECT_EQ(ran, (std::vector<std::string>{"half way again", "last"}));
+    EXPECT_EQ(QKVersion::getVersion(), Value(kFar));
+
+    // Without fixtures the walk is a single step to the target.
+    ran.clear();
+    config->set("version", kFar * 3);
+    restart();
+    EXPECT_TRUE(QKVersion::init());
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(QKVersion::getVersion(), Value(kFar * 3));
 }
 
 }  // namespace

@@ -18,11 +18,15 @@ namespace qk {
 namespace sqlite_code {
 inline constexpr int Ok = 0;
 inline constexpr int Error = 1;
+inline constexpr int Perm = 3;
 inline constexpr int Busy = 5;
 inline constexpr int Locked = 6;
+inline constexpr int NoMem = 7;
 inline constexpr int ReadOnly = 8;
+inline constexpr int IoErr = 10;
 inline constexpr int Corrupt = 11;
 inline constexpr int CantOpen = 14;
+inline constexpr int Protocol = 15;
 inline constexpr int Constraint = 19;
 inline constexpr int Mismatch = 20;
 inline constexpr int Misuse = 21;

@@ -26,7 +26,8 @@ std::string lowerCase(std::string text) {
 }
 
 [[noreturn]] void execFailed(const DbResult& result) {
-    throw Error(formatArgs("exec failed: %d - %s", result.primaryCode(), describeResultCode(result.code)));
+    throw DatabaseError(formatArgs("exec failed: %d - %s", result.primaryCode(), describeResultCode(result.code)),
+                        result.code);
 }
 
 void checkName(const Value& name, const std::string& declaration) {
@@ -174,7 +175,9 @@ Database& PersistentClass::establish_connection(const std::string& driver, const
     }
     auto db = std::make_shared<Database>();
     if (DbResult opened = db->open(path.empty() ? std::string(Database::kMemory) : path); !opened)
-        throw Error(formatArgs("Failed to establish_connection: Code: %s, Message: %s", std::to_string(opened.code), opened.message));
+        throw DatabaseError(formatArgs("Failed to establish_connection: Code: %s, Message: %s",
+                                       std::to_string(opened.code), opened.message),
+                            opened.code);
     map[path] = db;
     path_ = path;
     connected_ = true;

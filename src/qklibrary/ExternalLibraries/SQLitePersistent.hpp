@@ -9,8 +9,9 @@
 //
 // Connections: one per database file for the whole process, shared by the classes on that file and
 // reused by `establish_connection`; each class remembers the path it last connected to and reopens
-// it when a statement needs it. Every failure raises qk::Error with the system's message; callers
-// that must not fail (the table store) call these in protected calls.
+// it when a statement needs it. Every failure raises qk::Error with the system's message (a
+// DatabaseError, which also carries SQLite's result code); callers that must not fail (the table
+// store) call these in protected calls.
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,23 @@
 namespace qk {
 
 class PersistentClass;
+
+// A failed connection or statement: the system's message, and SQLite's result code (extended codes
+// kept), so that a caller can tell a busy or damaged database from other failures.
+class DatabaseError : public Error {
+public:
+    DatabaseError(const std::string& message, int code) : Error(message), code_(code) {}
+    int code() const { return code_; }
+    int primaryCode() const { return code_ & 0xff; }
+    // The code behind any error: a DatabaseError's own, SQLite's generic error for the others.
+    static int codeOf(const Error& e) {
+        const auto* database = dynamic_cast<const DatabaseError*>(&e);
+        return database ? database->code() : sqlite_code::Error;
+    }
+
+private:
+    int code_;
+};
 
 // An object of a persistent class: its fields, whether its row exists, and the sub-objects of its
 // `has_many` lists waiting for its next save.
@@ -116,14 +134,15 @@ public:
     std::string sql_create;
 
     // --- Connections ---
-    // Raises "Failed to establish_connection: Code: %s, Message: %s". "" opens an in-memory database.
+    // Raises "Failed to establish_connection: Code: %s, Message: %s" (a DatabaseError when SQLite
+    // refused the file). "" opens an in-memory database.
     Database& establish_connection(const std::string& driver = kDriver, const std::string& path = {});
     // Finalises the open statements and closes; OK without an open connection.
     int close_connection();
     Database* connection() const;
 
     // --- Statements ---
-    // Raises "exec failed: %d - %s".
+    // Raises "exec failed: %d - %s" (a DatabaseError).
     int execute(const std::string& sql);
     RowIterator nrows(const std::string& sql);
     ObjectIterator find_by_sql(const std::string& sql);
