@@ -113,7 +113,7 @@ bool write(const TablePtr& table, std::string_view name, BaseDirectory directory
             // update must change its row, and a new row must be found again as a read will look it
             // up; otherwise this database is damaged like the others.
             const Database* db = cls.connection();
-            const bool stored = found ? db && db->changes() == 1 : [&] {
+            const bool stored = found ? db && db->changes() == 1 : [&, &file = file] {
                 PersistentObjectPtr back = cls.find_by("file", Value(file)).next();
                 return back && back->field("content") == Value(text);
             }();
