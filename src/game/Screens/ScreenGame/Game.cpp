@@ -168,7 +168,6 @@ void Game::onStop() {
     timers().stopAllTimers();
     QKNotification::shared()->notify(Value(GameConstants::kGameObjectNotifications.stop));
     systemEvents_.reset();
-    // The chronometer's last event still sets the time.
     chronometer->stop();
     chronometerEvents_.reset();
     notifications_.reset();
