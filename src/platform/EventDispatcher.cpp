@@ -29,6 +29,27 @@ bool EventDispatcher::addEventListener(const std::string& name, const TablePtr& 
     return true;
 }
 
+Subscription EventDispatcher::listen(const std::string& name, const Function& listener) {
+    if (!addEventListener(name, listener)) return {};
+    return subscriptionOf(name);
+}
+
+Subscription EventDispatcher::listen(const std::string& name, const TablePtr& listener) {
+    if (!addEventListener(name, listener)) return {};
+    return subscriptionOf(name);
+}
+
+// The entry just added, the last of its list. The subscription removes that entry only: once it has
+// been removed by hand, the same listener added again is an entry of its own.
+Subscription EventDispatcher::subscriptionOf(const std::string& name) {
+    const std::weak_ptr<Entry> entry = listeners_.at(name)->back();
+    return Subscription(lifetime_.weakRef(this), [name, entry](EventDispatcher& dispatcher) {
+        const auto mine = entry.lock();
+        if (!mine || mine->removed) return;
+        dispatcher.removeEntry(name, [&mine](const Entry& e) { return &e == mine.get(); });
+    });
+}
+
 bool EventDispatcher::removeEventListener(const std::string& name, const Function& listener) {
     return removeEntry(name, [&](const Entry& e) { return !e.table && e.listener == listener; });
 }

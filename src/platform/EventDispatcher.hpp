@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
 
 namespace qk {
@@ -20,8 +21,17 @@ namespace qk {
 // event, as (table, event), in the same walk and order as the functions; a table without such a
 // function is passed over. Functions and tables are kept apart: asking about one never finds the
 // other. The dispatcher holds its listeners strongly.
+//
+// `listen` is the typed face: it adds a listener as addEventListener does and answers the
+// Subscription that removes that entry (the dispatcher is held weakly: one that has gone first is
+// forgotten). The add and remove pairs stay beside it for the dynamic interface.
 class EventDispatcher {
 public:
+    // Adds the listener and answers the subscription of its entry. A listener that is there already
+    // keeps its entry, which the answer (empty) does not own. Raises for a nil listener.
+    Subscription listen(const std::string& name, const Function& listener);
+    Subscription listen(const std::string& name, const TablePtr& listener);
+
     // Adding the same function twice for one name keeps one entry. Answers false when it was there.
     bool addEventListener(const std::string& name, const Function& listener);
     // Answers whether the listener was there.
@@ -48,12 +58,15 @@ private:
         bool removed = false;
     };
     bool removeEntry(const std::string& name, const std::function<bool(const Entry&)>& matches);
+    Subscription subscriptionOf(const std::string& name);
     using List = std::vector<std::shared_ptr<Entry>>;
     // A dispatch holds the list it walks as its snapshot; a change made meanwhile copies the list
     // first, so a dispatch with no change in between copies nothing.
     using ListPtr = std::shared_ptr<List>;
     List& writable(ListPtr& list);
     std::unordered_map<std::string, ListPtr> listeners_;
+    // Last, so that it goes first.
+    Lifetime lifetime_;
 };
 
 }  // namespace qk

@@ -126,6 +126,12 @@ void QKBackKeyListeners::insertBackKeyListener(const Function& listener, std::si
     stack_.insert(stack_.begin() + static_cast<std::ptrdiff_t>(position - 1), listener);
 }
 
+Subscription QKBackKeyListeners::insert(const Function& listener, std::size_t position) {
+    insertBackKeyListener(listener, position);
+    return Subscription(std::static_pointer_cast<QKBackKeyListeners>(shared_from_this()),
+                        [listener](QKBackKeyListeners& stack) { stack.removeFirst(listener); });
+}
+
 void QKBackKeyListeners::removeFirst(const Function& listener) {
     auto found = std::find(stack_.begin(), stack_.end(), listener);
     if (found != stack_.end()) stack_.erase(found);

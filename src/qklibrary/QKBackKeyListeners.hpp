@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
 #include "qklibrary/QKFeatures.hpp"
 
@@ -59,6 +60,9 @@ public:
     void addBackKeyListener(const Function& listener);
     // Inserts at a 1-based position, 1 being the top; the entries from there move down.
     void insertBackKeyListener(const Function& listener, std::size_t position = 1);
+    // `insertBackKeyListener` with a Subscription: ending it removes the first occurrence of the
+    // listener counted from the top, as removeBackKeyListener does (the stack is held weakly).
+    Subscription insert(const Function& listener, std::size_t position = 1);
     // Removes the first occurrence counted from the top; without a listener, clears the stack.
     void removeBackKeyListener(const Function& listener = {});
     // The exit confirmation at the bottom, or on top.

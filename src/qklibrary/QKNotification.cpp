@@ -64,6 +64,12 @@ private:
     std::unordered_set<const void*> set_;
 };
 
+// An entry a subscription added: the path of its node from the root, and the entry itself.
+struct Added {
+    std::vector<std::string> path;
+    std::weak_ptr<Entry> entry;
+};
+
 struct Parsed {
     bool signalAlone = false;
     std::string signal;
@@ -110,7 +116,9 @@ Parsed parseArguments(Value first, const Value& second, const Value& third) {
 
 class SignalTree {
 public:
-    void registerArguments(const Value& first, const Value& second, const Value& third) {
+    // Registers as `register` does; the entries made are appended to `added` when it is given.
+    void registerArguments(const Value& first, const Value& second, const Value& third,
+                           std::vector<Added>* added = nullptr) {
         Parsed parsed = parseArguments(first, second, third);
         if (parsed.signalAlone) {
             if (kernel::isDebug()) {
@@ -118,7 +126,37 @@ public:
             }
             return;
         }
-        registerDefinition(*root_, parsed.definition, parsed.observer);
+        std::vector<std::string> path;
+        registerDefinition(*root_, parsed.definition, parsed.observer, added, path);
+    }
+
+    // Takes off the entries a subscription added, each from the node it was added to if that node is
+    // still in the tree. The walk at each node is deregister's: from the last slot down, removing the
+    // entry and the pairs whose method has gone, and a node left empty leaves the tree.
+    void removeAdded(const std::vector<Added>& added) {
+        for (const Added& item : added) {
+            const EntryPtr mine = item.entry.lock();
+            if (!mine) continue;
+            std::vector<NodePtr> nodes{root_};
+            for (const std::string& name : item.path) {
+                auto found = nodes.back()->children.find(name);
+                if (found == nodes.back()->children.end()) break;
+                nodes.push_back(found->second);
+            }
+            if (nodes.size() != item.path.size() + 1) continue;
+            std::vector<EntryPtr>& entries = nodes.back()->entries;
+            if (std::find(entries.begin(), entries.end(), mine) == entries.end()) continue;
+            for (std::size_t i = entries.size(); i >= 1; --i) {
+                if (i > entries.size()) continue;
+                const Entry& entry = *entries[i - 1];
+                if (entries[i - 1] == mine || (entry.pair && entry.method.expired())) removeAt(entries, i - 1);
+            }
+            for (std::size_t level = item.path.size(); level >= 1; --level) {
+                const NodePtr& node = nodes[level];
+                if (!node->entries.empty() || !node->children.empty()) break;
+                nodes[level - 1]->children.erase(item.path[level - 1]);
+            }
+        }
     }
 
     void deregisterArguments(const Value& first, const Value& second, const Value& third) {
@@ -247,9 +285,11 @@ private:
         return Value(list);
     }
 
-    void registerDefinition(Node& node, const TablePtr& definition, const Value& observer) {
+    void registerDefinition(Node& node, const TablePtr& definition, const Value& observer, std::vector<Added>* added,
+                            std::vector<std::string>& path) {
         for (const auto& [key, value] : definition->entries()) {
-            NodePtr& slot = node.children[signalText(key)];
+            const std::string name = signalText(key);
+            NodePtr& slot = node.children[name];
             if (!slot) slot = std::make_shared<Node>();
             NodePtr child = slot;
             if (isMethod(value)) {
@@ -268,9 +308,16 @@ private:
                     }
                     return;
                 }
+                if (added) {
+                    path.push_back(name);
+                    added->push_back(Added{path, entry});
+                    path.pop_back();
+                }
                 child->entries.push_back(std::move(entry));
             } else if (value.isTable()) {
-                registerDefinition(*child, value.asTable(), observer);
+                path.push_back(name);
+                registerDefinition(*child, value.asTable(), observer, added, path);
+                path.pop_back();
             } else {
                 kernel::warnWithTrace("QKNotification :: register :: Warning :: Invalid listener definition table.");
             }
@@ -365,7 +412,7 @@ Function QKNotification::signal(const Value& hub, const Function& operation, con
     });
 }
 
-void QKNotification::register_(const Value& first, const Value& second, const Value& third) {
+void QKNotification::warnOfDeadPair(const Value& first, const Value& second, const Value& third) const {
     // The argument is the function's only holder: it goes when the caller's expression ends, and the
     // pair, which holds it weakly, goes with it before it is ever called.
     if (kernel::isDebug() && !second.isNil() && third.isFunction() && third.asFunction().holders() == 1) {
@@ -373,7 +420,24 @@ void QKNotification::register_(const Value& first, const Value& second, const Va
                               " has a method function that nothing else holds: it is dead at once and never called."
                               " Keep the function alive, or register a method name or a member's method.");
     }
+}
+
+void QKNotification::register_(const Value& first, const Value& second, const Value& third) {
+    warnOfDeadPair(first, second, third);
     tree_->registerArguments(first, second, third);
+}
+
+Subscription QKNotification::subscribe(const Value& first, const Value& second, const Value& third) {
+    warnOfDeadPair(first, second, third);
+    std::vector<notification::Added> added;
+    tree_->registerArguments(first, second, third, &added);
+    if (added.empty()) return {};
+    return Subscription(std::weak_ptr<notification::SignalTree>(tree_),
+                        [added = std::move(added)](notification::SignalTree& tree) { tree.removeAdded(added); });
+}
+
+Subscription QKNotification::subscribe(const std::string& signal, const Function& listener) {
+    return subscribe(Value(signal), Value(listener));
 }
 
 void QKNotification::deregister(const Value& first, const Value& second, const Value& third) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
 
 namespace qk {
@@ -71,6 +72,14 @@ public:
     // The same forms remove matching entries; (signal) alone is the deprecated form of
     // `deregisterAll`.
     void deregister(const Value& first, const Value& second = {}, const Value& third = {});
+    // `register_` with a Subscription: the same forms make the same entries, and the answer removes
+    // exactly those (the hub is held weakly). Ending it walks each entry's node as `deregister`
+    // does, so the slots left are the ones `deregister` would leave. Nothing registered (a signal
+    // alone, an invalid definition) gives an empty subscription.
+    Subscription subscribe(const Value& first, const Value& second = {}, const Value& third = {});
+    // The typed face of the plain form: `listener` on one signal, called with (hub, payload ...).
+    Subscription subscribe(const std::string& signal, const Function& listener);
+
     // Delivers to the listeners of a signal or a path; answers their first results that are not nil
     // (false included), in call order.
     Values notify(const Value& signalOrPath, const Values& payload = {});
@@ -89,6 +98,8 @@ public:
     static const Function& memberMethod();
 
 private:
+    void warnOfDeadPair(const Value& first, const Value& second, const Value& third) const;
+
     std::shared_ptr<notification::SignalTree> tree_;
 };
 

@@ -88,6 +88,35 @@ TEST_F(BackKeyTest, StackOperations) {
     EXPECT_TRUE(s->stack().empty());
 }
 
+TEST_F(BackKeyTest, InsertAnswersASubscriptionThatTakesTheListenerOff) {
+    Function a = rec.make("A"), b = rec.make("B");
+    shared()->insertBackKeyListener(a);
+    {
+        Subscription top = shared()->insert(b);
+        EXPECT_EQ(shared()->stack(), (std::vector<Function>{b, a}));
+        back();
+        EXPECT_EQ(rec.calls, (Names{"B"}));
+    }
+    EXPECT_EQ(shared()->stack(), (std::vector<Function>{a}));
+
+    // Ending removes the first occurrence counted from the top, as removeBackKeyListener does.
+    Subscription below = shared()->insert(b, 2);
+    shared()->insertBackKeyListener(b);
+    EXPECT_EQ(shared()->stack(), (std::vector<Function>{b, a, b}));
+    below.reset();
+    EXPECT_EQ(shared()->stack(), (std::vector<Function>{a, b}));
+    EXPECT_THROW(static_cast<void>(shared()->insert(b, 4)), Error);
+    EXPECT_EQ(shared()->stack().size(), 2u);
+
+    // The stack is held weakly: an instance gone first is forgotten.
+    auto instance = QKBackKeyListeners::new_();
+    Subscription orphan = instance->insert(a);
+    instance.reset();
+    EXPECT_FALSE(orphan.isActive());
+    orphan.reset();
+    EXPECT_EQ(shared()->stack(), (std::vector<Function>{a, b}));
+}
+
 TEST_F(BackKeyTest, LocksAndBlockers) {
     auto other = QKBackKeyListeners::new_();
     other->gameObject()->start();

@@ -376,6 +376,103 @@ TEST_F(HubTest, CreateGivesOperationsThatMakeAnyObjectAHub) {
     EXPECT_TRUE(rec.calls.empty());
 }
 
+TEST_F(HubTest, EndingASubscriptionLeavesTheSlotsThatDeregisterWouldLeave) {
+    struct Case {
+        const char* label;
+        bool deadPair;  // a pair whose method has gone sits at the node; deregister sweeps it too
+        Names expected;
+    };
+    const Case cases[] = {
+        {"plain entries", false, Names{"C", "D", "A"}},
+        {"with a dead pair", true, Names{"D", "C", "A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Two hubs alike: one ends B's subscription, the other deregisters B.
+        Recorder bySubscription, byDeregister;
+        const auto ended = QKNotification::new_();
+        const auto deregistered = QKNotification::new_();
+        auto observer = Table::make();
+        Subscription subscription;
+        for (auto [h, r] : {std::pair{ended, &bySubscription}, std::pair{deregistered, &byDeregister}}) {
+            Function a = r->make("A"), b = r->make("B"), cc = r->make("C"), d = r->make("D");
+            h->register_("sig", a);
+            if (h == ended) {
+                subscription = h->subscribe("sig", b);
+            } else {
+                h->register_("sig", b);
+            }
+            if (c.deadPair) {
+                auto method = std::make_unique<Function>(r->make("dead"));
+                kernel::ScopedDebug quiet{false};
+                h->register_("sig", observer, *method);
+            }
+            h->register_("sig", cc);
+            h->register_("sig", d);
+            if (h == ended) {
+                subscription.reset();
+            } else {
+                h->deregister("sig", b);
+            }
+            EXPECT_EQ(h->listenerCount("sig"), 3u);
+            h->notify("sig");
+        }
+        EXPECT_EQ(bySubscription.calls, c.expected);
+        EXPECT_EQ(byDeregister.calls, c.expected);
+    }
+}
+
+TEST_F(HubTest, ASubscriptionOwnsOnlyTheEntryItMade) {
+    Function f = rec.make("f");
+    hub->register_("sig", f);
+    Subscription s = hub->subscribe("sig", f);
+    EXPECT_TRUE(s.isActive());
+    EXPECT_EQ(hub->listenerCount("sig"), 2u);
+    s.reset();
+    EXPECT_EQ(hub->listenerCount("sig"), 1u) << "the entry registered by hand stays";
+    hub->notify("sig");
+    EXPECT_EQ(rec.calls, (Names{"f"}));
+
+    // Dropped by deregisterAll and registered again by hand: not the subscription's entry.
+    Subscription again = hub->subscribe("other", f);
+    hub->deregisterAll("other");
+    hub->register_("other", f);
+    again.reset();
+    EXPECT_EQ(hub->listenerCount("other"), 1u);
+}
+
+TEST_F(HubTest, ADefinitionSubscribedForAnObserverComesOffWholeAndAHubGoneFirstIsForgotten) {
+    auto observer = Table::make();
+    Function finished = rec.make("finished");
+    auto definition = Table::make({{"kDealing", Table::make({{"kStarted", finished}, {"kFinished", finished}})}});
+    Subscription s = hub->subscribe(definition, observer);
+    hub->notify(Table::list({"kDealing", "kStarted"}));
+    EXPECT_EQ(rec.calls, (Names{"finished"}));
+    EXPECT_EQ(rec.args[0][0], Value(observer));
+    s.reset();
+    EXPECT_EQ(hub->listenerCount("kDealing"), 0u);
+    EXPECT_EQ(hub->listenerCount(Table::list({"kDealing", "kStarted"})), 0u);
+
+    // The subscription holds the hub weakly.
+    auto other = QKNotification::new_();
+    Subscription orphan = other->subscribe("sig", finished);
+    const std::weak_ptr<QKNotification> watch = other;
+    other.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_FALSE(orphan.isActive());
+    orphan.reset();
+
+    // Nothing registered, nothing owned; the forms raise and warn as register does.
+    {
+        kernel::ScopedDebug release{false};
+        EXPECT_FALSE(hub->subscribe("sig").isActive());
+    }
+    EXPECT_THROW(static_cast<void>(hub->subscribe("sig")), Error);
+    ScopedLogCapture log;
+    Subscription dead = hub->subscribe("sig", observer, rec.make("temporary"));
+    EXPECT_TRUE(log.contains("dead at once"));
+}
+
 TEST(HubShared, TheModuleHubIsOneHubForTheRunAndARunEndsWithItsEngine) {
     int calls = 0;
     const Function listener([&calls](const Values&) {

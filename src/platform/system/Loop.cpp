@@ -46,6 +46,7 @@ Loop::Loop(Runtime* runtime)
 }
 
 Loop::~Loop() {
+    lifetime_.end();
     platformTimers_->loop_ = nullptr;
     // Calls that outlive the loop through their handles are ended, never fired.
     for (auto& [key, call] : queue_) call->ended_ = true;
@@ -80,6 +81,11 @@ Loop::FrameHookId Loop::addFrameHook(std::function<void()> hook) {
     const FrameHookId id = nextHookId_++;
     writableHooks().push_back(Hook{id, std::make_shared<std::function<void()>>(std::move(hook))});
     return id;
+}
+
+Subscription Loop::listenFrames(std::function<void()> hook) {
+    const FrameHookId id = addFrameHook(std::move(hook));
+    return Subscription(lifetime_.weakRef(this), [id](Loop& loop) { loop.removeFrameHook(id); });
 }
 
 void Loop::removeFrameHook(FrameHookId id) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
 
 namespace qk {
@@ -110,10 +111,14 @@ public:
     // Steps 60 fps frames (the last one shorter when needed) until exactly `ms` more have passed.
     void runFor(double ms);
 
-    // Hooks run after every frame, in the order added; a hook may add or remove hooks.
+    // Hooks run after every frame, in the order added; a hook may add or remove hooks (one removed
+    // during a frame that has not been reached yet is skipped). Raises for an empty hook.
     using FrameHookId = std::uint64_t;
     FrameHookId addFrameHook(std::function<void()> hook);
     void removeFrameHook(FrameHookId id);
+    // The typed face: adds a hook as addFrameHook does and answers the subscription that removes it
+    // (the loop is held weakly: a loop that has gone first is forgotten).
+    Subscription listenFrames(std::function<void()> hook);
 
     // Delayed calls through the installed service (the platform's own unless replaced).
     Value performWithDelay(double delayMs, const Function& listener, int iterations = 1);
@@ -179,6 +184,8 @@ private:
 
     std::shared_ptr<PlatformTimers> platformTimers_;
     std::shared_ptr<TimerService> timers_;
+    // Last, so that it goes first: a hook released with the loop may end a subscription to it.
+    Lifetime lifetime_;
 };
 
 }  // namespace qk

@@ -57,12 +57,8 @@ std::shared_ptr<Card> Card::create(int skin, const std::string& suit, int value)
         {"gameObject",
          Value(Table::make({
              {"callbacks", Value(Table::make({
-                               {"onStart", Function::fromVoid([weak](const Values&) {
-                                    if (const auto c = weak.lock()) c->onStart();
-                                })},
-                               {"onStop", Function::fromVoid([weak](const Values&) {
-                                    if (const auto c = weak.lock()) c->onStop();
-                                })},
+                               {"onStart", Function::fromVoid(weakCall(weak, &Card::onStart))},
+                               {"onStop", Function::fromVoid(weakCall(weak, &Card::onStop))},
                            }))},
              {"notifications",
               Value(Table::make({{"pause", names.pause}, {"resume", names.resume}, {"stop", names.stop}}))},
@@ -71,22 +67,12 @@ std::shared_ptr<Card> Card::create(int skin, const std::string& suit, int value)
     card->skeleton_ = QKSkeleton::new_(config);
     card->skeleton_->group->setXScale(GameConstants::kCardScale.x);
     card->skeleton_->group->setYScale(GameConstants::kCardScale.y);
-
-    card->touchListener_ = Function([weak](const Values& args) -> Values {
-        const auto c = weak.lock();
-        return {Value(c ? c->touch(arg(args, 0)) : false)};
-    });
-    card->backListener_ = Function::fromVoid([weak](const Values& args) {
-        if (const auto c = weak.lock()) c->backChanged(arg(args, 1));
-    });
     return card;
 }
 
+// The subscriptions end with the card; a touch it holds gives the focus back.
 Card::~Card() {
-    if (!listening_ || !Engine::exists()) return;
-    skeleton_->group->removeEventListener("touch", touchListener_);
-    QKNotification::shared()->deregister(Value(kCardBackChanged), Value(backListener_));
-    releaseFocus();
+    if (listening_ && Engine::exists()) releaseFocus();
 }
 
 GroupPtr Card::group() const { return skeleton_->group; }
@@ -102,8 +88,14 @@ void Card::stop() {
 // Runs after the skeleton's own start (setup pose, frame driver).
 void Card::onStart() {
     if (!listening_) {
-        skeleton_->group->addEventListener("touch", touchListener_);
-        QKNotification::shared()->register_(Value(kCardBackChanged), Value(backListener_));
+        // A card that has gone is no longer touched: its listener answers false.
+        touches_ = skeleton_->group->listen(
+            "touch", Function([touch = weakCall(weak_from_this(), &Card::touch, false)](const Values& args) {
+                return Values{Value(touch(arg(args, 0)))};
+            }));
+        backChanges_ = QKNotification::shared()->subscribe(
+            kCardBackChanged, Function::fromVoid([backChanged = weakCall(weak_from_this(), &Card::backChanged)](
+                                                     const Values& args) { backChanged(arg(args, 1)); }));
         listening_ = true;
     }
     skeleton_->setAttachment("face", "cards/" + suit() + "_" + std::to_string(value()));
@@ -114,8 +106,8 @@ void Card::onStart() {
 
 void Card::onStop() {
     if (!listening_) return;
-    skeleton_->group->removeEventListener("touch", touchListener_);
-    QKNotification::shared()->deregister(Value(kCardBackChanged), Value(backListener_));
+    touches_.reset();
+    backChanges_.reset();
     listening_ = false;
     // A held touch would keep the focus on a card that no longer listens, and no other object
     // would get a touch again.
@@ -258,12 +250,13 @@ void Card::snapToPosition(Point pos, std::vector<std::function<void()>> callback
         const GroupPtr mine = g->parentPtr();
         target = mine ? mine->contentToLocal(content) : content;
     }
-    const std::weak_ptr<Card> weak = weak_from_this();
-    const Function arrived = Function::fromVoid([weak, callbacks = std::move(callbacks)](const Values&) {
+    // The callbacks run even when the card has gone; only the card's own mark needs the card.
+    const Function arrived = Function::fromVoid([setTransition = weakCall(weak_from_this(), &Card::setTransition),
+                                                 callbacks = std::move(callbacks)](const Values&) {
         for (const auto& callback : callbacks) {
             if (callback) callback();
         }
-        if (const auto c = weak.lock()) c->setTransition(Value());
+        setTransition(Value());
     });
     const auto tween = QKTransitionImproved::to(Value(g), Table::make({{"x", target.x},
                                                                        {"y", target.y},

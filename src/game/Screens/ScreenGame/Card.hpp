@@ -19,7 +19,8 @@
 //
 // Ownership: the card owns its skeleton object; the skeleton's group is the card's display group,
 // owned by the display parent the game puts it in (it may outlive the card). Every listener and hook
-// reaches the card through a weak pointer.
+// reaches the card through a weak call (`weakCall`), and the card's subscriptions take its listeners
+// off the group and the hub when it stops or goes.
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "game/Screens/ScreenGame/CardModel.hpp"
+#include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
 #include "platform/graphics/Geometry.hpp"
 #include "qkskeleton/QKSkeleton.hpp"
@@ -96,8 +98,9 @@ private:
 
     int skin_;
     QKSkeletonPtr skeleton_;
-    Function touchListener_;
-    Function backListener_;
+    // While started: "touch" on the group and "kCardBackChanged" on the hub.
+    Subscription touches_;
+    Subscription backChanges_;
     bool listening_ = false;
 };
 

@@ -8,7 +8,6 @@
 #include "game/GameMain.hpp"
 #include "game/Managers/SaveGameConfigsManager.hpp"
 #include "game/Screens/ScreenGame/Card.hpp"
-#include "platform/Engine.hpp"
 #include "platform/Error.hpp"
 #include "platform/OptionReader.hpp"
 #include "platform/system/Runtime.hpp"
@@ -71,16 +70,11 @@ std::shared_ptr<Game> Game::create(const TablePtr& config, Deck::CardFactory mak
     // The group owns its game object and so these hooks; they reach the game weakly, since the game
     // owns the group.
     const std::weak_ptr<Game> weak = game;
-    auto hook = [weak](void (Game::*member)()) {
-        return Function::fromVoid([weak, member](const Values&) {
-            if (const auto self = weak.lock()) ((*self).*member)();
-        });
-    };
     const TablePtr callbacks = Table::make({
-        {"onStart", hook(&Game::onStart)},
-        {"onStop", hook(&Game::onStop)},
-        {"onPause", hook(&Game::onPause)},
-        {"onResume", hook(&Game::onResume)},
+        {"onStart", Function::fromVoid(weakCall(weak, &Game::onStart))},
+        {"onStop", Function::fromVoid(weakCall(weak, &Game::onStop))},
+        {"onPause", Function::fromVoid(weakCall(weak, &Game::onPause))},
+        {"onResume", Function::fromVoid(weakCall(weak, &Game::onResume))},
     });
     QKGameObject::addFeaturesTo(Value(game->group_), Value(callbacks));
 
@@ -96,13 +90,8 @@ std::shared_ptr<Game> Game::create(const TablePtr& config, Deck::CardFactory mak
     return game;
 }
 
-Game::~Game() {
-    if (!Engine::exists()) return;
-    if (systemListener_) kernel::runtime().removeEventListener("system", systemListener_);
-    if (chronometerListener_) kernel::runtime().removeEventListener(kChronometerEvent, chronometerListener_);
-    if (notificationListener_)
-        QKNotification::shared()->deregister(Value(kGameNotification), Value(notificationListener_));
-}
+// The subscriptions end with the game.
+Game::~Game() = default;
 
 // --- Lifecycle ---
 
@@ -159,25 +148,16 @@ void Game::onStart() {
     resetVariables();
 
     const std::weak_ptr<Game> weak = weak_from_this();
-    systemListener_ = Function([weak](const Values& a) -> Values {
-        if (const auto self = weak.lock()) self->onSystemEvent(arg(a, 0));
-        return {};
-    });
-    kernel::runtime().addEventListener("system", systemListener_);
-    // Only this game's chronometer sets its time; any other chronometer of the app is not the game's.
-    chronometerListener_ = Function([weak](const Values& a) -> Values {
-        const auto self = weak.lock();
-        if (!self) return {};
-        const Value& event = arg(a, 0);
-        if (event["target"].as<QKChronometer>() == self->chronometer) self->time = event["time"].numberOr(self->time);
-        return {};
-    });
-    kernel::runtime().addEventListener(kChronometerEvent, chronometerListener_);
-    notificationListener_ = Function([weak](const Values& a) -> Values {
-        if (const auto self = weak.lock()) self->onGameNotification(arg(a, 1));
-        return {};
-    });
-    QKNotification::shared()->register_(Value(kGameNotification), Value(notificationListener_));
+    // Events carry the event first; hub signals carry the hub, then the payload.
+    systemEvents_ = kernel::runtime().listen(
+        "system",
+        Function::fromVoid([call = weakCall(weak, &Game::onSystemEvent)](const Values& a) { call(arg(a, 0)); }));
+    chronometerEvents_ = kernel::runtime().listen(
+        kChronometerEvent,
+        Function::fromVoid([call = weakCall(weak, &Game::onChronometerEvent)](const Values& a) { call(arg(a, 0)); }));
+    notifications_ = QKNotification::shared()->subscribe(
+        kGameNotification,
+        Function::fromVoid([call = weakCall(weak, &Game::onGameNotification)](const Values& a) { call(arg(a, 1)); }));
 
     // The clock waits for the first touch of a card.
     chronometer->start();
@@ -187,14 +167,10 @@ void Game::onStart() {
 void Game::onStop() {
     timers().stopAllTimers();
     QKNotification::shared()->notify(Value(GameConstants::kGameObjectNotifications.stop));
-    if (systemListener_) kernel::runtime().removeEventListener("system", systemListener_);
-    systemListener_ = Function();
+    systemEvents_.reset();
     chronometer->stop();
-    if (chronometerListener_) kernel::runtime().removeEventListener(kChronometerEvent, chronometerListener_);
-    chronometerListener_ = Function();
-    if (notificationListener_)
-        QKNotification::shared()->deregister(Value(kGameNotification), Value(notificationListener_));
-    notificationListener_ = Function();
+    chronometerEvents_.reset();
+    notifications_.reset();
 }
 
 // The game-object features pause and resume the game's timers themselves.
@@ -205,6 +181,10 @@ void Game::onSystemEvent(const Value& event) {
     const std::string type = event["type"].stringOr("");
     if (type == "applicationExit" || type == "applicationSuspend") pause();
     else if (type == "applicationResume") resume();
+}
+
+void Game::onChronometerEvent(const Value& event) {
+    if (event["target"].as<QKChronometer>() == chronometer) time = event["time"].numberOr(time);
 }
 
 TimerControls& Game::timers() const { return *QKTimer::addTimerControlsToTable(Value(group_)); }
@@ -251,9 +231,7 @@ void Game::dealPass(int pass) {
         card->cantBeTouched = true;
         // The card turns 300 ms after its flight starts, on its own timer where it has one.
         const std::weak_ptr<CardModel> weakCard = card;
-        const Function turn = Function::fromVoid([weakCard](const Values&) {
-            if (const auto c = weakCard.lock()) c->turnToFace();
-        });
+        const Function turn = Function::fromVoid(weakCall(weakCard, &CardModel::turnToFace));
         const Function onStart = Function::fromVoid([weakCard, turn](const Values&) {
             const auto c = weakCard.lock();
             if (!c) return;
@@ -428,9 +406,7 @@ void Game::makeMove(const Move& given, const std::string& cardName) {
     for (auto it = popped.rbegin(); it != popped.rend(); ++it) {
         const CardPtr& card = *it;
         const std::weak_ptr<CardModel> weakCard = card;
-        std::vector<std::function<void()>> callbacks{[weakCard] {
-            if (const auto c = weakCard.lock()) c->pickUp();
-        }};
+        std::vector<std::function<void()>> callbacks{weakCall(weakCard, &CardModel::pickUp)};
         if (isUndo) {
             callbacks.emplace_back([weakGame] {
                 if (const auto game = weakGame.lock()) game->undoLocked = false;

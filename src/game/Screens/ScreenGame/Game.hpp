@@ -20,6 +20,7 @@
 #include "game/Screens/ScreenGame/Foundation.hpp"
 #include "game/Screens/ScreenGame/GameConstants.hpp"
 #include "game/Screens/ScreenGame/Tableau.hpp"
+#include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "qklibrary/QKChronometer.hpp"
@@ -172,6 +173,8 @@ private:
     void onResume();
     void dealPass(int pass);
     void onSystemEvent(const Value& event);
+    // Only this game's chronometer sets its time; any other chronometer of the app is not the game's.
+    void onChronometerEvent(const Value& event);
     // The card a "cardWasReleased" payload names: its display group or its name.
     CardPtr findCard(const Value& card) const;
     // Starts one of the game's own timers (paused, resumed and stopped with the game).
@@ -179,9 +182,10 @@ private:
 
     // The table laid out for the screen of the start.
     GameConstants constants_;
-    Function systemListener_;
-    Function chronometerListener_;
-    Function notificationListener_;
+    // While started: "system" and "chronometer" on the runtime, "kGameNotification" on the hub.
+    Subscription systemEvents_;
+    Subscription chronometerEvents_;
+    Subscription notifications_;
 };
 
 // The cards of the table, the default of Game::create.

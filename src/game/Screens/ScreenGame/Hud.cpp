@@ -138,30 +138,13 @@ void Hud::build() {
     for (const auto& b : {undoButton_, hintButton_, newButton_}) bottomButtons_->insert(b);
     group_->insert(bottomButtons_);
 
-    const std::weak_ptr<Hud> weak = weak_from_this();
     auto hooks = Table::make({
-        {"onStart", Function::fromVoid([weak](const Values&) {
-             if (const auto hud = weak.lock()) hud->onStart();
-         })},
-        {"onStop", Function::fromVoid([weak](const Values&) {
-             if (const auto hud = weak.lock()) hud->onStop();
-         })},
+        {"onStart", Function::fromVoid(weakCall(weak_from_this(), &Hud::onStart))},
+        {"onStop", Function::fromVoid(weakCall(weak_from_this(), &Hud::onStop))},
     });
     const auto& names = GameConstants::kGameObjectNotifications;
     QKGameObject::addFeaturesTo(Value(group_), Value(hooks),
                                 Value(Table::make({{"pause", names.pause}, {"resume", names.resume}, {"stop", names.stop}})));
-
-    scoreListener_ = Function::fromVoid([weak](const Values& a) {
-        if (const auto hud = weak.lock()) hud->onScoreChanged(arg(a, 1));
-    });
-    autoCompleteListener_ = Function::fromVoid([weak](const Values&) {
-        if (const auto hud = weak.lock()) hud->showAutoCompleteButton();
-    });
-    chronometerEventListener_ = Function::fromVoid([weak](const Values& a) {
-        const auto hud = weak.lock();
-        const Value& event = arg(a, 0);
-        if (hud && event.isTable()) hud->updateTimeText(event["time"].numberOr(0));
-    });
 }
 
 void Hud::start() { QKGameObject::of(Value(group_))->start(); }
@@ -170,19 +153,27 @@ void Hud::stop() { QKGameObject::of(Value(group_))->stop(); }
 void Hud::onStart() {
     if (listening_) return;
     listening_ = true;
-    kernel::runtime().addEventListener(kChronometerEvent, chronometerEventListener_);
+    // Events carry the event first; hub signals carry the hub, then the payload.
+    chronometerEvents_ = kernel::runtime().listen(
+        kChronometerEvent,
+        Function::fromVoid([updateTimeText = weakCall(weak_from_this(), &Hud::updateTimeText)](const Values& a) {
+            const Value& event = arg(a, 0);
+            if (event.isTable()) updateTimeText(event["time"].numberOr(0));
+        }));
     const auto hub = QKNotification::shared();
-    hub->register_(Value(kScoreChanged), Value(scoreListener_));
-    hub->register_(Value(kShowAutoComplete), Value(autoCompleteListener_));
+    scoreChanges_ = hub->subscribe(
+        kScoreChanged, Function::fromVoid([onScoreChanged = weakCall(weak_from_this(), &Hud::onScoreChanged)](
+                                              const Values& a) { onScoreChanged(arg(a, 1)); }));
+    autoCompleteShown_ =
+        hub->subscribe(kShowAutoComplete, Function::fromVoid(weakCall(weak_from_this(), &Hud::showAutoCompleteButton)));
 }
 
 void Hud::onStop() {
     if (!listening_) return;
     listening_ = false;
-    const auto hub = QKNotification::shared();
-    hub->deregister(Value(kScoreChanged), Value(scoreListener_));
-    hub->deregister(Value(kShowAutoComplete), Value(autoCompleteListener_));
-    kernel::runtime().removeEventListener(kChronometerEvent, chronometerEventListener_);
+    scoreChanges_.reset();
+    autoCompleteShown_.reset();
+    chronometerEvents_.reset();
 }
 
 void Hud::onScoreChanged(const Value& payload) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
 #include "platform/display/DisplayObject.hpp"
 
@@ -102,7 +103,8 @@ private:
     double time_ = 0;
     bool listening_ = false;
 
-    Function scoreListener_, autoCompleteListener_, chronometerEventListener_;
+    // While started: "chronometer" on the runtime, the score and auto-complete signals on the hub.
+    Subscription chronometerEvents_, scoreChanges_, autoCompleteShown_;
 };
 
 }  // namespace qk::game

@@ -24,13 +24,11 @@ constexpr const char* kRestartTitle = "Restart Game";
 constexpr const char* kRestartMessage = "Do you want to restart the game?";
 constexpr int kYesButton = 2;
 
-// A hub listener of the scene: the hub holds the scene's functions weakly, the scene's listener
-// table holds them, and each reaches the scene through a weak pointer so that a late signal after
-// the scene has gone does nothing.
-Function handler(const std::weak_ptr<ScreenGame>& weak, void (ScreenGame::*method)()) {
-    return Function::fromVoid([weak, method](const Values&) {
-        if (auto self = weak.lock()) ((*self).*method)();
-    });
+// The view's "system" listener. Nothing listens to "kPauseGame": the game pauses itself on suspend.
+void signalPauseOnSuspend(const Values& args) {
+    const Value type = arg(args, 0)["type"];
+    if (type == Value("applicationExit") || type == Value("applicationSuspend"))
+        QKNotification::shared()->notify("kPauseGame");
 }
 
 void removeFromDisplay(const DisplayObjectPtr& object) {
@@ -74,7 +72,6 @@ void ScreenGame::destroyScene(const TablePtr&) {
     game_ = nullptr;
     hud_ = nullptr;
     listeners_ = nullptr;
-    systemListener_ = Function();
 }
 
 void ScreenGame::enterHandling() {
@@ -83,8 +80,8 @@ void ScreenGame::enterHandling() {
     QKSettingsFile::write(kFirstPlayKey, false);
     QKBackKeyListeners::getSharedInstance()->addHomeBackKeyListener();
     if (!listeners_) buildListeners();
-    QKNotification::shared()->register_(Value(listeners_), Value(view()));
-    kernel::runtime().addEventListener("system", systemListener_);
+    hubListeners_ = QKNotification::shared()->subscribe(Value(listeners_), Value(view()));
+    systemEvents_ = kernel::runtime().listen("system", Function::fromVoid(&signalPauseOnSuspend));
     if (game_) game_->start();
     if (hud_) hud_->start();
 }
@@ -97,8 +94,8 @@ void ScreenGame::exitHandling() {
     removeGameAndHud();
     if (auto timers = QKTimer::timerControls(Value(view()))) timers->stopAllTimers();
     QKBackKeyListeners::getSharedInstance()->removeHomeBackKeyListener();
-    kernel::runtime().removeEventListener("system", systemListener_);
-    QKNotification::shared()->deregister(Value(listeners_), Value(view()));
+    systemEvents_.reset();
+    hubListeners_.reset();
 }
 
 void ScreenGame::removeGameAndHud() {
@@ -106,22 +103,21 @@ void ScreenGame::removeGameAndHud() {
     if (hud_) removeFromDisplay(hud_->group());
 }
 
+// The hub holds the pairs' functions weakly and this table holds them; each reaches the scene by a
+// weak call, so a late signal after the scene has gone does nothing.
 void ScreenGame::buildListeners() {
     const std::weak_ptr<ScreenGame> weak = std::static_pointer_cast<ScreenGame>(shared_from_this());
+    const auto handler = [&weak](void (ScreenGame::*method)()) { return Function::fromVoid(weakCall(weak, method)); };
     listeners_ = Table::make({
-        {"kStopGame", Table::make({{"finish", handler(weak, &ScreenGame::stopGame)}})},
-        {"kShowRestartGamePopup", handler(weak, &ScreenGame::showRestartGamePopup)},
-        {"kRestartGame", handler(weak, &ScreenGame::restartGame)},
-        {"kChangedHighlightCardsEnabled", Function::fromVoid([weak](const Values&) {
-             if (auto self = weak.lock(); self && self->hud_) self->hud_->hintButtonEvent();
-         })},
+        {"kStopGame", Table::make({{"finish", handler(&ScreenGame::stopGame)}})},
+        {"kShowRestartGamePopup", handler(&ScreenGame::showRestartGamePopup)},
+        {"kRestartGame", handler(&ScreenGame::restartGame)},
+        {"kChangedHighlightCardsEnabled", handler(&ScreenGame::changedHighlightCardsEnabled)},
     });
-    systemListener_ = Function::fromVoid([](const Values& args) {
-        const Value type = arg(args, 0)["type"];
-        // Nothing listens to it: the game pauses itself on suspend.
-        if (type == Value("applicationExit") || type == Value("applicationSuspend"))
-            QKNotification::shared()->notify("kPauseGame");
-    });
+}
+
+void ScreenGame::changedHighlightCardsEnabled() {
+    if (hud_) hud_->hintButtonEvent();
 }
 
 // After a win and after giving up alike; the result itself is not read here.

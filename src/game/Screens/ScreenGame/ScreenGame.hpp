@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
 #include "platform/scene/SceneManager.hpp"
 
@@ -78,11 +79,14 @@ private:
     void showRestartGamePopup();
     void restartGame();
     void stopHudAndGameAndRestart();
+    void changedHighlightCardsEnabled();
 
     std::shared_ptr<Game> game_;
     std::shared_ptr<Hud> hud_;
     TablePtr listeners_;
-    Function systemListener_;
+    // While shown: the listener table on the hub and "system" on the runtime.
+    Subscription hubListeners_;
+    Subscription systemEvents_;
     bool shown_ = false;
 };
 

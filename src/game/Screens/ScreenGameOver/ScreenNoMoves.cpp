@@ -45,22 +45,17 @@ void ScreenNoMoves::build() {
     const auto self = std::static_pointer_cast<ScreenNoMoves>(shared_from_this());
     const std::weak_ptr<ScreenNoMoves> weak = self;
     auto hooks = Table::make({
-        {"onStart", Function::fromVoid([weak](const Values&) {
-             if (const auto popup = weak.lock()) popup->onStart();
-         })},
-        {"onStop", Function::fromVoid([weak](const Values&) {
-             if (const auto popup = weak.lock()) popup->onStop();
-         })},
+        {"onStart", Function::fromVoid(weakCall(weak, &ScreenNoMoves::onStart))},
+        {"onStop", Function::fromVoid(weakCall(weak, &ScreenNoMoves::onStop))},
     });
     QKGameObject::addFeaturesTo(Value(self), Value(hooks));
 
-    backButtonEventClosure_ = Function([weak](const Values&) -> Values {
-        if (const auto popup = weak.lock()) popup->undoButtonEvent();
-        return {Value(true)};
+    // The back key is consumed also when the popup has gone.
+    backButtonEventClosure_ = Function([undo = weakCall(weak, &ScreenNoMoves::undoButtonEvent)](const Values&) {
+        undo();
+        return Values{Value(true)};
     });
-    touchEventListenerClosure_ = Function::fromVoid([weak](const Values&) {
-        if (const auto popup = weak.lock()) popup->touchEventListener();
-    });
+    touchEventListenerClosure_ = Function::fromVoid(weakCall(weak, &ScreenNoMoves::touchEventListener));
 
     const QKGlobals::ScreenMetrics m = QKGlobals::screenMetrics();
     const double cx = m.centerX, cy = m.centerY;
@@ -90,9 +85,7 @@ void ScreenNoMoves::build() {
     insert(message_);
 
     auto button = [&](const char* key, double x, void (ScreenNoMoves::*action)()) {
-        const Function onRelease = Function::fromVoid([weak, action](const Values&) {
-            if (const auto popup = weak.lock()) ((*popup).*action)();
-        });
+        const Function onRelease = Function::fromVoid(weakCall(weak, action));
         auto b = QKStyle::newButton(Table::make({{"style", styleOf("button", "default")},
                                                  {"label", QKI18n::t(Value(key))},
                                                  {"x", x},
@@ -105,9 +98,9 @@ void ScreenNoMoves::build() {
     finishButton_ = button("moves_ok", cx + kBoxWidth / 4, &ScreenNoMoves::finishButtonEvent);
 }
 
-void ScreenNoMoves::onStart() { QKBackKeyListeners::getSharedInstance()->insertBackKeyListener(backButtonEventClosure_); }
+void ScreenNoMoves::onStart() { backKey_ = QKBackKeyListeners::getSharedInstance()->insert(backButtonEventClosure_); }
 
-void ScreenNoMoves::onStop() { QKBackKeyListeners::getSharedInstance()->removeBackKeyListener(backButtonEventClosure_); }
+void ScreenNoMoves::onStop() { backKey_.reset(); }
 
 void ScreenNoMoves::undoButtonEvent() { closeAndSignal("continueGame"); }
 

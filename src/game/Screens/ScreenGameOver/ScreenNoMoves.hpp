@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
 #include "platform/display/DisplayObject.hpp"
 
@@ -63,6 +64,8 @@ private:
     DisplayObjectPtr dimmer_, box_, title_, message_, undoButton_, finishButton_;
     Function backButtonEventClosure_;
     Function touchEventListenerClosure_;
+    // While started: the back-key entry of backButtonEventClosure_.
+    Subscription backKey_;
 };
 
 }  // namespace qk::game
