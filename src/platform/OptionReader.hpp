@@ -5,19 +5,20 @@
 //
 // A module's options are a struct with `static X fromValue(const Value&)` that reads each field once
 // through an OptionReader (SceneOptions is the model); the dynamic entry point is then a two-line
-// adapter over the typed one. A number is read by one of three policies, and each module keeps the
+// adapter over the typed one. A field is read by one of three policies, and each module keeps the
 // one its design states:
-// - `number`, `optionalNumber`, `wholeNumber`, `optionalString`: absent gives the default (or
-//   nothing); a value of another kind raises "<where>: `<field>` must be a number, got <value>" (a
-//   whole number, a string). For options whose misuse is the caller's mistake.
-// - `numberOr`, `stringOr`: anything but a number (a string) gives the default or nothing, silently,
-//   as the system's `x or default`.
-// - `fillNumber`: an absent field is written into the caller's table with its default, which the
-//   caller then sees there; a field of another type stays as it is and reads as the default.
+// - `number`, `optionalNumber`, `requiredNumber`, `wholeNumber`, `optionalString`: absent gives the
+//   default (or nothing); a value of another kind raises "<where>: `<field>` must be a number, got
+//   <value>" (a whole number, a string). For options whose misuse is the caller's mistake.
+// - `numberOr`, `integerOr`, `stringOr`, `textOr`: anything else gives the default or nothing,
+//   silently, as the system's `x or default`.
+// - `fillNumber`, `fillFlag`, `fillValue`: an absent field is written into the caller's table with
+//   its default, which the caller then sees there; a field of another type stays as it is.
 //
 // A value in hand rather than in the options (a positional argument, a list element, a callback's
 // answer) is read by the same checks with `numberOf` and `wholeNumberOf`, named in messages by
-// what stands for the field.
+// what stands for the field. A module whose texts were fixed before the reader took over its reads
+// words them with a `Wording` of its own; the checks stay the reader's.
 
 #include <climits>
 #include <optional>
