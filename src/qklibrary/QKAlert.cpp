@@ -5,6 +5,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/system/WallClock.hpp"
 #include "qklibrary/QKDB.hpp"
@@ -82,10 +83,6 @@ std::vector<std::string> buttonsOf(const Value& list) {
     return out;
 }
 
-std::optional<double> optionalNumber(const Value& v) {
-    return v.isNumber() ? std::optional<double>(v.asNumber()) : std::nullopt;
-}
-
 }  // namespace
 
 void load() { state(); }
@@ -151,7 +148,7 @@ bool displayAlert(const std::string& title) {
 std::optional<double> getLastTimeDisplayed(const std::string& title) {
     const auto stored = row(title);
     if (!stored) return std::nullopt;
-    return optionalNumber((*stored)->get("lastDisplayed"));
+    return numberIn((*stored)->get("lastDisplayed"));
 }
 
 void dontShowAgain(const std::string& title) { setTimesDisplayed(title, -1); }
@@ -165,15 +162,15 @@ Value makeModule() {
     auto text = [](const Value& v) { return v.isString() ? v.asString() : (v.isNil() ? std::string() : v.toString()); };
     module->set("addAlert", Function::fromVoid([title, text](const Values& a) {
                     addAlert(title(a), text(arg(a, 1)), buttonsOf(arg(a, 2)),
-                             arg(a, 3).isFunction() ? arg(a, 3).asFunction() : Function(), optionalNumber(arg(a, 4)),
-                             optionalNumber(arg(a, 5)));
+                             arg(a, 3).isFunction() ? arg(a, 3).asFunction() : Function(), numberIn(arg(a, 4)),
+                             numberIn(arg(a, 5)));
                 }));
     module->set("addTimeControledAlert", Function::fromVoid([title, text](const Values& a) {
                     if (!arg(a, 5).isNumber())
                         throw Error("QKAlert: addTimeControledAlert - the time interval must be a number of minutes");
                     addTimeControledAlert(title(a), text(arg(a, 1)), buttonsOf(arg(a, 2)),
                                           arg(a, 3).isFunction() ? arg(a, 3).asFunction() : Function(),
-                                          optionalNumber(arg(a, 4)), arg(a, 5).asNumber());
+                                          numberIn(arg(a, 4)), arg(a, 5).asNumber());
                 }));
     module->set("displayAlert", Function::fromValue([title](const Values& a) { return Value(displayAlert(title(a))); }));
     module->set("getLastTimeDisplayed", Function([title](const Values& a) -> Values {

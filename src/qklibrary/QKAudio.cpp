@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -11,6 +10,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/system/Random.hpp"
 #include "platform/system/Runtime.hpp"
@@ -90,23 +90,11 @@ State& loadedState();
 
 // --- Reading sound infos ---
 
-std::optional<double> finiteNumber(const Value& v) {
-    if (!v.isNumber() || !std::isfinite(v.asNumber())) return std::nullopt;
-    return v.asNumber();
-}
-
-// A whole number from the dynamic interface, clamped into int range (fractions rounded toward 0).
-int clampedInt(double v) {
-    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);
-}
-
 bool isVariantSet(const TablePtr& t) { return t && t->get(1).isTable(); }
 bool isMusic(const TablePtr& t) { return t->get("isBackground").truthy(); }
 
 std::optional<double> positiveTime(const TablePtr& t, const char* field) {
-    auto v = finiteNumber(t->get(field));
+    auto v = numberIn(t->get(field), Finite::Required);
     if (!v || *v <= 0) return std::nullopt;
     return v;
 }
@@ -348,12 +336,12 @@ Pick pickVariant(const TablePtr& set) {
     const long long n = static_cast<long long>(set->length());
     const Value remembered = s.lastPicks->get(Value(set));
     std::optional<long long> last;
-    if (auto l = finiteNumber(remembered)) last = static_cast<long long>(*l);
+    if (auto l = numberIn(remembered, Finite::Required)) last = static_cast<long long>(*l);
 
     if (last && *last >= 1 && *last <= n) {
         const Value entry = set->get(*last);
         if (entry.isTable() && !isVariantSet(entry.asTable()) && isMusic(entry.asTable())) {
-            auto loops = finiteNumber(entry.asTable()->get("loops"));
+            auto loops = numberIn(entry.asTable()->get("loops"), Finite::Required);
             if (loops && *loops < 0) return {entry.asTable(), true};
         }
     }
@@ -378,8 +366,8 @@ AudioPlayResult playOn(const AudioHandlePtr& handle, AudioPlayOptions options, i
 }
 
 int channelOption(const Value& v) {
-    auto n = finiteNumber(v);
-    return n ? clampedInt(*n) : -1;
+    auto n = numberIn(v, Finite::Required);
+    return n ? clampToInt(*n) : -1;
 }
 
 std::optional<PlayResult> playEntry(const TablePtr& sound, double volume, double pitch, const Value& onComplete) {
@@ -401,7 +389,8 @@ std::optional<PlayResult> playEntry(const TablePtr& sound, double volume, double
     }
 
     AudioPlayOptions options;
-    if (auto loops = finiteNumber(sound->get("loops"))) options.loops = *loops < 0 ? -1 : clampedInt(*loops);
+    if (auto loops = numberIn(sound->get("loops"), Finite::Required))
+        options.loops = *loops < 0 ? -1 : clampToInt(*loops);
     if (auto duration = positiveTime(sound, "duration")) options.durationMs = *duration;
     if (onComplete.isFunction()) {
         Function callback = onComplete.asFunction();
@@ -557,7 +546,7 @@ std::optional<PlayResult> playSound(const Value& sound, const Value& volume, con
     if (!sound.isTable()) throw Error("ERROR : QKAudio : loadSound - soundInfo is not a table!");
     const TablePtr& given = sound.asTable();
 
-    if (auto interval = finiteNumber(given->get("minimumInterval"))) {
+    if (auto interval = numberIn(given->get("minimumInterval"), Finite::Required)) {
         const double now = kernel::now();
         const double last = s.lastPlays->get(sound).numberOr(0);
         if (now - last <= *interval) return std::nullopt;
@@ -571,8 +560,8 @@ std::optional<PlayResult> playSound(const Value& sound, const Value& volume, con
         if (!pick.entry) throw Error("ERROR : QKAudio : loadSound - soundInfo is not a table!");
         entry = pick.entry;
     }
-    const double playVolume = std::clamp(finiteNumber(volume).value_or(1), 0.0, 1.0);
-    const double playPitch = finiteNumber(pitch).value_or(1);
+    const double playVolume = std::clamp(numberIn(volume, Finite::Required).value_or(1), 0.0, 1.0);
+    const double playPitch = numberIn(pitch, Finite::Required).value_or(1);
     return playEntry(entry, playVolume, playPitch, onComplete);
 }
 
@@ -631,7 +620,7 @@ void resumeSound(const Value& soundInfo) {
 
 void setSoundVolume(const Value& soundInfo, const Value& volume) {
     if (soundInfo.isNil()) return printNilWarning("WARNING : QKAudio : Trying to set volume of nil sound");
-    const auto v = finiteNumber(volume);
+    const auto v = numberIn(volume, Finite::Required);
     if (!v) return logWarning("WARNING : QKAudio : setSoundVolume - number expected got " +
                               std::string(volume.typeName()) + " instead in 'volume' argument!");
     for (int channel : channelsOf(soundInfo)) audio().setVolume(std::clamp(*v, 0.0, 1.0), channel);

@@ -2,6 +2,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Json.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/system/Files.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/text/Format.hpp"
@@ -18,8 +19,6 @@ struct SettingsState {
     bool read = false;
     std::shared_ptr<const BuildSettings> settings;
 };
-
-std::string text(const TablePtr& t, const char* key) { return t->get(key).stringOr(""); }
 
 std::shared_ptr<const BuildSettings> readFile() {
     const std::string where = std::string("QKBuildSettingsInfo: the build settings file '") + kFileName + "'";
@@ -75,13 +74,14 @@ std::optional<BuildSettings> parse(std::string_view bytes, std::string* error) {
     }
     BuildSettings s;
     s.table = value->asTable();
-    s.appName = text(s.table, "appName");
-    s.buildName = text(s.table, "buildName");
-    s.bundleId = text(s.table, "bundleId");
-    s.version = text(s.table, "version");
-    s.versionCode = s.table->get("versionCode");
-    s.firebaseProjectId = text(s.table, "firebaseProjectId");
-    if (s.table->get("parseEnvironment").isString()) s.parseEnvironment = s.table->get("parseEnvironment").asString();
+    const OptionReader read(kFileName, Value(s.table));
+    s.appName = read.stringOr("appName").value_or("");
+    s.buildName = read.stringOr("buildName").value_or("");
+    s.bundleId = read.stringOr("bundleId").value_or("");
+    s.version = read.stringOr("version").value_or("");
+    s.versionCode = read.get("versionCode");
+    s.firebaseProjectId = read.stringOr("firebaseProjectId").value_or("");
+    if (auto environment = read.stringOr("parseEnvironment")) s.parseEnvironment = *environment;
     if (Value features = s.table->get("usesFeatures"); features.isTable()) {
         for (const Value& f : features.asTable()->listValues())
             if (f.isString()) s.usesFeatures.push_back(f.asString());

@@ -7,6 +7,7 @@
 
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Stage.hpp"
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
@@ -48,13 +49,17 @@ Value loadModule(const std::string& path) {
     }
 }
 
+// "QKContentStack: an index must be a finite number".
+std::string indexWording(const Misuse& m) {
+    return std::string(m.where) + ": " + std::string(m.field) + " must be a finite number";
+}
+
+// An index argument: nothing when it is not a number; a finite number within a billion, of which a
+// fraction is dropped; anything else is refused.
 std::optional<int> indexArg(const Value& v) {
     if (!v.isNumber()) return std::nullopt;
-    const double n = v.asNumber();
-    if (!std::isfinite(n) || std::abs(n) > 1e9) {
-        throw Error("QKContentStack: an index must be a finite number");
-    }
-    return static_cast<int>(n);
+    return OptionReader("QKContentStack", Value(), &indexWording)
+        .wholeNumberOf(v, "an index", Whole::Truncate, 1000000000);
 }
 
 }  // namespace

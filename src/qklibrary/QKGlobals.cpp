@@ -28,14 +28,9 @@ TablePtr tableField(std::string_view name) {
     return v.isTable() ? v.asTable() : nullptr;
 }
 
-std::string configText(std::string_view field, std::string fallback) {
-    const TablePtr config = configQK();
-    if (!config) return fallback;
-    Value v = config->get(Value(field));
-    return v.isString() ? v.asString() : fallback;
+std::string configText(const char* field, std::string fallback) {
+    return OptionReader("configQK", Value(configQK())).stringOr(field).value_or(std::move(fallback));
 }
-
-double number(const TablePtr& t, const char* key) { return t->get(key).numberOr(0); }
 
 }  // namespace
 
@@ -74,8 +69,7 @@ std::string libConfigPath() { return configText("libConfigPath", "QKConfig."); }
 std::string libAssetsFolder() { return configText("libAssetsFolder", "qklibrary/QKAssets/"); }
 
 std::string libFolder() {
-    const TablePtr config = configQK();
-    if (config && config->get("libFolder").isString()) return config->get("libFolder").asString();
+    if (auto given = OptionReader("configQK", Value(configQK())).stringOr("libFolder")) return *given;
     std::string folder = libPath();
     for (char& c : folder)
         if (c == '.') c = '/';
@@ -120,7 +114,7 @@ PlatformFlags platform() {
     flags.tablet = t->get("tablet").truthy();
     flags.simulator = t->get("simulator").truthy();
     flags.shouldEnableHighP = t->get("shouldEnableHighP").truthy();
-    flags.majorVersion = clampToInt(t->get("majorVersion").numberOr(0));
+    flags.majorVersion = OptionReader("platform", Value(t)).integerOr("majorVersion", 0);
     return flags;
 }
 
@@ -134,19 +128,20 @@ void setPlatform(const PlatformFlags& flags) { set("platform", Value(flags.toTab
 ScreenMetrics screenMetrics() {
     const TablePtr& t = table();
     if (t->get("centerX").isNil()) QKScreenDimensions::load();
+    const OptionReader read("QKGlobals", Value(t));
     ScreenMetrics m;
-    m.centerX = number(t, "centerX");
-    m.centerY = number(t, "centerY");
-    m.screenX = number(t, "screenX");
-    m.screenY = number(t, "screenY");
-    m.screenWidth = number(t, "screenWidth");
-    m.screenHeight = number(t, "screenHeight");
-    m.screenLeft = number(t, "screenLeft");
-    m.screenTop = number(t, "screenTop");
-    m.screenRight = number(t, "screenRight");
-    m.screenBottom = number(t, "screenBottom");
-    m.screenFixedXZero = number(t, "screenFixedXZero");
-    m.screenFixedYZero = number(t, "screenFixedYZero");
+    m.centerX = read.numberOr("centerX", 0);
+    m.centerY = read.numberOr("centerY", 0);
+    m.screenX = read.numberOr("screenX", 0);
+    m.screenY = read.numberOr("screenY", 0);
+    m.screenWidth = read.numberOr("screenWidth", 0);
+    m.screenHeight = read.numberOr("screenHeight", 0);
+    m.screenLeft = read.numberOr("screenLeft", 0);
+    m.screenTop = read.numberOr("screenTop", 0);
+    m.screenRight = read.numberOr("screenRight", 0);
+    m.screenBottom = read.numberOr("screenBottom", 0);
+    m.screenFixedXZero = read.numberOr("screenFixedXZero", 0);
+    m.screenFixedYZero = read.numberOr("screenFixedYZero", 0);
     return m;
 }
 

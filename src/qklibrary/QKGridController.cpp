@@ -5,6 +5,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/system/Random.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKRequire.hpp"
@@ -270,8 +271,8 @@ Value QKGridController::addItem(const TablePtr& params) {
     if (zIndex.isFunction()) {
         position = arg(zIndex.asFunction().call(self(), image, column, row), 0);
     }
-    if (position.isNumber() && std::isfinite(position.asNumber())) {
-        group()->insert(static_cast<int>(std::clamp(position.asNumber(), -1e9, 1e9)), image);
+    if (const auto at = numberIn(position, Finite::Required)) {
+        group()->insert(clampToInt(std::clamp(*at, -1e9, 1e9)), image);
     } else {
         group()->insert(image);
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/Engine.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/system/Random.hpp"
 #include "platform/text/Format.hpp"
@@ -269,9 +270,8 @@ std::vector<std::pair<int, bool>> bitRange(const Values& args) {
     }
     if (!n.isNumber())
         throw Error("QKMath : bitRange : ERROR : a number is expected, got " + QKUtil::injectiveToString(n));
-    const auto toIndex = [](double d) {
-        return static_cast<int>(std::clamp(d, -1e6, 1e6));
-    };
+    // Indexes are bounded so that the answer stays small; NaN counts as 0.
+    const auto toIndex = [](double d) { return clampToInt(std::clamp(d, -1e6, 1e6)); };
     if (threeArguments) return bitRange(n.asNumber(), toIndex(first.asNumber()), toIndex(last.asNumber()));
     return bitRange(n.asNumber(), toIndex(last.asNumber()));
 }

@@ -34,8 +34,8 @@ std::shared_ptr<QKParallax> QKParallax::new_(const TablePtr& options) {
             entry.asTable(),
             Table::make({{"layerXOffset", 0}, {"layerYOffset", 0}, {"velocityFactor", 1}, {"zIndex", 1}}));
         auto group = std::make_shared<Group>();
-        const double zIndex = layer->get("zIndex").numberOr(1);
-        parallax->insert(std::isfinite(zIndex) ? static_cast<int>(std::clamp(zIndex, -1e9, 1e9)) : 1, group);
+        const std::optional<double> zIndex = numberIn(layer->get("zIndex"), Finite::Required);
+        parallax->insert(zIndex ? clampToInt(std::clamp(*zIndex, -1e9, 1e9)) : 1, group);
         layer->set("group", Value(group));
         auto grid = QKGridController::newGridController(layer);
         grid->setField("velocityFactor", layer->get("velocityFactor"));

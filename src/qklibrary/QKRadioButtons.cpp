@@ -1,5 +1,6 @@
 #include "qklibrary/QKRadioButtons.hpp"
 
+#include "platform/OptionReader.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKStyleButtons.hpp"
@@ -56,9 +57,9 @@ QKRadioButtonsPtr QKRadioButtons::new_(const TablePtr& options) {
 }
 
 int QKRadioButtons::indexOf(const Value& buttonOrIndex) const {
-    if (buttonOrIndex.isNumber()) {
-        const long long i = buttonOrIndex.asInteger();
-        return i >= 1 && i <= static_cast<long long>(buttons_.size()) ? static_cast<int>(i) : 0;
+    if (const auto number = numberIn(buttonOrIndex)) {
+        const std::optional<int> i = asWhole(*number, Whole::Truncate);
+        return i && *i >= 1 && static_cast<std::size_t>(*i) <= buttons_.size() ? *i : 0;
     }
     const auto button = buttonOrIndex.as<QKStateButton>();
     for (std::size_t i = 0; i < buttons_.size(); ++i)

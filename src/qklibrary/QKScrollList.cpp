@@ -5,6 +5,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/graphics/Bitmap.hpp"
 #include "platform/system/Files.hpp"
@@ -25,20 +26,29 @@ constexpr double kMinimumSpeed = 0.2;
 constexpr double kFriction = 0.9;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-int fieldInt(const DisplayObject& object, const char* name) {
-    return static_cast<int>(object.getProperty(name).numberOr(0));
-}
+// A count or an index from the caller is a finite number within a billion, of which a fraction is
+// dropped.
+constexpr int kCountLimit = 1000000000;
+
+int fieldInt(const DisplayObject& object, const char* name) { return clampToInt(object.getProperty(name).numberOr(0)); }
 
 bool contains(const Bounds& b, Point p) { return p.x >= b.xMin && p.x <= b.xMax && p.y >= b.yMin && p.y <= b.yMax; }
 
-// A count or index from the caller: a finite whole number in range, or the call is refused.
-int wholeNumber(const Value& v, const char* what) {
-    const double n = v.asNumber();
-    if (!std::isfinite(n) || std::abs(n) > 1e9) {
-        throw Error(std::string("QKScrollList: ") + what + " must be a finite number");
+// "QKScrollList: numItems must be a finite number"; a value of another type keeps the text of the
+// value's own conversion, "number expected, got string".
+std::string listWording(const Misuse& m) {
+    if (m.fault == Misuse::Fault::Absent || m.fault == Misuse::Fault::Type) {
+        return "number expected, got " + std::string(m.got.typeName());
     }
-    return static_cast<int>(n);
+    return std::string(m.where) + ": " + std::string(m.field) + " must be a finite number";
 }
+
+// Reads the counts and indexes of values in hand (a callback's answer, a focus target).
+int countOf(const Value& v, const char* what) {
+    return OptionReader("QKScrollList", Value(), &listWording).wholeNumberOf(v, what, Whole::Truncate, kCountLimit);
+}
+
+Function functionOr(const Value& v) { return v.isFunction() ? v.asFunction() : Function(); }
 
 Values callFunction(const Value& f, const Values& args) { return f.asFunction()(args); }
 
@@ -48,43 +58,70 @@ Values callFunction(const Value& f, const Values& args) { return f.asFunction()(
 
 struct ScrollListBuilder {
     static ScrollListPtr make(const TablePtr& params) {
+        const ScrollListOptions options = ScrollListOptions::fromValue(Value(params));
         ScrollListPtr list(new ScrollList());
-        list->build(params);
+        list->build(options, params);
         return list;
     }
 };
 
-void ScrollList::build(const TablePtr& params) {
-    if (!params || !params->get("numItems").isNumber() || !params->get("itemCallback").isFunction() ||
-        !params->get("centerX").isNumber() || !params->get("centerY").isNumber()) {
+ScrollListOptions ScrollListOptions::fromValue(const Value& params) {
+    const TablePtr t = params.isTable() ? params.asTable() : nullptr;
+    if (!t || !t->get("numItems").isNumber() || !t->get("itemCallback").isFunction() || !t->get("centerX").isNumber() ||
+        !t->get("centerY").isNumber()) {
         throw Error("Error: missing input arguments!");
     }
-    params_ = params;
-    const Value orientation = params->get("orientation");
-    orientation_ = {orientation["x"].numberOr(1), orientation["y"].numberOr(0)};
-    disableFocus_ = params->get("disableFocus").truthy();
-    centerX_ = params->get("centerX").asNumber();
-    centerY_ = params->get("centerY").asNumber();
-    xOffset_ = params->get("xOffset").numberOr(0);
-    yOffset_ = params->get("yOffset").numberOr(0);
-    borderTop_ = border("topBorder");
-    borderLeft_ = border("leftBorder");
-    borderBottom_ = border("bottomBorder");
-    borderRight_ = border("rightBorder");
-    lazy_ = !params->get("disableLazy").truthy();
-    targetNumItems_ = wholeNumber(params->get("numItems"), "numItems");
-    const int initialFocus = params->get("initialFocus").isNil() ? 1 : wholeNumber(params->get("initialFocus"), "initialFocus");
-    if (initialFocus < 1 || initialFocus > targetNumItems_) {
+    const OptionReader read("QKScrollList", params, &listWording);
+    ScrollListOptions o;
+    const Value orientation = read.get("orientation");
+    o.orientation = {orientation["x"].numberOr(1), orientation["y"].numberOr(0)};
+    o.disableFocus = read.get("disableFocus").truthy();
+    o.centerX = read.get("centerX").asNumber();
+    o.centerY = read.get("centerY").asNumber();
+    o.xOffset = read.numberOr("xOffset", 0);
+    o.yOffset = read.numberOr("yOffset", 0);
+    o.topBorder = read.numberOr("topBorder");
+    o.leftBorder = read.numberOr("leftBorder");
+    o.bottomBorder = read.numberOr("bottomBorder");
+    o.rightBorder = read.numberOr("rightBorder");
+    o.disableLazy = read.get("disableLazy").truthy();
+    o.numItems = read.wholeNumber("numItems", 0, Whole::Truncate, kCountLimit);
+    o.initialFocus = read.wholeNumber("initialFocus", 1, Whole::Truncate, kCountLimit);
+    if (o.initialFocus < 1 || o.initialFocus > o.numItems) {
         throw Error(" Index out of bounds");
     }
+    o.itemCallback = read.get("itemCallback").asFunction();
+    o.sectionHeaderCallback = functionOr(read.get("sectionHeaderCallback"));
+    o.sectionSizeCallback = functionOr(read.get("sectionSizeCallback"));
+    o.headerPreviousOffSet = read.numberOr("headerPreviousOffSet", 0);
+    o.headerNextOffSet = read.numberOr("headerNextOffSet", 0);
+    o.scrollMaskFile = read.stringOr("scrollMaskFile");
+    return o;
+}
+
+void ScrollList::build(const ScrollListOptions& options, const TablePtr& params) {
+    params_ = params;
+    orientation_ = options.orientation;
+    disableFocus_ = options.disableFocus;
+    centerX_ = options.centerX;
+    centerY_ = options.centerY;
+    xOffset_ = options.xOffset;
+    yOffset_ = options.yOffset;
+    borderTop_ = options.topBorder;
+    borderLeft_ = options.leftBorder;
+    borderBottom_ = options.bottomBorder;
+    borderRight_ = options.rightBorder;
+    lazy_ = !options.disableLazy;
+    targetNumItems_ = options.numItems;
+    const int initialFocus = options.initialFocus;
 
     itemsGroup_ = std::make_shared<Group>();
     insert(itemsGroup_);
     headerGroup_ = std::make_shared<Group>();
 
-    const Value makeItem = params->get("itemCallback");
+    const Function& makeItem = options.itemCallback;
     auto make = [&](int index, int section) {
-        const auto item = arg(callFunction(makeItem, {index, section}), 0).as<DisplayObject>();
+        const auto item = arg(makeItem(Values{index, section}), 0).as<DisplayObject>();
         if (!item) {
             throw Error("QKScrollList: itemCallback answered no display object for item " + std::to_string(index));
         }
@@ -95,8 +132,8 @@ void ScrollList::build(const TablePtr& params) {
 
     double running = 0;
     const auto metrics = QKGlobals::screenMetrics();
-    const Value headerCallback = params->get("sectionHeaderCallback");
-    const Value sizeCallback = params->get("sectionSizeCallback");
+    const Function& headerCallback = options.sectionHeaderCallback;
+    const Function& sizeCallback = options.sectionSizeCallback;
     if (lazy_) {
         for (int n = initialFocus; n <= targetNumItems_; ++n) {
             placeNew(make(n, 1), running);
@@ -105,12 +142,12 @@ void ScrollList::build(const TablePtr& params) {
             if (b.xMax > metrics.screenRight || b.yMax > metrics.screenBottom) break;
         }
         lowestItemLoaded_ = initialFocus;
-    } else if (headerCallback.isFunction() && sizeCallback.isFunction()) {
-        const double previousOffset = params->get("headerPreviousOffSet").numberOr(0);
-        const double nextOffset = params->get("headerNextOffSet").numberOr(0);
+    } else if (headerCallback && sizeCallback) {
+        const double previousOffset = options.headerPreviousOffSet;
+        const double nextOffset = options.headerNextOffSet;
         for (int s = 1; s <= targetNumItems_; ++s) {
-            const auto header = arg(callFunction(headerCallback, {s}), 0).as<DisplayObject>();
-            const int count = wholeNumber(arg(callFunction(sizeCallback, {s}), 0), "a section size");
+            const auto header = arg(headerCallback(Values{s}), 0).as<DisplayObject>();
+            const int count = countOf(arg(sizeCallback(Values{s}), 0), "a section size");
             if (header) {
                 const double size = horizontal() ? header->width() : header->height();
                 const double centre = running + size / 2 + previousOffset;
@@ -145,12 +182,12 @@ void ScrollList::build(const TablePtr& params) {
     itemsGroup_->insert(hitArea_);
 
     itemsGroup_->setPosition(centerX_, centerY_);
-    if (params->get("scrollMaskFile").isString()) {
-        const auto path = Engine::current().files().path(params->get("scrollMaskFile").asString(), BaseDirectory::Resource);
+    if (options.scrollMaskFile) {
+        const auto path = Engine::current().files().path(*options.scrollMaskFile, BaseDirectory::Resource);
         std::string error;
         const BitmapPtr mask = path.ok ? Bitmap::load(path.value.string(), &error) : nullptr;
         if (!mask) {
-            throw Error("QKScrollList: cannot load the mask " + params->get("scrollMaskFile").asString() +
+            throw Error("QKScrollList: cannot load the mask " + *options.scrollMaskFile +
                         (error.empty() ? "" : ": " + error));
         }
         setMask(mask, 1);
@@ -165,10 +202,7 @@ void ScrollList::build(const TablePtr& params) {
     focusOnItem(Value(initialFocus), Value(), true);
 }
 
-std::optional<double> ScrollList::border(const char* name) const {
-    const Value v = params_->get(name);
-    return v.isNumber() ? std::optional<double>(v.asNumber()) : std::nullopt;
-}
+std::optional<double> ScrollList::border(const char* name) const { return numberIn(params_->get(name)); }
 
 std::optional<double> ScrollList::minBorder() const {
     const auto left = border("leftBorder");
@@ -319,7 +353,7 @@ DisplayObjectPtr ScrollList::resolveTarget(const Value& target, bool isItemNumbe
     if (const auto object = target.as<DisplayObject>()) {
         return object;
     }
-    const int n = wholeNumber(target, "a focus target");
+    const int n = countOf(target, "a focus target");
     const int count = lazy_ ? targetNumItems_ : itemCount();
     if (n < 1 || n > count) {
         throw Error(" Index out of bounds");

@@ -36,6 +36,30 @@
 
 namespace qk {
 
+// The parameters as the list reads them when it is built (the table itself stays with the list,
+// which reads its borders and `itemCallback` again while it lives).
+struct ScrollListOptions {
+    int numItems = 0;
+    Function itemCallback;
+    double centerX = 0, centerY = 0;
+    Point orientation{1, 0};
+    std::optional<std::string> scrollMaskFile;
+    bool disableFocus = false;
+    int initialFocus = 1;
+    bool disableLazy = false;
+    // Both are used only when both are functions (and the list is not lazy).
+    Function sectionHeaderCallback, sectionSizeCallback;
+    double headerPreviousOffSet = 0, headerNextOffSet = 0;
+    double xOffset = 0, yOffset = 0;
+    std::optional<double> leftBorder, rightBorder, topBorder, bottomBorder;
+
+    // Raises "Error: missing input arguments!" without a number `numItems`, a function
+    // `itemCallback` or numbers `centerX` and `centerY`; "QKScrollList: numItems must be a finite
+    // number" (also `initialFocus`) for a count beyond a billion or not finite, of which a fraction
+    // is dropped; " Index out of bounds" for an initial focus outside 1..numItems.
+    static ScrollListOptions fromValue(const Value& params);
+};
+
 class ScrollList : public Group {
 public:
     // (item, completion) — an animation that must call the completion at its end.
@@ -94,7 +118,7 @@ public:
 private:
     friend struct ScrollListBuilder;
     ScrollList() = default;
-    void build(const TablePtr& params);
+    void build(const ScrollListOptions& options, const TablePtr& params);
 
     double extent(const DisplayObject& item) const;
     double along(Point p) const { return p.x * orientation_.x + p.y * orientation_.y; }

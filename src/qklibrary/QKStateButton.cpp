@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/widget/Widget.hpp"
@@ -13,11 +14,6 @@
 namespace qk {
 
 namespace {
-
-// A whole number of the dynamic interface as an int, clamped so that no conversion overflows.
-int clampedInt(const Value& v) {
-    return static_cast<int>(std::clamp<long long>(v.asInteger(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 DisplayObjectPtr imageOf(const Value& image) {
     if (auto object = image.as<DisplayObject>()) return object;
@@ -147,11 +143,11 @@ QKStateButtonPtr QKStateButton::stateButtonOf(const DisplayObjectPtr& button) {
 
 int QKStateButton::positionOf(const Value& nameOrPosition) const {
     if (nameOrPosition.isNumber()) {
-        return nameOrPosition.isInteger() ? clampedInt(nameOrPosition) : 0;
+        return nameOrPosition.isInteger() ? clampToInt(nameOrPosition.asNumber()) : 0;
     }
     if (nameOrPosition.isNil()) return 0;
     const Value position = states_->get(nameOrPosition);
-    return position.isInteger() ? clampedInt(position) : 0;
+    return position.isInteger() ? clampToInt(position.asNumber()) : 0;
 }
 
 void QKStateButton::setState(const Value& nameOrPosition) {

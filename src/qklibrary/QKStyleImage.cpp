@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/Log.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Images.hpp"
 #include "qklibrary/QKI18n.hpp"
@@ -19,8 +20,6 @@ namespace {
 std::string plain(const Value& v) { return v.isString() ? v.asString() : v.toString(); }
 std::string injective(const Value& v) { return QKUtil::injectiveToString(v); }
 Value field(const Value& t, const char* name) { return t[name]; }
-
-double number(const TablePtr& t, const char* name, double fallback) { return t->get(name).numberOr(fallback); }
 
 // The visible length the content of an object covers on one axis, as the tilings measure a tile
 // (a trimmed frame reports its untrimmed picture).
@@ -80,6 +79,8 @@ void TiledSprite::setSequence(const std::string& name) {
 struct TilingBuilder {
     TablePtr options;
     TiledImage& result;
+    // Sizes and counts of the wrong type read as 0, as `options.width or 0` does.
+    OptionReader read{"QKStyle", Value(options)};
 
     DisplayObjectPtr tile(const char* step) {
         DisplayObjectPtr made;
@@ -97,9 +98,9 @@ struct TilingBuilder {
     // One row (horizontal) or column of tiles, placed at (x0, y0) inside `parent`.
     GroupPtr line(const GroupPtr& parent, double x0, double y0, bool horizontal) {
         const char* step = horizontal ? "addNewHorizontalLine" : "addNewVerticalLine";
-        const double length = number(options, horizontal ? "width" : "height", 0);
-        const double least = number(options, horizontal ? "horizontalTiles" : "verticalTiles", 0);
-        const double offset = number(options, horizontal ? "tileOffsetX" : "tileOffsetY", 0);
+        const double length = read.numberOr(horizontal ? "width" : "height", 0);
+        const double least = read.numberOr(horizontal ? "horizontalTiles" : "verticalTiles", 0);
+        const double offset = read.numberOr(horizontal ? "tileOffsetX" : "tileOffsetY", 0);
         const bool mirror = options->get(horizontal ? "mirrorHorizontally" : "mirrorVertically").truthy();
         auto group = display::newGroup(parent);
         double pen = 0;
@@ -127,9 +128,9 @@ struct TilingBuilder {
     }
 
     GroupPtr block(const GroupPtr& parent) {
-        const double height = number(options, "height", 0);
-        const double least = number(options, "verticalTiles", 0);
-        const double offset = number(options, "tileOffsetY", 0);
+        const double height = read.numberOr("height", 0);
+        const double least = read.numberOr("verticalTiles", 0);
+        const double offset = read.numberOr("tileOffsetY", 0);
         const bool mirror = options->get("mirrorVertically").truthy();
         auto group = display::newGroup(parent);
         double pen = 0;
@@ -153,8 +154,9 @@ struct TilingBuilder {
         auto result = std::make_shared<T>();
         display::place(nullptr, result);
         TilingBuilder builder{options, *result};
-        const bool horizontal = number(options, "width", 0) > 0 || number(options, "horizontalTiles", 0) > 0;
-        const bool vertical = number(options, "height", 0) > 0 || number(options, "verticalTiles", 0) > 0;
+        const OptionReader& read = builder.read;
+        const bool horizontal = read.numberOr("width", 0) > 0 || read.numberOr("horizontalTiles", 0) > 0;
+        const bool vertical = read.numberOr("height", 0) > 0 || read.numberOr("verticalTiles", 0) > 0;
         if (horizontal && vertical) {
             builder.block(result);
         } else if (horizontal) {
@@ -356,8 +358,9 @@ std::shared_ptr<Rect> newGradient(TablePtr options) {
         if (!c) throw Error(std::string("ERROR : QKStyle : newGradient - ") + key + " must be a colour {r, g, b, a}");
         return *c;
     };
-    auto rect = display::newRect(nullptr, 0, 0, number(options, "width", screen.screenWidth),
-                                 number(options, "height", screen.screenHeight));
+    const OptionReader read("QKStyle", Value(options));
+    auto rect = display::newRect(nullptr, 0, 0, read.numberOr("width", screen.screenWidth),
+                                 read.numberOr("height", screen.screenHeight));
     Paint paint;
     paint.kind = Paint::Kind::Gradient;
     paint.gradient.from = colour("initialColor");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/OptionReader.hpp"
 #include "platform/display/Shapes.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTable.hpp"
@@ -28,8 +29,6 @@ DisplayObjectPtr protectedMake(const std::string& message, const std::function<V
     return object;
 }
 
-double num(const TablePtr& t, const char* key, double fallback = 0) { return t->get(key).numberOr(fallback); }
-
 }  // namespace
 
 DisplayObjectPtr StyledBorder::piece(const std::string& name) const {
@@ -45,6 +44,7 @@ struct BorderBuilder {
 
     DisplayObjectPtr make(const TablePtr& copy) {
         static const char* kMessage = "ERROR : QKStyle : newBorder - cant find border image";
+        const OptionReader piece("QKStyle", Value(copy));
         DisplayObjectPtr image;
         if (copy->get("tiled").truthy()) {
             image = protectedMake(kMessage, [&] { return Value(QKStyle::newTiledImage(copy)); });
@@ -65,8 +65,8 @@ struct BorderBuilder {
         } else {
             image = protectedMake(kMessage, [&] { return QKStyle::newImage(copy->get("image")); });
         }
-        image->setXScale(image->xScale() * num(copy, "xScale", 1));
-        image->setYScale(image->yScale() * num(copy, "yScale", 1));
+        image->setXScale(image->xScale() * piece.numberOr("xScale", 1));
+        image->setYScale(image->yScale() * piece.numberOr("yScale", 1));
         return image;
     }
 
@@ -87,10 +87,11 @@ struct BorderBuilder {
     void edge(const char* name, bool horizontal, bool farSide) {
         TablePtr copy = copyOf(name);
         if (!copy) return;
+        const OptionReader piece("QKStyle", Value(copy));
         const double w = W / 2, h = H / 2;
         const char* lengthKey = horizontal ? "width" : "height";
-        const double before = num(copy, horizontal ? "insetLeft" : "insetTop");
-        const double after = num(copy, horizontal ? "insetRight" : "insetBottom");
+        const double before = piece.numberOr(horizontal ? "insetLeft" : "insetTop", 0);
+        const double after = piece.numberOr(horizontal ? "insetRight" : "insetBottom", 0);
         const double L = copy->get(lengthKey).isNumber() ? copy->get(lengthKey).asNumber()
                                                           : (horizontal ? W : H) - before - after;
         if (!(L > 0)) return;
@@ -108,11 +109,14 @@ struct BorderBuilder {
     void corner(const char* name, bool right, bool bottom) {
         TablePtr copy = copyOf(name);
         if (!copy) return;
+        const OptionReader piece("QKStyle", Value(copy));
         const double w = W / 2, h = H / 2;
         DisplayObjectPtr image = make(copy);
         const Bounds box = boxOf(*image);
-        const double x = right ? w - box.width() / 2 - num(copy, "insetRight") : -w + box.width() / 2 + num(copy, "insetLeft");
-        const double y = bottom ? h - box.height() / 2 - num(copy, "insetBottom") : -h + box.height() / 2 + num(copy, "insetTop");
+        const double x = right ? w - box.width() / 2 - piece.numberOr("insetRight", 0)
+                               : -w + box.width() / 2 + piece.numberOr("insetLeft", 0);
+        const double y = bottom ? h - box.height() / 2 - piece.numberOr("insetBottom", 0)
+                                : -h + box.height() / 2 + piece.numberOr("insetTop", 0);
         image->setPosition(x, y);
         add(name, image);
     }
@@ -148,8 +152,9 @@ StyledBorderPtr newBorder(const TablePtr& options) {
     const TablePtr opts = fillDefaults(options, Table::make({{"style", 1}, {"x", s.centerX}, {"y", s.centerY},
                                                              {"width", s.screenWidth}, {"height", s.screenHeight}}));
     const TablePtr style = resolve(opts, "border", "newBorder");
+    const OptionReader given("QKStyle", Value(opts));
     auto border = std::make_shared<StyledBorder>();
-    const double W = num(opts, "width"), H = num(opts, "height");
+    const double W = given.numberOr("width", 0), H = given.numberOr("height", 0);
     auto frame = std::make_shared<Rect>(W, H);
     frame->setVisible(false);
     border->insert(frame);
@@ -163,7 +168,7 @@ StyledBorderPtr newBorder(const TablePtr& options) {
     b.corner("bottomRightCorner", true, true);
     b.corner("bottomLeftCorner", false, true);
     border->setAnchorChildren(true);
-    border->setPosition(num(opts, "x"), num(opts, "y"));
+    border->setPosition(given.numberOr("x", 0), given.numberOr("y", 0));
     return border;
 }
 
@@ -172,12 +177,13 @@ StyledBoxPtr newBox(const TablePtr& options) {
     const TablePtr opts = fillDefaults(options, Table::make({{"style", 1}, {"x", s.centerX}, {"y", s.centerY},
                                                              {"width", s.screenWidth}, {"height", s.screenHeight}}));
     const TablePtr style = resolve(opts, "box", "newBox");
+    const OptionReader given("QKStyle", Value(opts));
     QKTable::insertDefaultKeys(
         style, Table::make({{"inset", Value(Table::make({{"left", 0}, {"top", 0}, {"right", 0}, {"bottom", 0}}))}}));
     const Value inset = style->get("inset");
     const double left = inset["left"].numberOr(0), top = inset["top"].numberOr(0);
     const double right = inset["right"].numberOr(0), bottom = inset["bottom"].numberOr(0);
-    const double W = num(opts, "width"), H = num(opts, "height");
+    const double W = given.numberOr("width", 0), H = given.numberOr("height", 0);
     const double innerW = W - left - right, innerH = H - top - bottom;
 
     auto box = std::make_shared<StyledBox>();
@@ -199,7 +205,7 @@ StyledBoxPtr newBox(const TablePtr& options) {
             Table::make({{"style", style->get("border")}, {"x", 0}, {"y", 0}, {"width", W}, {"height", H}}));
         box->insert(box->border_);
     }
-    box->setPosition(num(opts, "x"), num(opts, "y"));
+    box->setPosition(given.numberOr("x", 0), given.numberOr("y", 0));
     return box;
 }
 
@@ -211,6 +217,7 @@ StyledHeaderPtr newHeader(const TablePtr& options) {
                               {"x", s.centerX},
                               {"y", s.screenTop}}));
     const TablePtr style = resolve(opts, "header", "newHeader");
+    const OptionReader given("QKStyle", Value(opts)), styled("QKStyle", Value(style));
     QKTable::insertDefaultKeys(style, Table::make({{"xOffset", 0}, {"yOffset", 0}}));
     auto header = std::make_shared<StyledHeader>();
     DisplayObjectPtr background;
@@ -224,10 +231,11 @@ StyledHeaderPtr newHeader(const TablePtr& options) {
                                    [&] { return newImage(style->get("image")); });
     }
     header->insert(background);
-    header->label_ = textFrom(style, opts->get("label"), num(style, "xOffset"), num(style, "yOffset"), "textAlign");
+    header->label_ =
+        textFrom(style, opts->get("label"), styled.numberOr("xOffset", 0), styled.numberOr("yOffset", 0), "textAlign");
     header->insert(header->label_);
     header->setAnchorChildren(true);
-    header->setPosition(num(opts, "x"), num(opts, "y"));
+    header->setPosition(given.numberOr("x", 0), given.numberOr("y", 0));
     return header;
 }
 
@@ -236,6 +244,7 @@ StyledHolderPtr newHolder(const TablePtr& options) {
     const TablePtr opts =
         fillDefaults(options, Table::make({{"style", 1}, {"label", ""}, {"x", s.screenRight}, {"y", s.screenTop}}));
     const TablePtr style = resolve(opts, "holder", "newHolder");
+    const OptionReader given("QKStyle", Value(opts)), styled("QKStyle", Value(style));
     QKTable::insertDefaultKeys(style, Table::make({{"anchorX", 0.5}, {"anchorY", 0.5}, {"xOffset", 0}, {"yOffset", 0}}));
     auto holder = std::make_shared<StyledHolder>();
     holder->background_ = protectedMake("ERROR : QKStyle : newHolder - Cant find holder background",
@@ -243,16 +252,16 @@ StyledHolderPtr newHolder(const TablePtr& options) {
     holder->background_->setPosition(0, 0);
     holder->insert(holder->background_);
     holder->label_ = textFrom(style, opts->get("label"), 0, 0, "align");
-    double ax = num(style, "anchorX", 0.5), ay = num(style, "anchorY", 0.5);
+    double ax = styled.numberOr("anchorX", 0.5), ay = styled.numberOr("anchorY", 0.5);
     if (!style->get("referencePoint").isNil()) {
         std::tie(ax, ay) = QKUtil::convertReferencePointConstantsToAnchor(style->get("referencePoint"));
     }
     holder->label_->setAnchorX(ax);
     holder->label_->setAnchorY(ay);
-    holder->label_->setPosition(num(style, "xOffset"), num(style, "yOffset"));
+    holder->label_->setPosition(styled.numberOr("xOffset", 0), styled.numberOr("yOffset", 0));
     holder->insert(holder->label_);
     holder->setAnchorChildren(true);
-    holder->setPosition(num(opts, "x"), num(opts, "y"));
+    holder->setPosition(given.numberOr("x", 0), given.numberOr("y", 0));
     return holder;
 }
 
@@ -261,9 +270,10 @@ PageMarkerPtr newPageMarker(const TablePtr& options) {
     const TablePtr opts = fillDefaults(options, Table::make({{"style", 1}, {"pageNumber", 0}, {"x", s.centerX},
                                                              {"y", s.screenBottom}, {"xOffset", 10}, {"yOffset", 0}}));
     const TablePtr style = resolve(opts, "pageMarker", "newPageMarker");
+    const OptionReader given("QKStyle", Value(opts));
     auto marker = std::make_shared<PageMarker>();
-    const double pageNumber = num(opts, "pageNumber");
-    const int pages = pageNumber >= 1 ? static_cast<int>(std::min(pageNumber, 1e6)) : 0;
+    const double pageNumber = given.numberOr("pageNumber", 0);
+    const int pages = pageNumber >= 1 ? clampToInt(std::min(pageNumber, 1e6)) : 0;
     double px = 0, py = 0;
     for (int page = 1; page <= pages; ++page) {
         auto image = protectedMake("ERROR : QKStyle : newPageMarker - cant find marker image",
@@ -271,15 +281,15 @@ PageMarkerPtr newPageMarker(const TablePtr& options) {
         image->setPosition(px, py);
         marker->insert(image);
         marker->markers_.push_back(image);
-        px += num(opts, "xOffset");
-        py += num(opts, "yOffset");
+        px += given.numberOr("xOffset", 0);
+        py += given.numberOr("yOffset", 0);
     }
     marker->currentMarker_ = protectedMake("ERROR : QKStyle : newPageMarker - cant find marker image",
                                            [&] { return newImage(style->get("overImage")); });
     marker->currentMarker_->setPosition(0, 0);
     marker->insert(marker->currentMarker_);
     marker->setAnchorChildren(true);
-    marker->setPosition(num(opts, "x"), num(opts, "y"));
+    marker->setPosition(given.numberOr("x", 0), given.numberOr("y", 0));
     return marker;
 }
 

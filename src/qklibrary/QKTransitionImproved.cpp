@@ -196,49 +196,97 @@ struct TweenRegistry {
 
 std::shared_ptr<TweenRegistry> currentRegistry() { return kernel::perLoop<TweenRegistry>(kernel::loop()); }
 
-Value callbackParam(const TablePtr& params, const char* name) {
-    Value v = params->get(name);
-    return v.isFunction() ? v : Value(false);
+// "QKTransitionImproved : to - x expects a number, got string".
+std::string tweenWording(const Misuse& m) {
+    return std::string(m.where) + " - " + std::string(m.field) + " expects a number, got " +
+           std::string(m.got.typeName());
+}
+
+Function functionOr(const Value& v) { return v.isFunction() ? v.asFunction() : Function(); }
+
+// A callback as the tween keeps it: the function, or false.
+Value callbackValue(const Function& f) { return f ? Value(f) : Value(false); }
+
+std::optional<ImprovedTweenOptions::Curve> curveOf(const Value& given) {
+    if (!given.isTable() || !given["curve"].isFunction()) return std::nullopt;
+    return ImprovedTweenOptions::Curve{given["curve"].asFunction(), given["startT"].numberOr(0)};
+}
+
+void checkTweenable(const Value& object) {
+    if (!object.isTable() && !object.isObject()) {
+        throw Error("QKTransitionImproved : to - expected an object to tween, got " + std::string(object.typeName()));
+    }
 }
 
 }  // namespace
 
 const char* tweenPropertyName(TweenProperty property) { return kPropertyNames[index(property)]; }
 
+ImprovedTweenOptions ImprovedTweenOptions::fromValue(const Value& params) {
+    const OptionReader read("QKTransitionImproved : to", params, &tweenWording);
+    ImprovedTweenOptions o;
+    for (TweenProperty p : kOrder) o.targets[index(p)] = read.optionalNumber(kPropertyNames[index(p)], Finite::Any);
+    o.delta = read.get("delta").truthy();
+    o.parametrizedCurve = curveOf(read.get("parametrizedCurve"));
+    o.parametrizedCurveTarget = curveOf(read.get("parametrizedCurveTarget"));
+    o.transition = read.stringOr("transition").value_or("linear");
+    o.transitionBounce = read.stringOr("transitionBounce");
+    o.time = read.numberOr("time", 500);
+    o.delay = read.numberOr("delay", 0);
+    o.onStart = functionOr(read.get("onStart"));
+    o.onComplete = functionOr(read.get("onComplete"));
+    o.onStop = functionOr(read.get("onStop"));
+    o.onCancel = functionOr(read.get("onCancel"));
+    o.onLoop = functionOr(read.get("onLoop"));
+    o.loopCount = read.integerOr("loopCount", 0);
+    o.loopDirection = read.stringOr("loopDirection").value_or("forward");
+    // The caller's fraction entries are copied, never marked.
+    const Value fractions = read.get("onFrac");
+    if (fractions.isTable()) {
+        const TablePtr& list = fractions.asTable();
+        auto addEntry = [&](const Value& entry) {
+            if (!entry.isTable()) return;
+            o.onFrac.push_back({entry["fraction"].numberOr(0), functionOr(entry["listener"])});
+        };
+        if (list->length() == 0) {
+            addEntry(fractions);
+        } else {
+            for (const Value& entry : list->listValues()) addEntry(entry);
+        }
+    }
+    return o;
+}
+
 // --- Creating ---
 
-QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, const TablePtr& givenParams) {
-    if (!object.isTable() && !object.isObject()) {
-        throw Error("QKTransitionImproved : to - expected an object to tween, got " + std::string(object.typeName()));
-    }
-    const TablePtr params = givenParams ? givenParams : Table::make();
-    // Parameters of the wrong type fall back to their defaults, as `params.time or 500` does.
-    const OptionReader read("QKTransitionImproved : to", params);
+QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, const TablePtr& params) {
+    checkTweenable(object);
+    return to(object, ImprovedTweenOptions::fromValue(Value(params)));
+}
+
+QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, const ImprovedTweenOptions& options) {
+    checkTweenable(object);
     auto tween = QKTransitionImproved::TweenPtr(new Tween());
     tween->object_ = WeakRef(object);
     // The kind of object is fixed for the tween's life: found once here, not on every frame.
     tween->display_ = static_cast<bool>(object.as<DisplayObject>());
     tween->joint_ = isJoint(object);
 
-    const bool delta = params->get("delta").truthy();
+    const bool delta = options.delta;
     // A joint's target is read once, for both components.
     std::pair<double, double> jointTarget{0, 0};
     bool jointRead = false;
     bool hasJointTarget = false;
     for (TweenProperty p : kOrder) {
-        Value param = params->get(kPropertyNames[index(p)]);
-        if (param.isNil()) continue;
-        if (!param.isNumber()) {
-            throw Error(std::string("QKTransitionImproved : to - ") + kPropertyNames[index(p)] +
-                        " expects a number, got " + std::string(param.typeName()));
-        }
+        const std::optional<double>& target = options.targets[index(p)];
+        if (!target) continue;
         double from = 0;
         bool found = false;
         if (isTarget(p)) {
             if (!jointRead) {
                 jointRead = true;
-                if (auto target = readTarget(object)) {
-                    jointTarget = *target;
+                if (auto current = readTarget(object)) {
+                    jointTarget = *current;
                     hasJointTarget = true;
                 }
             }
@@ -252,7 +300,7 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
         }
         // A property the object does not have takes no part.
         if (!found) continue;
-        const double value = param.asNumber();
+        const double value = *target;
         Tween::Track& track = tween->tracks_[index(p)];
         track.active = true;
         track.start = from;
@@ -260,54 +308,37 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
         track.delta = delta ? value : value - from;
     }
     if (!delta) {
-        Value curve = params->get("parametrizedCurve");
-        if (curve.isTable() && curve["curve"].isFunction()) {
-            tween->curve_ = curve["curve"].asFunction();
-            tween->startT_ = curve["startT"].numberOr(0);
+        if (options.parametrizedCurve) {
+            tween->curve_ = options.parametrizedCurve->curve;
+            tween->startT_ = options.parametrizedCurve->startT;
         }
-        Value curveTarget = params->get("parametrizedCurveTarget");
-        if (curveTarget.isTable() && curveTarget["curve"].isFunction()) {
-            tween->curveTarget_ = curveTarget["curve"].asFunction();
-            tween->startTTarget_ = curveTarget["startT"].numberOr(0);
+        if (options.parametrizedCurveTarget) {
+            tween->curveTarget_ = options.parametrizedCurveTarget->curve;
+            tween->startTTarget_ = options.parametrizedCurveTarget->startT;
         }
     }
 
-    Value transition = params->get("transition");
-    tween->easingName_ = transition.isString() ? transition.asString() : "linear";
-    Value bounce = params->get("transitionBounce");
+    tween->easingName_ = options.transition;
     tween->bounceName_ =
-        bounce.isString() ? bounce.asString() : std::string(improvedEasing::bouncePartner(tween->easingName_));
+        options.transitionBounce.value_or(std::string(improvedEasing::bouncePartner(tween->easingName_)));
     tween->easing_ = improvedEasing::byName(tween->easingName_);
 
-    tween->time_ = read.numberOr("time", 500);
-    tween->delay_ = read.numberOr("delay", 0);
-    tween->onStart_ = callbackParam(params, "onStart");
-    tween->onComplete_ = callbackParam(params, "onComplete");
-    tween->onStop_ = callbackParam(params, "onStop");
-    tween->onCancel_ = callbackParam(params, "onCancel");
-    tween->onLoop_ = callbackParam(params, "onLoop");
+    tween->time_ = options.time;
+    tween->delay_ = options.delay;
+    tween->onStart_ = callbackValue(options.onStart);
+    tween->onComplete_ = callbackValue(options.onComplete);
+    tween->onStop_ = callbackValue(options.onStop);
+    tween->onCancel_ = callbackValue(options.onCancel);
+    tween->onLoop_ = callbackValue(options.onLoop);
     tween->prevTime_ = kernel::now();
     tween->timePassed_ = 0;
-    tween->loopCount_ = read.integerOr("loopCount", 0);
-    Value direction = params->get("loopDirection");
-    tween->loopDirection_ = direction.isString() ? direction.asString() : "forward";
-
-    // The caller's fraction entries are copied, never marked.
-    Value fractions = params->get("onFrac");
-    if (fractions.isTable()) {
-        const TablePtr& list = fractions.asTable();
-        auto addEntry = [&](const Value& entry) {
-            if (!entry.isTable()) return;
-            Tween::Fraction f;
-            f.fraction = entry["fraction"].numberOr(0);
-            if (entry["listener"].isFunction()) f.listener = entry["listener"].asFunction();
-            tween->fractions_.push_back(std::move(f));
-        };
-        if (list->length() == 0) {
-            addEntry(fractions);
-        } else {
-            for (const Value& entry : list->listValues()) addEntry(entry);
-        }
+    tween->loopCount_ = options.loopCount;
+    tween->loopDirection_ = options.loopDirection;
+    for (const auto& entry : options.onFrac) {
+        Tween::Fraction f;
+        f.fraction = entry.fraction;
+        f.listener = entry.listener;
+        tween->fractions_.push_back(std::move(f));
     }
 
     auto registry = currentRegistry();
@@ -326,13 +357,13 @@ QKTransitionImproved::TweenPtr QKTransitionImproved::to(const Value& object, con
 QKTransitionImproved::TweenPtr QKTransitionImproved::from(const Value& object, const TablePtr& givenParams) {
     const TablePtr params = givenParams ? givenParams : Table::make();
     // Parameters of the wrong type fall back to their defaults, as `params.time or 500` does.
-    const OptionReader read("QKTransitionImproved : to", params);
-    const bool delta = params->get("delta").truthy();
+    const OptionReader read("QKTransitionImproved : from", Value(params));
+    const bool delta = read.get("delta").truthy();
     for (TweenProperty p : kOrder) {
         const char* name = kPropertyNames[index(p)];
-        Value param = params->get(name);
-        if (!param.isNumber()) continue;
-        const double value = param.asNumber();
+        const std::optional<double> given = read.numberOr(name);
+        if (!given) continue;
+        const double value = *given;
         if (isVelocity(p)) {
             if (!canSetVelocity(object)) continue;
             auto previous = readProperty(object, p);

@@ -59,17 +59,60 @@ public:
 
 class ImprovedTransitionSlots;
 
+// The parameters of a tween, read once from the table `to` is given. Each target is the value the
+// property goes to (the offset by which it goes, with `delta`); a property without one takes no part.
+struct ImprovedTweenOptions {
+    struct Curve {
+        Function curve;
+        double startT = 0;
+    };
+    struct FractionListener {
+        double fraction = 0;
+        Function listener;
+    };
+
+    std::array<std::optional<double>, kTweenPropertyCount> targets{};
+    bool delta = false;
+    // Followed only without `delta`.
+    std::optional<Curve> parametrizedCurve, parametrizedCurveTarget;
+    std::string transition = "linear";
+    // Nothing: the bounce partner of `transition`.
+    std::optional<std::string> transitionBounce;
+    double time = 500;
+    double delay = 0;
+    int loopCount = 0;
+    std::string loopDirection = "forward";
+    Function onStart, onComplete, onStop, onCancel, onLoop;
+    std::vector<FractionListener> onFrac;
+
+    // Parameters of the wrong type take their defaults, as `params.time or 500` does, except a
+    // property target: one that is not a number raises "QKTransitionImproved : to - x expects a
+    // number, got string" (NaN and the infinities are numbers here). Nil gives the defaults.
+    static ImprovedTweenOptions fromValue(const Value& params);
+
+    ImprovedTweenOptions& target(TweenProperty property, double value) {
+        targets[static_cast<std::size_t>(property)] = value;
+        return *this;
+    }
+};
+
 class QKTransitionImproved {
 public:
     class Tween;
     using TweenPtr = std::shared_ptr<Tween>;
 
-    // A tween of the object towards the params: the properties (absolute targets, offsets with
-    // `delta`), `parametrizedCurve` and `parametrizedCurveTarget` ({startT, curve}), `transition`
-    // (easing name, "linear" by default), `transitionBounce`, `time` (500), `delay` (0), `loopCount`
-    // (0), `loopDirection` ("forward" or "bounce"), `onStart`, `onComplete`, `onStop`, `onCancel`,
+    // The typed face of `to`: a tween of the object towards the options, start values taken now.
+    // Raises "QKTransitionImproved : to - expected an object to tween, got <type>" for an object
+    // that is neither a table nor an object of the program.
+    static TweenPtr to(const Value& object, const ImprovedTweenOptions& options);
+
+    // The dynamic face: a tween of the object towards the params, read by
+    // `ImprovedTweenOptions::fromValue`: the properties (absolute targets, offsets with `delta`),
+    // `parametrizedCurve` and `parametrizedCurveTarget` ({startT, curve}), `transition` (easing
+    // name, "linear" by default), `transitionBounce`, `time` (500), `delay` (0), `loopCount` (0),
+    // `loopDirection` ("forward" or "bounce"), `onStart`, `onComplete`, `onStop`, `onCancel`,
     // `onLoop` (each called with the object) and `onFrac` (one {fraction, listener} or a list;
-    // listener(object, fraction)). Start values are taken now.
+    // listener(object, fraction)). The object is checked before the params.
     static TweenPtr to(const Value& object, const TablePtr& params);
     // The object jumps to the params (or by them, with `delta`) and tweens back to where it was; the
     // params table is changed in place.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/OptionReader.hpp"
+
 namespace qk::SpriteSheetDescriptor {
 
 namespace {
@@ -47,8 +49,8 @@ std::optional<int> getFrameIndex(const TablePtr& descriptor, const Value& name) 
     if (!descriptor || name.isNil()) return std::nullopt;
     const Value index = descriptor->get("frameIndex")[name];
     // An index from data is checked before it becomes an int.
-    if (!index.isInteger() || std::fabs(index.asNumber()) > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(index.asNumber());
+    const std::optional<double> number = numberIn(index);
+    return number ? asWhole(*number, Whole::Exact) : std::nullopt;
 }
 
 void supplyOperations(const Value& module) {

@@ -6,6 +6,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/ImageObject.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
@@ -515,7 +516,7 @@ DisplayObjectPtr QKSkeleton::makeImage(const bonekit::RegionAttachment& attachme
     auto [sheet, info] = QKUtil::newImageSheet(imagePath, infoPath);
     const Value frame = info ? Value(info)["frameIndex"][names->imageName] : Value();
     if (!sheet || !frame.isNumber()) throw Error("ERROR : QKStyle : newImage - cant find image " + names->imageName);
-    return std::make_shared<ImageObject>(sheet, static_cast<int>(frame.asNumber()));
+    return std::make_shared<ImageObject>(sheet, clampToInt(frame.asNumber()));
 }
 
 DisplayObjectPtr QKSkeleton::buildCustom(const std::string& type, const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -121,6 +123,150 @@ TEST(OptionReader, NumbersBecomeIntsRoundedTowardZeroAndClamped) {
     EXPECT_EQ(read.integerOr("loopCount", 0), INT_MAX);
     EXPECT_EQ(read.integerOr("maxDepth", 3), 3);
     EXPECT_EQ(read.integer("absent", -1), -1);
+}
+
+// The three whole-number policies side by side: what each answers for one value, or that it raises
+// (in the reader's wording). `asWhole` answers the same, nothing where a read raises.
+TEST(OptionReader, WholeNumbersFollowThePolicyTheModuleStates) {
+    constexpr int kRaises = INT_MIN + 1;  // no case answers it
+    struct Case {
+        const char* label;
+        Value given;  // nil: absent
+        int limit;
+        int clamp, exact, truncate;
+    };
+    const std::vector<Case> cases = {
+        {"absent", Value(), kIntLimit, -7, -7, -7},
+        {"whole", 3, kIntLimit, 3, 3, 3},
+        {"negative whole", -12, kIntLimit, -12, -12, -12},
+        {"fraction", 2.5, kIntLimit, kRaises, kRaises, 2},
+        {"negative fraction", -2.5, kIntLimit, kRaises, kRaises, -2},
+        {"beyond int", 1e12, kIntLimit, INT_MAX, kRaises, kRaises},
+        {"below int", -1e12, kIntLimit, INT_MIN, kRaises, kRaises},
+        {"the least int", static_cast<double>(INT_MIN), kIntLimit, INT_MIN, INT_MIN, INT_MIN},
+        {"just beyond int", 2147483647.5, kIntLimit, kRaises, kRaises, kRaises},
+        {"NaN", kNaN, kIntLimit, kRaises, kRaises, kRaises},
+        {"infinity", kInf, kIntLimit, kRaises, kRaises, kRaises},
+        {"a text", "3", kIntLimit, kRaises, kRaises, kRaises},
+        {"false", false, kIntLimit, kRaises, kRaises, kRaises},
+        {"within a limit", 1000, 1000, 1000, 1000, 1000},
+        {"beyond a limit", 1500, 1000, 1000, kRaises, kRaises},
+        {"below a limit", -1500, 1000, -1000, kRaises, kRaises},
+        {"a fraction beyond a limit", 1000.5, 1000, kRaises, kRaises, kRaises},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const OptionReader read("f", Value(Table::make({{"n", c.given}})));
+        const std::pair<Whole, int> policies[] = {
+            {Whole::Clamp, c.clamp}, {Whole::Exact, c.exact}, {Whole::Truncate, c.truncate}};
+        for (const auto& [policy, expected] : policies) {
+            SCOPED_TRACE(static_cast<int>(policy));
+            if (expected == kRaises) {
+                EXPECT_EQ(messageOf([&] { read.wholeNumber("n", -7, policy, c.limit); }),
+                          "f: `n` must be a whole number, got " + c.given.toString());
+                if (c.given.isNumber()) EXPECT_FALSE(asWhole(c.given.asNumber(), policy, c.limit).has_value());
+            } else {
+                EXPECT_EQ(read.wholeNumber("n", -7, policy, c.limit), expected);
+                if (c.given.isNumber()) EXPECT_EQ(asWhole(c.given.asNumber(), policy, c.limit), expected);
+            }
+        }
+    }
+    EXPECT_EQ(OptionReader("f", Value()).wholeNumber("n", 4), 4) << "nil options read every field as absent";
+}
+
+// The optional reads: nothing for an absent field; the strict ones raise for a value of another
+// kind, the lenient ones answer nothing.
+TEST(OptionReader, OptionalReadsAnswerNothingForAnAbsentField) {
+    const std::optional<double> none;
+    const std::optional<std::string> noText;
+    struct Case {
+        const char* label;
+        Value given;
+        std::optional<double> optionalNumber;  // nothing: raises, unless absent
+        std::optional<double> numberOr;
+        std::optional<std::string> optionalString;  // nothing: raises, unless absent
+        std::optional<std::string> stringOr, textOr;
+    };
+    const std::vector<Case> cases = {
+        {"absent", Value(), none, none, noText, noText, noText},
+        {"a number", 2.5, 2.5, 2.5, noText, noText, "2.5"},
+        {"a whole number", 7, 7.0, 7.0, noText, noText, "7"},
+        {"a text", "wide", none, none, "wide", "wide", "wide"},
+        {"an empty text", "", none, none, "", "", ""},
+        {"false", false, none, none, noText, noText, noText},
+        {"a table", Value(Table::make()), none, none, noText, noText, noText},
+        {"infinity", kInf, none, kInf, noText, noText, Value(kInf).toString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const OptionReader read("f", Value(Table::make({{"v", c.given}})));
+        if (c.optionalNumber || c.given.isNil()) {
+            EXPECT_EQ(read.optionalNumber("v"), c.optionalNumber);
+        } else {
+            EXPECT_EQ(messageOf([&] { read.optionalNumber("v"); }),
+                      "f: `v` must be a number, got " + c.given.toString());
+        }
+        EXPECT_EQ(read.numberOr("v"), c.numberOr);
+        if (c.optionalString || c.given.isNil()) {
+            EXPECT_EQ(read.optionalString("v"), c.optionalString);
+        } else {
+            EXPECT_EQ(messageOf([&] { read.optionalString("v"); }),
+                      "f: `v` must be a string, got " + c.given.toString());
+        }
+        EXPECT_EQ(read.stringOr("v"), c.stringOr);
+        EXPECT_EQ(read.textOr("v"), c.textOr);
+    }
+    const OptionReader read("f", Value(Table::make({{"nan", kNaN}, {"inf", -kInf}})));
+    EXPECT_TRUE(std::isnan(read.optionalNumber("nan", Finite::Any).value()))
+        << "a module that takes any number takes NaN";
+    EXPECT_EQ(read.optionalNumber("inf", Finite::Any), -kInf);
+    EXPECT_EQ(messageOf([&] { read.optionalNumber("nan"); }), "f: `nan` must be a number, got nan");
+    EXPECT_EQ(numberIn(Value(kNaN), Finite::Required), none);
+    EXPECT_TRUE(std::isnan(numberIn(Value(kNaN)).value()));
+    EXPECT_EQ(numberIn(Value("1")), none);
+}
+
+std::string describeMisuse(const Misuse& m) {
+    const char* faults[] = {"absent", "type", "not finite", "not whole"};
+    return std::string(m.where) + "|" + std::string(m.field) + "|" + std::string(m.expected) + "|" + m.got.toString() +
+           "|" + faults[static_cast<int>(m.fault)] + (m.required ? "|required" : "");
+}
+
+// A module whose texts were fixed before the reader took over its reads words them itself: its
+// wording is told where, which field, what was expected, what came and which check failed.
+TEST(OptionReader, AModuleWordingIsToldWhatWasMisused) {
+    const OptionReader read("sheet", Value(Table::make({{"x", "0"}, {"nan", kNaN}, {"half", 0.5}, {"id", 4}})),
+                            &describeMisuse);
+    struct Case {
+        const char* label;
+        std::function<void()> read;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"required and absent", [&] { read.requiredNumber("width"); }, "sheet|width|a number|nil|absent|required"},
+        {"required of another type", [&] { read.requiredNumber("x"); }, "sheet|x|a number|0|type|required"},
+        {"optional of another type", [&] { read.optionalNumber("x"); }, "sheet|x|a number|0|type"},
+        {"not finite", [&] { read.number("nan", 1); }, "sheet|nan|a number|nan|not finite"},
+        {"whole of another type", [&] { read.wholeNumber("x", 1); }, "sheet|x|a whole number|0|type"},
+        {"whole and not finite", [&] { read.wholeNumber("nan", 1); }, "sheet|nan|a whole number|nan|not finite"},
+        {"a fraction", [&] { read.wholeNumber("half", 1); }, "sheet|half|a whole number|0.5|not whole"},
+        {"a string", [&] { read.optionalString("id"); }, "sheet|id|a string|4|type"},
+        {"a value in hand", [&] { read.numberOf(Value(true), "frames[2]"); },
+         "sheet|frames[2]|a number|true|type|required"},
+        {"nil in hand", [&] { read.wholeNumberOf(Value(), "count"); },
+         "sheet|count|a whole number|nil|absent|required"},
+        {"a fraction in hand", [&] { read.wholeNumberOf(Value(1.5), "count", Whole::Exact); },
+         "sheet|count|a whole number|1.5|not whole|required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(messageOf(c.read), c.says);
+    }
+    EXPECT_EQ(read.wholeNumberOf(Value(2.9), "count", Whole::Truncate), 2);
+    EXPECT_EQ(read.numberOf(Value(-0.5), "offset"), -0.5);
+    EXPECT_EQ(messageOf([] { OptionReader("sheet", Value(3), &describeMisuse); }),
+              "sheet: options table expected, got number")
+        << "the text for options that are no table stays the reader's";
 }
 
 TEST(OptionReader, BadArgumentsAreWordedAsTheSystemWordsThem) {

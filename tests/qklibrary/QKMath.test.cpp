@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "platform/display/Display.hpp"
@@ -202,6 +203,17 @@ TEST(QKMath, BitRangeChecksItsArguments) {
             EXPECT_EQ(e.message(), message);
         }
     }
+}
+
+// Indexes that are not finite still give a bounded answer: NaN counts as 0, and any index is held
+// within a million.
+TEST(QKMath, BitRangeIndexesThatAreNotFiniteGiveABoundedAnswer) {
+    const double nan = std::nan("");
+    const auto nanFirst = bitRange(Values{6, nan, 2});
+    ASSERT_EQ(nanFirst.size(), 3u);
+    EXPECT_EQ(nanFirst.front().first, 0);
+    EXPECT_TRUE(bitRange(Values{6, nan}).empty());
+    EXPECT_EQ(bitRange(Values{6, -std::numeric_limits<double>::infinity(), -999998}).size(), 3u);
 }
 
 TEST(QKMath, SmallTables) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "KernelTestSupport.hpp"
 #include "ScreenMetricsSupport.hpp"
 #include "platform/display/Shapes.hpp"
@@ -62,6 +65,57 @@ protected:
     static int indexOf(const DisplayObjectPtr& item) { return static_cast<int>(item->getProperty("index").asNumber()); }
     double focusedScreenX(const ScrollList& list) { return list.getFocusedItem()->localToContent({0, 0}).x; }
 };
+
+// Counts and indexes from the caller are finite numbers within a billion, of which a fraction is
+// dropped; a value of another type is refused as the value's own conversion words it.
+TEST_F(ScrollListTest, CountsAndIndexesAreFiniteNumbersWithinABillion) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* label;
+        TablePtr extra;
+        int numItems;  // 0: raises `says`
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"a fraction of a count", Table::make({{"numItems", 3.7}}), 3, ""},
+        {"a fraction of the focus", Table::make({{"numItems", 3}, {"initialFocus", 2.9}}), 3, ""},
+        {"a count beyond a billion", Table::make({{"numItems", 2e9}}), 0,
+         "QKScrollList: numItems must be a finite number"},
+        {"an infinite count", Table::make({{"numItems", inf}}), 0, "QKScrollList: numItems must be a finite number"},
+        {"a focus of another type", Table::make({{"numItems", 3}, {"initialFocus", "2"}}), 0,
+         "number expected, got string"},
+        {"a focus that is not finite", Table::make({{"numItems", 3}, {"initialFocus", std::nan("")}}), 0,
+         "QKScrollList: initialFocus must be a finite number"},
+        {"a focus out of bounds", Table::make({{"numItems", 3}, {"initialFocus", 4}}), 0, " Index out of bounds"},
+        {"no centre", Table::make({{"numItems", 3}, {"centerX", false}}), 0, "Error: missing input arguments!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto params = Table::make({{"numItems", 1}, {"itemCallback", itemMaker()}, {"centerX", 160}, {"centerY", 240}});
+        c.extra->forEach([&](const Value& k, const Value& v) {
+            params->set(k, v);
+            return true;
+        });
+        try {
+            const ScrollListOptions o = ScrollListOptions::fromValue(Value(params));
+            EXPECT_EQ(o.numItems, c.numItems);
+            EXPECT_EQ(c.says, "");
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), c.says);
+        }
+    }
+
+    auto list = horizontal(5, Table::make({{"initialFocus", 2.9}}));
+    EXPECT_EQ(indexOf(list->getFocusedItem()), 2);
+    list->focusOnItem(Value(4.5));
+    EXPECT_EQ(indexOf(list->getFocusedItem()), 4);
+    try {
+        list->focusOnItem(Value(inf));
+        ADD_FAILURE() << "an infinite target was taken";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "QKScrollList: a focus target must be a finite number");
+    }
+}
 
 TEST_F(ScrollListTest, ALazyListMakesItsInitialItemFirstAndOnlyWhatTheScreenReaches) {
     auto list = horizontal(1000, Table::make({{"initialFocus", 500}}));

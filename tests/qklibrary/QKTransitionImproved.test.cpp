@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "KernelTestSupport.hpp"
 #include "platform/Log.hpp"
 #include "platform/display/Display.hpp"
@@ -75,6 +77,67 @@ TEST_F(TweenTest, DelaysStartValuesAndAZeroTime) {
     loop.step();
     EXPECT_EQ(rec.calls, (Names{"onStart"}));
     EXPECT_GT(object->get("y").asNumber(), 0);
+}
+
+TEST_F(TweenTest, TheTypedFaceTweensAsTheTableDoes) {
+    auto given = display::newRect(0, 0, 10, 10);
+    rect->setX(20);
+    given->setX(20);
+    ImprovedTweenOptions options;
+    options.target(TweenProperty::x, 100).target(TweenProperty::alpha, 0.5);
+    options.time = 200;
+    options.transition = "inOutQuad";
+    options.onComplete = rec.make("onComplete");
+    T::to(Value(rect), options);
+    T::to(Value(given), Table::make({{"x", 100}, {"alpha", 0.5}, {"time", 200}, {"transition", "inOutQuad"}}));
+    run(70);
+    EXPECT_GT(rect->x(), 20);
+    EXPECT_EQ(rect->x(), given->x());
+    EXPECT_EQ(rect->alpha(), given->alpha());
+    run(140);
+    EXPECT_EQ(rect->x(), 100);
+    EXPECT_EQ(rec.calls, (Names{"onComplete"}));
+}
+
+// A property target of another type is the caller's mistake, found before the tween is made; NaN
+// and the infinities are numbers, taken as they come. Everything else falls back to its default.
+TEST_F(TweenTest, TargetsThatAreNotNumbersAreRefusedAndTheRestFallsBack) {
+    const auto errorOf = [](const Value& object, const TablePtr& p) -> std::string {
+        try {
+            T::to(object, p);
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return "(no error)";
+    };
+    struct Case {
+        const char* label;
+        Value object;
+        TablePtr params;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"a text target", Value(rect), Table::make({{"x", "far"}}),
+         "QKTransitionImproved : to - x expects a number, got string"},
+        {"a table target", Value(rect), Table::make({{"y", 1}, {"maskRotation", Value(Table::make())}}),
+         "QKTransitionImproved : to - maskRotation expects a number, got table"},
+        {"the object first", Value(3), Table::make({{"x", "far"}}),
+         "QKTransitionImproved : to - expected an object to tween, got number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(errorOf(c.object, c.params), c.says);
+    }
+    EXPECT_TRUE(T::registry().empty());
+
+    const ImprovedTweenOptions o = ImprovedTweenOptions::fromValue(Value(Table::make(
+        {{"x", std::nan("")}, {"time", "long"}, {"loopCount", 2.7}, {"transition", 4}, {"onStart", "start"}})));
+    EXPECT_TRUE(std::isnan(o.targets[static_cast<std::size_t>(TweenProperty::x)].value()));
+    EXPECT_FALSE(o.targets[static_cast<std::size_t>(TweenProperty::y)].has_value());
+    EXPECT_EQ(o.time, 500);
+    EXPECT_EQ(o.loopCount, 2);
+    EXPECT_EQ(o.transition, "linear");
+    EXPECT_FALSE(o.onStart);
 }
 
 TEST_F(TweenTest, DeltaTweensByOffsets) {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 
 namespace qk {
 
@@ -16,22 +17,13 @@ constexpr double kEdgeTolerance = 1.0;
 
 std::string frameName(int index) { return "frame " + std::to_string(index); }
 
-double requiredNumber(const TablePtr& frame, const char* field, int index) {
-    const Value v = frame->get(field);
-    if (!v.isNumber() || !std::isfinite(v.asNumber())) {
-        throw Error("newImageSheet: " + frameName(index) + " needs a number `" + field + "`, got " + v.toString());
+// "newImageSheet: frame 2 needs a number `x`, got nil" for the rectangle, which every frame has, and
+// "... has a `sourceX` that is not a number: a" for the trim, which only some have.
+std::string frameWording(const Misuse& m) {
+    if (m.required) {
+        return std::string(m.where) + " needs a number `" + std::string(m.field) + "`, got " + m.got.toString();
     }
-    return v.asNumber();
-}
-
-std::optional<double> optionalNumber(const TablePtr& frame, const char* field, int index) {
-    const Value v = frame->get(field);
-    if (v.isNil()) return std::nullopt;
-    if (!v.isNumber() || !std::isfinite(v.asNumber())) {
-        throw Error("newImageSheet: " + frameName(index) + " has a `" + field +
-                    "` that is not a number: " + v.toString());
-    }
-    return v.asNumber();
+    return std::string(m.where) + " has a `" + std::string(m.field) + "` that is not a number: " + m.got.toString();
 }
 
 // A frame handed over as it stands (not read from a table) is held to what `fromTable` asks of
@@ -85,18 +77,18 @@ ImageSheetOptions ImageSheetOptions::fromTable(const TablePtr& options) {
         const Value entry = list->get(Value(static_cast<double>(i)));
         if (!entry.isTable())
             throw Error("newImageSheet: " + frameName(index) + " is not a table: " + entry.toString());
-        const TablePtr& f = entry.asTable();
-        SheetFrame frame = SheetFrame::rect(requiredNumber(f, "x", index), requiredNumber(f, "y", index),
-                                            requiredNumber(f, "width", index), requiredNumber(f, "height", index));
+        const OptionReader read("newImageSheet: " + frameName(index), entry, &frameWording);
+        SheetFrame frame = SheetFrame::rect(read.requiredNumber("x"), read.requiredNumber("y"),
+                                            read.requiredNumber("width"), read.requiredNumber("height"));
         if (frame.width < 0 || frame.height < 0) {
             throw Error("newImageSheet: " + frameName(index) + " has a negative size");
         }
-        const auto sw = optionalNumber(f, "sourceWidth", index);
-        const auto sh = optionalNumber(f, "sourceHeight", index);
+        const auto sw = read.optionalNumber("sourceWidth");
+        const auto sh = read.optionalNumber("sourceHeight");
         if (sw || sh) {
             frame.trimmed = true;
-            frame.sourceX = optionalNumber(f, "sourceX", index).value_or(0);
-            frame.sourceY = optionalNumber(f, "sourceY", index).value_or(0);
+            frame.sourceX = read.number("sourceX", 0);
+            frame.sourceY = read.number("sourceY", 0);
             frame.sourceWidth = sw.value_or(frame.width);
             frame.sourceHeight = sh.value_or(frame.height);
             if (frame.sourceWidth < 0 || frame.sourceHeight < 0) {

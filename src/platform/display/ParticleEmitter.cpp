@@ -6,6 +6,7 @@
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/system/Loop.hpp"
 
@@ -57,7 +58,7 @@ int glFactor(const TablePtr& t, const char* key, int fallback) {
     double v = fallback;
     number(t, key, v, 0, 0xffff);
     if (v != std::floor(v)) throw Error(std::string("emitter parameters: `") + key + "` is not a whole number");
-    return static_cast<int>(v);
+    return clampToInt(v);
 }
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
@@ -82,7 +83,7 @@ ParticleEmitterParams ParticleEmitterParams::fromTable(const TablePtr& t) {
     if (maxParticles != std::floor(maxParticles)) {
         throw Error("emitter parameters: `maxParticles` must be a whole number, got " + Value(maxParticles).toString());
     }
-    p.maxParticles = static_cast<int>(maxParticles);
+    p.maxParticles = clampToInt(maxParticles);
     number(t, "duration", p.duration);
 
     const Value absolute = t->get("absolutePosition");

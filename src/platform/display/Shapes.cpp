@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/OptionReader.hpp"
+
 namespace qk {
 
 namespace {
@@ -14,7 +16,7 @@ double nonNegative(double v, const char* name) {
 
 // Segments for a full turn of an arc of radius r: fine enough to look round at the largest scale the
 // images go to (4 pixels a unit), and never fewer than 8.
-int arcSegments(double r) { return std::clamp(static_cast<int>(std::ceil(r * 1.5)), 8, 96); }
+int arcSegments(double r) { return std::clamp(clampToInt(std::ceil(r * 1.5)), 8, 96); }
 
 double distanceToSegment(Point p, Point a, Point b) {
     const double dx = b.x - a.x, dy = b.y - a.y;

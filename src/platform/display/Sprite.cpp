@@ -16,11 +16,10 @@ std::vector<std::weak_ptr<Sprite>>& playingSprites() {
 
 std::string label(const std::string& name) { return "sequence \"" + name + "\""; }
 
-int wholeNumber(const Value& v, const std::string& where, const char* field) {
-    if (!v.isNumber() || !std::isfinite(v.asNumber()) || v.asNumber() != std::floor(v.asNumber())) {
-        throw Error("newSprite: " + where + " needs a whole number `" + field + "`, got " + v.toString());
-    }
-    return clampToInt(v.asNumber());
+// "newSprite: sequence \"walk\" needs a whole number `start`, got 1.5": the sprite's texts name the
+// sequence first.
+std::string sequenceWording(const Misuse& m) {
+    return std::string(m.where) + " needs a whole number `" + std::string(m.field) + "`, got " + m.got.toString();
 }
 
 SpriteSequence parseSequence(const Value& data, std::size_t position) {
@@ -32,20 +31,20 @@ SpriteSequence parseSequence(const Value& data, std::size_t position) {
     if (!name.isNil() && !name.isString()) throw Error("newSprite: " + where + " has a `name` that is not a string");
     s.name = name.stringOr("");
     const std::string here = s.name.empty() ? where : label(s.name);
+    const OptionReader read("newSprite: " + here, data, &sequenceWording);
 
     const Value frames = t->get("frames");
     if (!frames.isNil()) {
         if (!frames.isTable() || frames.asTable()->length() == 0) {
             throw Error("newSprite: " + here + " needs `frames` to be a list of frame indexes");
         }
-        for (const Value& f : frames.asTable()->listValues()) s.frames.push_back(wholeNumber(f, here, "frames"));
+        for (const Value& f : frames.asTable()->listValues()) s.frames.push_back(read.wholeNumberOf(f, "frames"));
         s.count = static_cast<int>(s.frames.size());
     } else {
         const Value start = t->get("start");
         if (start.isNil()) throw Error("newSprite: " + here + " needs `start` or `frames`");
-        s.start = wholeNumber(start, here, "start");
-        const Value count = t->get("count");
-        s.count = count.isNil() ? 1 : wholeNumber(count, here, "count");
+        s.start = read.wholeNumberOf(start, "start");
+        s.count = read.wholeNumber("count", 1);
         if (s.count < 1) throw Error("newSprite: " + here + " needs a `count` of at least 1");
     }
 
@@ -56,9 +55,8 @@ SpriteSequence parseSequence(const Value& data, std::size_t position) {
         }
         s.time = time.asNumber();
     }
-    const Value loops = t->get("loopCount");
-    if (!loops.isNil()) {
-        s.loopCount = wholeNumber(loops, here, "loopCount");
+    if (read.has("loopCount")) {
+        s.loopCount = read.wholeNumber("loopCount", s.loopCount);
         if (s.loopCount < 0) throw Error("newSprite: " + here + " needs a `loopCount` of 0 or more");
     }
     const Value direction = t->get("loopDirection");

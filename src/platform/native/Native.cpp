@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Log.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
@@ -60,13 +61,6 @@ bool desktopOpen(const std::string& url) {
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
     openers().push_back(pid);
     return true;
-}
-
-std::string field(const Value& options, const char* key) {
-    Value v = options[key];
-    if (v.isString()) return v.asString();
-    if (v.isNumber()) return v.toString();
-    return {};
 }
 
 }  // namespace
@@ -196,9 +190,11 @@ bool Native::showPopup(const std::string& name, const Value& options) {
         logInfo("Native: the desktop has no '" + name + "' popup");
         return false;
     }
-    std::string app = field(options, "iOSAppId");
-    const std::string package = field(options, "androidAppPackageName");
-    const std::string ean = field(options, "nookAppEAN");
+    // Ids may be given as numbers; options that are no table name no app.
+    const OptionReader read("showPopup", options.isTable() ? options : Value());
+    std::string app = read.textOr("iOSAppId").value_or("");
+    const std::string package = read.textOr("androidAppPackageName").value_or("");
+    const std::string ean = read.textOr("nookAppEAN").value_or("");
     std::string which;
     if (!app.empty()) which += "App Store id " + app;
     if (!package.empty()) which += std::string(which.empty() ? "" : ", ") + "package " + package;

@@ -565,7 +565,7 @@ bool Http::cancel(const Value& requestId) {
     if (!requestId.isNumber()) return false;
     const double id = requestId.asNumber();
     if (!std::isfinite(id)) {
-        throw Error("bad argument #1 to 'cancel' (request id expected, got " + requestId.toString() + ")");
+        throw Error(badArgument(1, "cancel", "request id expected, got " + requestId.toString()));
     }
     // Ids are whole numbers from 1 up, far below 2^53: any other number names no request.
     if (id < 1 || id > 9007199254740992.0 || std::trunc(id) != id) return false;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/widget/ScrollView.hpp"
 
@@ -61,9 +62,9 @@ void checkOptions(const TablePtr&, const TablePtr& entry, const std::string& wid
 std::optional<int> themeFrameIndex(const TablePtr& entry, const Value& frameName) {
     if (!entry || !frameName.isString()) return std::nullopt;
     const Value data = entry->get("data");
-    const Value index = data["frameIndex"][frameName];
-    if (index.isInteger() && index.asInteger() >= 1 && index.asInteger() <= std::numeric_limits<int>::max())
-        return static_cast<int>(index.asInteger());
+    const std::optional<double> number = numberIn(data["frameIndex"][frameName]);
+    const std::optional<int> index = number ? asWhole(*number, Whole::Exact) : std::nullopt;
+    if (index && *index >= 1) return index;
     return std::nullopt;
 }
 

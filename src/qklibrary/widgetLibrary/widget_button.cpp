@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
@@ -16,6 +17,8 @@ namespace qk {
 namespace {
 
 constexpr const char* kPrefix = "ERROR: widget.newButton: ";
+// The options reader's name: its messages read "ERROR: widget.newButton: width ...".
+constexpr const char* kPrefixWhere = "ERROR: widget.newButton";
 
 [[noreturn]] void expected(const std::string& what) { throw Error(std::string(kPrefix) + what + " expected, got nil"); }
 
@@ -32,19 +35,10 @@ constexpr std::array<std::pair<const char*, const char*>, 9> kPieceFrames{{
     {"bottomMiddleFrame", "bottomMiddleOverFrame"},
 }};
 
-std::optional<double> number(const TablePtr& t, const char* key) {
-    if (!t) return std::nullopt;
-    const Value v = t->get(key);
-    if (v.isNil()) return std::nullopt;
-    if (!v.isNumber()) throw Error(std::string(kPrefix) + key + " expected a number, got " + std::string(v.typeName()));
-    return v.asNumber();
-}
-
-std::optional<std::string> text(const TablePtr& t, const char* key) {
-    const Value v = t->get(key);
-    if (v.isString()) return v.asString();
-    if (v.isNumber()) return v.toString();
-    return std::nullopt;
+// "ERROR: widget.newButton: width expected a number, got string". NaN passes as a number.
+std::string buttonWording(const Misuse& m) {
+    return std::string(m.where) + ": " + std::string(m.field) + " expected a number, got " +
+           std::string(m.got.typeName());
 }
 
 std::optional<Color> colorOf(const Value& v) {
@@ -56,34 +50,234 @@ std::optional<Color> colorOf(const Value& v) {
     return Color{c[0].asNumber(), c[1].asNumber(), c[2].asNumber(), c.size() > 3 ? c[3].asNumber() : 1.0};
 }
 
+Function functionOr(const Value& v) { return v.isFunction() ? v.asFunction() : Function(); }
+
 // The box of a child in its parent's units (position, scale and rotation included).
 Bounds boxOf(const DisplayObject& object) { return object.boundsUnder(object.localTransform()); }
 double widthOf(const DisplayObjectPtr& o) { return o ? boxOf(*o).width() : 0; }
 double heightOf(const DisplayObjectPtr& o) { return o ? boxOf(*o).height() : 0; }
-
-// A whole number of the dynamic interface as an int, clamped so that no conversion overflows.
-int clampedInt(const Value& v) {
-    return static_cast<int>(std::clamp<long long>(v.asInteger(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-}  // namespace
+// Reads the options in the order the button is built, so that of two faults the earlier raises,
+// and reads a field only where the mode uses it.
+struct ButtonOptionsReader {
+    const OptionReader& read;
+    const TablePtr& theme;
+    WidgetButtonOptions& o;
 
-struct WidgetButtonBuilder {
-    TablePtr opts;
-    TablePtr theme;
-    WidgetButton& w;
+    std::optional<double> number(const char* key) const { return read.optionalNumber(key, Finite::Any); }
+    std::optional<double> themeNumber(const char* key) const {
+        return OptionReader(kPrefixWhere, Value(theme), &buttonWording).optionalNumber(key, Finite::Any);
+    }
+    std::optional<double> sized(const char* key) const {
+        const auto own = number(key);
+        return own ? own : themeNumber(key);
+    }
 
     std::optional<int> frame(const char* key, bool useTheme) const {
-        const Value v = opts->get(key);
-        if (v.isNumber()) return clampedInt(v);
+        if (const auto n = read.numberOr(key)) return clampToInt(*n);
         if (useTheme && theme) return widget::themeFrameIndex(theme, theme->get(key));
         return std::nullopt;
     }
+
+    void place() {
+        o.x = number("x");
+        o.y = number("y");
+        if (!(o.x && o.y)) {
+            o.left = number("left").value_or(0);
+            o.top = number("top").value_or(0);
+        }
+        o.id = read.textOr("id").value_or("widget_button");
+        if (const auto base = read.stringOr("baseDir")) {
+            for (BaseDirectory b :
+                 {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary, BaseDirectory::Caches})
+                if (baseDirectoryName(b) == *base) o.baseDir = b;
+        }
+    }
+
+    void look() {
+        // Frames of the theme stand in only for options that draw nothing of their own.
+        bool ownLook = read.has("defaultFrame") || read.has("overFrame") || read.has("defaultFile") ||
+                       read.has("overFile") || read.has("shape") || read.flag("textOnly", false);
+        for (const auto& [normal, over] : kPieceFrames) ownLook = ownLook || read.has(normal) || read.has(over);
+        const bool useTheme = !ownLook;
+
+        std::optional<int> defaultFrame = frame("defaultFrame", useTheme);
+        std::optional<int> overFrame = frame("overFrame", useTheme);
+        std::optional<std::string> defaultFile = read.textOr("defaultFile");
+        std::optional<std::string> overFile = read.textOr("overFile");
+        const bool textOnly = read.flag("textOnly", false);
+        const std::string shape = lower(read.stringOr("shape").value_or(""));
+        o.sheet = read.get("sheet").as<ImageSheet>();
+        o.width = sized("width");
+        o.height = sized("height");
+
+        bool allPieces = true;
+        std::array<std::pair<std::optional<int>, std::optional<int>>, 9> pieceFrames;
+        for (std::size_t i = 0; i < kPieceFrames.size(); ++i) {
+            pieceFrames[i] = {frame(kPieceFrames[i].first, useTheme), frame(kPieceFrames[i].second, useTheme)};
+            allPieces = allPieces && pieceFrames[i].first && pieceFrames[i].second;
+        }
+
+        const bool nineSlice = !defaultFrame && !overFrame && !defaultFile && !overFile && !textOnly && allPieces;
+        if (nineSlice) {
+            if (!o.width) expected("width");
+            if (!o.height) expected("height");
+            if (!o.sheet && !(theme && theme->get("sheet").isString()))
+                expected("9 piece frame or default/over frame definition");
+        }
+        const bool twoFrame = !nineSlice && defaultFrame && shape.empty();
+        if (twoFrame && !o.sheet) expected("sheet definition");
+        if (!nineSlice) {
+            if (defaultFrame && !overFrame) overFrame = defaultFrame;
+            if (overFrame && !defaultFrame) expected("defaultFrame definition");
+        }
+        if (!nineSlice && !twoFrame) {
+            if (defaultFile && !overFile) overFile = defaultFile;
+            if (overFile && !defaultFile) expected("defaultFile definition");
+        }
+        const bool shapeMode = !shape.empty() && !nineSlice && !twoFrame && !textOnly;
+        if (twoFrame) defaultFile = overFile = std::nullopt;
+        // The shape's pressed look is the over image: without it there is nothing to show.
+        if (shapeMode && !overFile) expected("overFile definition");
+
+        using Mode = WidgetButton::Mode;
+        if (nineSlice) o.mode = Mode::NineSlice;
+        else if (twoFrame) o.mode = Mode::TwoFrame;
+        else if (defaultFile && overFile && !shapeMode) o.mode = Mode::ImageFiles;
+        else if (shapeMode) o.mode = Mode::Shape;
+        else if (textOnly) o.mode = Mode::TextOnly;
+
+        if (nineSlice) {
+            for (std::size_t i = 0; i < 9; ++i) o.pieceFrames[i] = {*pieceFrames[i].first, *pieceFrames[i].second};
+        }
+        if (twoFrame) {
+            o.defaultFrame = *defaultFrame;
+            o.overFrame = *overFrame;
+        }
+        o.defaultFile = defaultFile.value_or("");
+        o.overFile = overFile.value_or("");
+        if (shapeMode) o.shape = shape;
+    }
+
+    // Extra content needs its `default` part, and every part a display object and numeric offsets.
+    void extraContent() {
+        const Value extra = read.get("extraContent");
+        if (extra.isNil()) return;
+        auto partOk = [](const Value& part) {
+            return part.isTable() && part["group"].as<DisplayObject>() && part["xOffset"].isNumber() &&
+                   part["yOffset"].isNumber();
+        };
+        if (!extra.isTable() || !partOk(extra["default"]) || (!extra["over"].isNil() && !partOk(extra["over"])))
+            expected("extraContent definition");
+        o.extraContent = extra.asTable();
+    }
+
+    void labelLook() {
+        const bool seven = widget::isSevenStyleTheme();
+        o.sevenStyle = seven;
+        Value colors = read.get("labelColor");
+        if (colors.isNil() && seven && theme) colors = theme->get("labelColor");
+        if (colors.isTable()) {
+            if (auto c = colorOf(colors["default"])) o.labelColor = o.labelOverColor = *c;
+            if (auto c = colorOf(colors["over"])) o.labelOverColor = *c;
+        }
+        const Value scales = read.get("labelScale");
+        auto scaleOf = [](const Value& s, Point fallback) {
+            if (!s.isTable()) return fallback;
+            return Point{s["xScale"].numberOr(1), s["yScale"].numberOr(1)};
+        };
+        if (scales.isTable()) {
+            o.labelScale = scaleOf(scales["default"], o.labelScale);
+            o.labelOverScale = scales["over"].isTable() ? scaleOf(scales["over"], o.labelOverScale) : o.labelScale;
+        }
+        o.labelAlign = read.get("labelAlign").stringOr("center");
+        o.labelXOffset = number("labelXOffset").value_or(0);
+        o.labelYOffset = number("labelYOffset").value_or(0);
+        o.alphaFade = theme && theme->get("alphaFade").truthy();
+    }
+
+    void shapeLook() {
+        o.fileWidth = number("width");
+        o.fileHeight = number("height");
+        if (o.mode != WidgetButton::Mode::Shape) return;
+        if (o.shape == "roundedrect" || o.shape == "roundedrectangle") {
+            o.cornerRadius = number("cornerRadius").value_or(4);
+        } else if (o.shape == "circle") {
+            o.radius = number("radius").value_or(50);
+        } else if (o.shape == "polygon") {
+            const Value v = read.get("vertices");
+            if (v.isTable()) {
+                const Values flat = v.asTable()->listValues();
+                for (std::size_t i = 0; i + 1 < flat.size(); i += 2)
+                    o.vertices.push_back({flat[i].numberOr(0), flat[i + 1].numberOr(0)});
+            }
+        }
+        const Value fill = read.get("fillColor");
+        o.fillDefault = colorOf(fill["default"]);
+        o.fillOver = colorOf(fill["over"]);
+        const Value stroke = read.get("strokeColor");
+        const Value strokeWidth = read.get("strokeWidth");
+        double sw = strokeWidth.numberOr(0);
+        if (strokeWidth.isString()) sw = std::strtod(strokeWidth.asString().c_str(), nullptr);
+        o.strokeDefault = colorOf(stroke["default"]);
+        o.strokeOver = colorOf(stroke["over"]);
+        o.hasStroke = sw > 0 && !stroke.isNil();
+        o.strokeWidth = sw;
+    }
+
+    void label() {
+        const bool seven = o.sevenStyle;
+        o.label = read.textOr("label").value_or("");
+        o.labelWidth = number("labelWidth");
+        o.labelHeight = number("labelHeight");
+        Value font = read.get("font");
+        if (font.isNil() && theme) font = theme->get("font");
+        if (font.isNil() && seven) font = Value("HelveticaNeue-Light");
+        o.font = font;
+        Value size = read.get("fontSize");
+        if (size.isNil() && theme) size = theme->get("fontSize");
+        o.fontSize = size.numberOr(seven ? 17.0 : 14.0);
+        o.emboss = read.flag("emboss", false);
+        if (o.extraContent) {
+            if (const auto z = numberIn(o.extraContent->get("zIndex"))) o.extraZIndex = clampToInt(*z);
+        }
+    }
+
+    void callbacks() {
+        o.isEnabled = read.flag("isEnabled", true);
+        o.onPress = functionOr(read.get("onPress"));
+        o.onDrag = functionOr(read.get("onDrag"));
+        o.onRelease = functionOr(read.get("onRelease"));
+        o.onEvent = functionOr(read.get("onEvent"));
+    }
+};
+
+}  // namespace
+
+WidgetButtonOptions WidgetButtonOptions::fromValue(const Value& options, const TablePtr& theme) {
+    const OptionReader read(kPrefixWhere, options, &buttonWording);
+    WidgetButtonOptions o;
+    ButtonOptionsReader reader{read, theme, o};
+    reader.place();
+    reader.look();
+    if (o.mode == WidgetButton::Mode::None) return o;
+    reader.extraContent();
+    reader.labelLook();
+    reader.shapeLook();
+    reader.label();
+    reader.callbacks();
+    return o;
+}
+
+struct WidgetButtonBuilder {
+    const WidgetButtonOptions& o;
+    const TablePtr& theme;
+    WidgetButton& w;
 
     ImageObjectPtr image(const std::string& file, std::optional<double> width, std::optional<double> height) const {
         ImageObjectPtr out = width && height ? display::newImageRect(w, file, *width, *height, w.baseDir())
@@ -104,83 +298,43 @@ struct WidgetButtonBuilder {
     }
 
     void build() {
-        // Frames of the theme stand in only for options that draw nothing of their own.
-        bool ownLook = opts->has("defaultFrame") || opts->has("overFrame") || opts->has("defaultFile") ||
-                       opts->has("overFile") || opts->has("shape") || opts->get("textOnly").truthy();
-        for (const auto& [normal, over] : kPieceFrames) ownLook = ownLook || opts->has(normal) || opts->has(over);
-        const bool useTheme = !ownLook;
-
-        std::optional<int> defaultFrame = frame("defaultFrame", useTheme);
-        std::optional<int> overFrame = frame("overFrame", useTheme);
-        std::optional<std::string> defaultFile = text(opts, "defaultFile");
-        std::optional<std::string> overFile = text(opts, "overFile");
-        const bool textOnly = opts->get("textOnly").truthy();
-        const std::string shape = opts->get("shape").isString() ? lower(opts->get("shape").asString()) : "";
-        const ImageSheetPtr optionSheet = opts->get("sheet").as<ImageSheet>();
-        const std::optional<double> width = number(opts, "width") ? number(opts, "width") : number(theme, "width");
-        const std::optional<double> height = number(opts, "height") ? number(opts, "height") : number(theme, "height");
-
-        std::array<std::pair<std::optional<int>, std::optional<int>>, 9> pieceFrames;
-        bool allPieces = true;
-        for (std::size_t i = 0; i < kPieceFrames.size(); ++i) {
-            pieceFrames[i] = {frame(kPieceFrames[i].first, useTheme), frame(kPieceFrames[i].second, useTheme)};
-            allPieces = allPieces && pieceFrames[i].first && pieceFrames[i].second;
-        }
-
-        const bool nineSlice = !defaultFrame && !overFrame && !defaultFile && !overFile && !textOnly && allPieces;
-        if (nineSlice) {
-            if (!width) expected("width");
-            if (!height) expected("height");
-            if (!optionSheet && !(theme && theme->get("sheet").isString()))
-                expected("9 piece frame or default/over frame definition");
-        }
-        const bool twoFrame = !nineSlice && defaultFrame && shape.empty();
-        if (twoFrame && !optionSheet) expected("sheet definition");
-        if (!nineSlice) {
-            if (defaultFrame && !overFrame) overFrame = defaultFrame;
-            if (overFrame && !defaultFrame) expected("defaultFrame definition");
-        }
-        if (!nineSlice && !twoFrame) {
-            if (defaultFile && !overFile) overFile = defaultFile;
-            if (overFile && !defaultFile) expected("defaultFile definition");
-        }
-        const bool shapeMode = !shape.empty() && !nineSlice && !twoFrame && !textOnly;
-        if (twoFrame) defaultFile = overFile = std::nullopt;
-        // The shape's pressed look is the over image: without it there is nothing to show.
-        if (shapeMode && !overFile) expected("overFile definition");
-
         using Mode = WidgetButton::Mode;
-        if (nineSlice) w.mode_ = Mode::NineSlice;
-        else if (twoFrame) w.mode_ = Mode::TwoFrame;
-        else if (defaultFile && overFile && !shapeMode) w.mode_ = Mode::ImageFiles;
-        else if (shapeMode) w.mode_ = Mode::Shape;
-        else if (textOnly) w.mode_ = Mode::TextOnly;
+        w.mode_ = o.mode;
         if (w.mode_ == Mode::None) return;
 
-        const TablePtr extra = checkedExtraContent();
-        readLabelOptions();
+        w.sevenStyle_ = o.sevenStyle;
+        w.labelColor_.normal = o.labelColor;
+        w.labelColor_.over = o.labelOverColor;
+        w.labelScale_.normal = o.labelScale;
+        w.labelScale_.over = o.labelOverScale;
+        w.align_ = o.labelAlign == "left"    ? WidgetButton::Align::Left
+                   : o.labelAlign == "right" ? WidgetButton::Align::Right
+                                             : WidgetButton::Align::Center;
+        w.labelXOffset_ = o.labelXOffset;
+        w.labelYOffset_ = o.labelYOffset;
+        w.alphaFade_ = o.alphaFade;
 
         switch (w.mode_) {
-            case Mode::NineSlice: buildNineSlice(optionSheet, pieceFrames, *width, *height); break;
+            case Mode::NineSlice: buildNineSlice(*o.width, *o.height); break;
             case Mode::TwoFrame: {
-                w.imageSheet_ = optionSheet;
-                auto s = sprite(optionSheet, *defaultFrame, *overFrame);
+                w.imageSheet_ = o.sheet;
+                auto s = sprite(o.sheet, o.defaultFrame, o.overFrame);
                 s->setPosition(widthOf(s) / 2, heightOf(s) / 2);
                 w.view_ = s;
                 break;
             }
             case Mode::ImageFiles: {
                 // Image files take their size from the options alone, never from the theme.
-                auto normal = image(*defaultFile, number(opts, "width"), number(opts, "height"));
+                auto normal = image(o.defaultFile, o.fileWidth, o.fileHeight);
                 normal->setPosition(widthOf(normal) / 2, heightOf(normal) / 2);
-                auto over = image(*overFile, number(opts, "width"), number(opts, "height"));
+                auto over = image(o.overFile, o.fileWidth, o.fileHeight);
                 over->setPosition(normal->x(), normal->y());
                 over->setVisible(false);
                 w.view_ = normal;
                 w.overImage_ = over;
                 break;
             }
-            case Mode::Shape: buildShape(shape, width, height, *overFile); break;
+            case Mode::Shape: buildShape(); break;
             default: break;
         }
 
@@ -189,12 +343,12 @@ struct WidgetButtonBuilder {
             w.view_ = w.label_;
             w.label_->setPosition(widthOf(w.label_) / 2, heightOf(w.label_) / 2);
         } else {
-            placeLabel(width.value_or(0), height.value_or(0));
+            placeLabel(o.width.value_or(0), o.height.value_or(0));
         }
 
-        if (extra) {
+        if (o.extraContent) {
             const Point at = w.mode_ == Mode::NineSlice ? Point{0, 0} : Point{w.view_->x(), w.view_->y()};
-            buildExtraView(extra, at);
+            buildExtraView(o.extraContent, at);
         }
 
         std::weak_ptr<WidgetButton> weak = std::static_pointer_cast<WidgetButton>(w.self());
@@ -207,72 +361,25 @@ struct WidgetButtonBuilder {
         w.addEventListener("touch", w.listener_);
     }
 
-    // Extra content needs its `default` part, and every part a display object and numeric offsets.
-    TablePtr checkedExtraContent() const {
-        const Value extra = opts->get("extraContent");
-        if (extra.isNil()) return nullptr;
-        auto partOk = [](const Value& part) {
-            return part.isTable() && part["group"].as<DisplayObject>() && part["xOffset"].isNumber() &&
-                   part["yOffset"].isNumber();
-        };
-        if (!extra.isTable() || !partOk(extra["default"]) || (!extra["over"].isNil() && !partOk(extra["over"])))
-            expected("extraContent definition");
-        return extra.asTable();
-    }
-
-    void readLabelOptions() {
-        const bool seven = widget::isSevenStyleTheme();
-        w.sevenStyle_ = seven;
-        Value colors = opts->get("labelColor");
-        if (colors.isNil() && seven && theme) colors = theme->get("labelColor");
-        if (colors.isTable()) {
-            if (auto c = colorOf(colors["default"])) w.labelColor_.normal = w.labelColor_.over = *c;
-            if (auto c = colorOf(colors["over"])) w.labelColor_.over = *c;
-        }
-        const Value scales = opts->get("labelScale");
-        auto scaleOf = [](const Value& s, Point fallback) {
-            if (!s.isTable()) return fallback;
-            return Point{s["xScale"].numberOr(1), s["yScale"].numberOr(1)};
-        };
-        if (scales.isTable()) {
-            w.labelScale_.normal = scaleOf(scales["default"], w.labelScale_.normal);
-            w.labelScale_.over = scales["over"].isTable() ? scaleOf(scales["over"], w.labelScale_.over) : w.labelScale_.normal;
-        }
-        const std::string align = opts->get("labelAlign").stringOr("center");
-        w.align_ = align == "left" ? WidgetButton::Align::Left
-                   : align == "right" ? WidgetButton::Align::Right
-                                      : WidgetButton::Align::Center;
-        w.labelXOffset_ = number(opts, "labelXOffset").value_or(0);
-        w.labelYOffset_ = number(opts, "labelYOffset").value_or(0);
-        w.alphaFade_ = theme && theme->get("alphaFade").truthy();
-    }
-
     void makeLabel() {
-        const bool seven = w.sevenStyle_;
         auto t = Table::make();
-        t->set("text", text(opts, "label").value_or(""));
-        if (auto v = number(opts, "labelWidth")) t->set("width", *v);
-        if (auto v = number(opts, "labelHeight")) t->set("height", *v);
-        Value font = opts->get("font");
-        if (font.isNil() && theme) font = theme->get("font");
-        if (font.isNil() && seven) font = Value("HelveticaNeue-Light");
-        if (!font.isNil()) t->set("font", font);
-        Value size = opts->get("fontSize");
-        if (size.isNil() && theme) size = theme->get("fontSize");
-        t->set("fontSize", size.isNumber() ? size.asNumber() : (seven ? 17.0 : 14.0));
+        t->set("text", o.label);
+        if (o.labelWidth) t->set("width", *o.labelWidth);
+        if (o.labelHeight) t->set("height", *o.labelHeight);
+        if (!o.font.isNil()) t->set("font", o.font);
+        t->set("fontSize", o.fontSize);
         t->set("align", w.align_ == WidgetButton::Align::Left    ? "left"
                         : w.align_ == WidgetButton::Align::Right ? "right"
                                                                  : "center");
         TextOptions options = TextOptions::fromValue(Value(t));
-        TextObjectPtr label = opts->get("emboss").truthy() ? std::make_shared<EmbossedText>(std::move(options))
-                                                           : std::make_shared<TextObject>(std::move(options));
+        TextObjectPtr label = o.emboss ? std::make_shared<EmbossedText>(std::move(options))
+                                       : std::make_shared<TextObject>(std::move(options));
         label->setFillColor(w.labelColor_.normal);
         label->setXScale(w.labelScale_.normal.x);
         label->setYScale(w.labelScale_.normal.y);
         w.insert(label);
         w.label_ = label;
     }
-
     void placeLabel(double width, double height) {
         const auto& label = w.label_;
         const double lw = widthOf(label);
@@ -289,62 +396,53 @@ struct WidgetButtonBuilder {
         label->setY(heightOf(w.view_) / 2 + w.labelYOffset_);
     }
 
-    void buildShape(const std::string& shape, std::optional<double> width, std::optional<double> height,
-                    const std::string& overFile) {
+    void buildShape() {
         DisplayObjectPtr s;
-        const double W = width.value_or(150), H = height.value_or(50);
+        const double W = o.width.value_or(150), H = o.height.value_or(50);
+        const std::string& shape = o.shape;
         if (shape == "rect" || shape == "rectangle") {
             s = std::make_shared<Rect>(W, H);
         } else if (shape == "roundedrect" || shape == "roundedrectangle") {
-            s = std::make_shared<RoundedRect>(W, H, number(opts, "cornerRadius").value_or(4));
+            s = std::make_shared<RoundedRect>(W, H, o.cornerRadius);
         } else if (shape == "circle") {
-            s = std::make_shared<Circle>(number(opts, "radius").value_or(50));
+            s = std::make_shared<Circle>(o.radius);
         } else if (shape == "polygon") {
-            std::vector<Point> points;
-            const Value v = opts->get("vertices");
-            if (v.isTable()) {
-                const Values flat = v.asTable()->listValues();
-                for (std::size_t i = 0; i + 1 < flat.size(); i += 2)
-                    points.push_back({flat[i].numberOr(0), flat[i + 1].numberOr(0)});
-            }
+            std::vector<Point> points = o.vertices;
             if (points.size() < 3) points = {{-20, -25}, {20, 0}, {-20, 25}};
             s = std::make_shared<Polygon>(points);
         } else {
             s = std::make_shared<Rect>(150, 50);
         }
-        const Value fill = opts->get("fillColor");
-        w.fillDefault_ = colorOf(fill["default"]);
-        w.fillOver_ = colorOf(fill["over"]);
+        w.fillDefault_ = o.fillDefault;
+        w.fillOver_ = o.fillOver;
         if (w.fillDefault_) s->setFillColor(*w.fillDefault_);
-        const Value stroke = opts->get("strokeColor");
-        const Value strokeWidth = opts->get("strokeWidth");
-        double sw = strokeWidth.isNumber() ? strokeWidth.asNumber() : 0;
-        if (strokeWidth.isString()) sw = std::strtod(strokeWidth.asString().c_str(), nullptr);
-        w.strokeDefault_ = colorOf(stroke["default"]);
-        w.strokeOver_ = colorOf(stroke["over"]);
-        w.hasStroke_ = sw > 0 && !stroke.isNil();
+        w.strokeDefault_ = o.strokeDefault;
+        w.strokeOver_ = o.strokeOver;
+        w.hasStroke_ = o.hasStroke;
         if (w.hasStroke_) {
-            w.strokeWidth_ = sw;
-            s->setStrokeWidth(sw);
+            w.strokeWidth_ = o.strokeWidth;
+            s->setStrokeWidth(o.strokeWidth);
             if (w.strokeDefault_) s->setStrokeColor(*w.strokeDefault_);
         }
         w.insert(s);
         s->setPosition(widthOf(s) / 2, heightOf(s) / 2);
-        auto over = image(overFile, number(opts, "width"), number(opts, "height"));
+        auto over = image(o.overFile, o.fileWidth, o.fileHeight);
         over->setPosition(s->x(), s->y());
         over->setVisible(false);
         w.view_ = s;
         w.overImage_ = over;
     }
 
-    void buildNineSlice(const ImageSheetPtr& optionSheet,
-                        const std::array<std::pair<std::optional<int>, std::optional<int>>, 9>& frames, double W,
-                        double H) {
-        ImageSheetPtr sheet = optionSheet ? optionSheet : widget::themeSheet(theme);
-        if (!sheet) throw Error(std::string(kPrefix) + "cannot load image file " + theme->get("sheet").toString());
+    void buildNineSlice(double W, double H) {
+        ImageSheetPtr sheet = o.sheet ? o.sheet : widget::themeSheet(theme);
+        if (!sheet) {
+            throw Error(std::string(kPrefix) + "cannot load image file " +
+                        (theme ? theme->get("sheet") : Value()).toString());
+        }
         w.imageSheet_ = sheet;
         w.nineWidth_ = W;
-        for (std::size_t i = 0; i < 9; ++i) w.pieces_[i] = sprite(sheet, *frames[i].first, *frames[i].second);
+        for (std::size_t i = 0; i < 9; ++i)
+            w.pieces_[i] = sprite(sheet, o.pieceFrames[i].first, o.pieceFrames[i].second);
         using P = WidgetButton::Piece;
         auto& p = w.pieces_;
         auto cw = [&](P k) { return widthOf(p[k]); };
@@ -408,8 +506,7 @@ struct WidgetButtonBuilder {
             w.extraOver_->setVisible(false);
         }
         w.extraDefault_ = place(extra->get("default"));
-        const Value z = extra->get("zIndex");
-        if (z.isNumber()) w.insert(clampedInt(z), group);
+        if (o.extraZIndex) w.insert(*o.extraZIndex, group);
         else w.insert(group);
         w.extraView_ = group;
     }
@@ -422,29 +519,28 @@ WidgetButton::~WidgetButton() = default;
 WidgetButtonPtr WidgetButton::create(const TablePtr& options, const TablePtr& theme) {
     const TablePtr opts = options ? options : Table::make();
     widget::checkOptions(opts, theme, "newButton", "button");
+    return create(WidgetButtonOptions::fromValue(Value(opts), theme), theme);
+}
+
+WidgetButtonPtr WidgetButton::create(const WidgetButtonOptions& options, const TablePtr& theme) {
     widget::WidgetGroupParams params;
-    const std::optional<double> x = number(opts, "x"), y = number(opts, "y");
-    if (!(x && y)) {
-        params.left = number(opts, "left").value_or(0);
-        params.top = number(opts, "top").value_or(0);
+    if (!(options.x && options.y)) {
+        params.left = options.left;
+        params.top = options.top;
     }
-    params.id = text(opts, "id").value_or("widget_button");
-    if (const Value base = opts->get("baseDir"); base.isString()) {
-        for (BaseDirectory b : {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary,
-                                BaseDirectory::Caches})
-            if (baseDirectoryName(b) == base.asString()) params.baseDir = b;
-    }
+    params.id = options.id;
+    if (options.baseDir) params.baseDir = *options.baseDir;
     params.widgetType = "button";
     auto button = std::make_shared<WidgetButton>(params);
-    WidgetButtonBuilder{opts, theme, *button}.build();
+    WidgetButtonBuilder{options, theme, *button}.build();
     if (button->mode_ != Mode::None) {
-        button->enabled_ = opts->get("isEnabled").isNil() || opts->get("isEnabled").truthy();
-        button->onPress_ = opts->get("onPress").isFunction() ? opts->get("onPress").asFunction() : Function();
-        button->onDrag_ = opts->get("onDrag").isFunction() ? opts->get("onDrag").asFunction() : Function();
-        button->onRelease_ = opts->get("onRelease").isFunction() ? opts->get("onRelease").asFunction() : Function();
-        button->onEvent_ = opts->get("onEvent").isFunction() ? opts->get("onEvent").asFunction() : Function();
+        button->enabled_ = options.isEnabled;
+        button->onPress_ = options.onPress;
+        button->onDrag_ = options.onDrag;
+        button->onRelease_ = options.onRelease;
+        button->onEvent_ = options.onEvent;
     }
-    widget::applyPosition(*button, x, y);
+    widget::applyPosition(*button, options.x, options.y);
     return button;
 }
 

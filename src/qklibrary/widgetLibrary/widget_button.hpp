@@ -28,18 +28,23 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Value.hpp"
 #include "platform/display/ImageObject.hpp"
 #include "platform/display/ImageSheet.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/TextObject.hpp"
+#include "platform/graphics/Geometry.hpp"
+#include "platform/system/Files.hpp"
 #include "platform/widget/Widget.hpp"
 
 namespace qk {
 
 class WidgetButton;
 using WidgetButtonPtr = std::shared_ptr<WidgetButton>;
+struct WidgetButtonOptions;
 
 class WidgetButton : public widget::WidgetGroup {
 public:
@@ -49,8 +54,12 @@ public:
     // The nine pieces in their drawing order.
     enum Piece { TL, ML, BL, TR, MR, BR, TM, M, BM };
 
-    // `new` (options, theme button entry). Raises the errors above.
+    // `new` (options, theme button entry): the options read by `WidgetButtonOptions::fromValue`.
+    // Raises the errors above.
     static WidgetButtonPtr create(const TablePtr& options, const TablePtr& theme);
+    // The typed face: a button of options already read, its nine-slice sheet taken from the theme
+    // entry when the options give none.
+    static WidgetButtonPtr create(const WidgetButtonOptions& options, const TablePtr& theme);
 
     explicit WidgetButton(widget::WidgetGroupParams params);
     ~WidgetButton() override;
@@ -148,6 +157,67 @@ private:
     bool focus_ = false;
     Value focusId_;
     Function listener_;
+};
+
+// The button's options, read once. Where a look of the options' own is missing, the theme's button
+// entry stands in: its frames (only when the options name no look at all), its size, its label
+// colour (seven-style themes), font and font size.
+struct WidgetButtonOptions {
+    // Placed at x, y when both are given, else at left, top.
+    std::optional<double> x, y;
+    double left = 0, top = 0;
+    std::string id = "widget_button";
+    std::optional<BaseDirectory> baseDir;
+
+    // The mode the looks given make; nothing else is read for a button without one.
+    WidgetButton::Mode mode = WidgetButton::Mode::None;
+    // Two-frame: the sheet and its frames; nine-slice: the sheet (the theme's when null) and the
+    // default and over frame of each piece, in the order of WidgetButton::Piece.
+    ImageSheetPtr sheet;
+    int defaultFrame = 0, overFrame = 0;
+    std::array<std::pair<int, int>, 9> pieceFrames{};
+    // Image files, and the over image of the shape mode.
+    std::string defaultFile, overFile;
+    // The size of the nine-slice and shape modes (the options', else the theme's) and of the image
+    // files (the options' alone).
+    std::optional<double> width, height;
+    std::optional<double> fileWidth, fileHeight;
+
+    // The shape mode, lower case: "rect", "roundedrect", "circle", "polygon", or another name that
+    // draws a 150 by 50 rectangle.
+    std::string shape;
+    double cornerRadius = 4;
+    double radius = 50;
+    std::vector<Point> vertices;
+    std::optional<Color> fillDefault, fillOver, strokeDefault, strokeOver;
+    double strokeWidth = 0;
+    bool hasStroke = false;
+
+    std::string label;
+    std::optional<double> labelWidth, labelHeight;
+    Value font;
+    double fontSize = 14;
+    bool emboss = false;
+    // "left", "right" or "center".
+    std::string labelAlign = "center";
+    double labelXOffset = 0, labelYOffset = 0;
+    Color labelColor{0, 0, 0, 1}, labelOverColor{1, 1, 1, 1};
+    Point labelScale{1, 1}, labelOverScale{1, 1};
+    bool sevenStyle = false;
+    bool alphaFade = false;
+
+    // Extra content, checked: `default` and `over` ({group, xOffset, yOffset}); its `zIndex` is its
+    // place among the button's children (nothing: on top).
+    TablePtr extraContent;
+    std::optional<int> extraZIndex;
+
+    bool isEnabled = true;
+    Function onPress, onDrag, onRelease, onEvent;
+
+    // Raises the errors above, except that of an image file that cannot be loaded (the typed
+    // `create` raises that), and "ERROR: widget.newButton: width expected a number, got string" for
+    // a size, position, offset or radius of another type than a number.
+    static WidgetButtonOptions fromValue(const Value& options, const TablePtr& theme);
 };
 
 namespace widget_button {

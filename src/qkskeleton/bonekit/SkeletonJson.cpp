@@ -1,12 +1,12 @@
 #include "qkskeleton/bonekit/SkeletonJson.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <utility>
 
 #include "platform/Error.hpp"
 #include "platform/Json.hpp"
+#include "platform/OptionReader.hpp"
 #include "qkskeleton/bonekit/utils.hpp"
 
 namespace bonekit {
@@ -26,9 +26,11 @@ std::string element(const std::string& where, std::size_t index) {
     return where + "[" + std::to_string(index) + "]";
 }
 
-[[noreturn]] void refuse(const std::string& where, const std::string& what) {
-    throw Error("Invalid skeleton file: " + (where.empty() ? what : where + ": " + what));
+std::string refusal(const std::string& where, const std::string& what) {
+    return "Invalid skeleton file: " + (where.empty() ? what : where + ": " + what);
 }
+
+[[noreturn]] void refuse(const std::string& where, const std::string& what) { throw Error(refusal(where, what)); }
 
 // Object member names as the file writes them (the JSON mapping turns whole-number names into
 // number keys).
@@ -63,55 +65,56 @@ qk::Values listValues(const Value& value, const std::string& where, std::size_t 
     return values;
 }
 
-double finiteNumber(const Value& value, const std::string& where) {
-    if (!value.isNumber()) refuse(where, "a number is expected, got " + std::string(value.typeName()));
-    const double number = value.asNumber();
-    if (!std::isfinite(number)) refuse(where, "the number is not finite");
-    return number;
+// The reader's texts: "Invalid skeleton file: bones[0].x: a number is expected, got string", "...:
+// the number is not finite", "...: a whole number is expected, got 1.5" and, for a key that must be
+// there, "Invalid skeleton file: bones[0]: \"length\" is required".
+std::string fileWording(const qk::Misuse& m) {
+    const std::string where(m.where);
+    const std::string at = member(where, std::string(m.field));
+    switch (m.fault) {
+        case qk::Misuse::Fault::Absent: return refusal(where, "\"" + std::string(m.field) + "\" is required");
+        case qk::Misuse::Fault::NotFinite: return refusal(at, "the number is not finite");
+        case qk::Misuse::Fault::NotWhole: return refusal(at, "a whole number is expected, got " + m.got.toString());
+        case qk::Misuse::Fault::Type: break;
+    }
+    const char* kind = m.expected == "a string" ? "a text" : "a number";
+    return refusal(at, std::string(kind) + " is expected, got " + std::string(m.got.typeName()));
 }
 
-int wholeNumber(const Value& value, const std::string& where) {
-    const double number = finiteNumber(value, where);
-    if (std::trunc(number) != number || number < INT_MIN || number > INT_MAX)
-        refuse(where, "a whole number is expected, got " + value.toString());
-    return static_cast<int>(number);
+// Reads values in hand (list elements), each named by its whole path.
+const qk::OptionReader& elements() {
+    static const qk::OptionReader reader("", Value(), &fileWording);
+    return reader;
+}
+
+const Value& checkedObject(const Value& value, const std::string& where) {
+    if (!value.isTable()) refuse(where, "an object is expected");
+    return value;
 }
 
 // Typed reads of an object's keys: absent keys take the default; a key that is present must have
-// the right form.
+// the right form. Numbers are finite, whole numbers exactly so and within int.
 class Object {
 public:
-    Object(const Value& value, std::string where) : where_(std::move(where)) {
-        if (!value.isTable()) refuse(where_, "an object is expected");
-        table_ = value.asTable();
-    }
+    Object(const Value& value, std::string where)
+        : where_(std::move(where)), read_(where_, checkedObject(value, where_), &fileWording) {}
 
     const std::string& where() const { return where_; }
     std::string at(const char* key) const { return member(where_, key); }
-    bool has(const char* key) const { return !table_->get(Value(key)).isNil(); }
-    Value get(const char* key) const { return table_->get(Value(key)); }
+    bool has(const char* key) const { return read_.has(key); }
+    Value get(const char* key) const { return read_.get(key); }
 
-    double number(const char* key, double fallback) const {
-        Value v = get(key);
-        return v.isNil() ? fallback : finiteNumber(v, at(key));
-    }
-    double requiredNumber(const char* key) const { return finiteNumber(required(key), at(key)); }
-    int whole(const char* key, int fallback) const {
-        Value v = get(key);
-        return v.isNil() ? fallback : wholeNumber(v, at(key));
-    }
+    double number(const char* key, double fallback) const { return read_.number(key, fallback); }
+    double requiredNumber(const char* key) const { return read_.requiredNumber(key); }
+    int whole(const char* key, int fallback) const { return read_.wholeNumber(key, fallback, qk::Whole::Exact); }
+    int requiredWhole(const char* key) const { return read_.wholeNumberOf(required(key), key, qk::Whole::Exact); }
     bool boolean(const char* key, bool fallback) const {
         Value v = get(key);
         if (v.isNil()) return fallback;
         if (!v.isBool()) refuse(at(key), "true or false is expected, got " + std::string(v.typeName()));
         return v.asBool();
     }
-    std::optional<std::string> text(const char* key) const {
-        Value v = get(key);
-        if (v.isNil()) return std::nullopt;
-        if (!v.isString()) refuse(at(key), "a text is expected, got " + std::string(v.typeName()));
-        return v.asString();
-    }
+    std::optional<std::string> text(const char* key) const { return read_.optionalString(key); }
     std::string requiredText(const char* key) const {
         Value v = required(key);
         if (!v.isString()) refuse(at(key), "a text is expected, got " + std::string(v.typeName()));
@@ -125,7 +128,7 @@ public:
 
 private:
     std::string where_;
-    qk::TablePtr table_;
+    qk::OptionReader read_;
 };
 
 int hexDigit(char c) {
@@ -277,7 +280,9 @@ private:
         const qk::Values values = listValues(value, where, SkeletonJson::kMaxVertexValues);
         std::vector<double> out;
         out.reserve(values.size());
-        for (std::size_t i = 0; i < values.size(); ++i) out.push_back(finiteNumber(values[i], element(where, i)) * factor);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            out.push_back(elements().numberOf(values[i], element(where, i).c_str()) * factor);
+        }
         return out;
     }
 
@@ -285,7 +290,9 @@ private:
         const qk::Values values = listValues(value, where, SkeletonJson::kMaxVertexValues);
         std::vector<int> out;
         out.reserve(values.size());
-        for (std::size_t i = 0; i < values.size(); ++i) out.push_back(wholeNumber(values[i], element(where, i)));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            out.push_back(elements().wholeNumberOf(values[i], element(where, i).c_str(), qk::Whole::Exact));
+        }
         return out;
     }
 
@@ -381,13 +388,13 @@ private:
             const double n = values[i++];
             if (std::trunc(n) != n || n < 0 || n * 4 > static_cast<double>(values.size() - i))
                 refuse(at, "a bone count that the list holds is expected, got " + Value(n).toString());
-            const int boneTotal = static_cast<int>(n);
+            const int boneTotal = qk::clampToInt(n);
             mesh.bones.push_back(boneTotal);
             for (int b = 0; b < boneTotal; ++b) {
                 const double bone = values[i];
                 if (std::trunc(bone) != bone || bone < 0 || bone >= static_cast<double>(boneCount))
                     refuse(element(where, i), "bone " + Value(bone).toString() + " does not exist");
-                mesh.bones.push_back(static_cast<int>(bone));
+                mesh.bones.push_back(qk::clampToInt(bone));
                 mesh.weights.push_back(values[i + 1] * scale_);
                 mesh.weights.push_back(values[i + 2] * scale_);
                 mesh.weights.push_back(values[i + 3]);
@@ -678,7 +685,7 @@ private:
             const std::string slotName = entry.requiredText("slot");
             const int slotIndex = data_.findSlotIndex(slotName);
             if (slotIndex < 0) throw Error("Slot not found: " + slotName);
-            const long long offset = wholeNumber(entry.required("offset"), entry.at("offset"));
+            const long long offset = entry.requiredWhole("offset");
             moves.push_back(Move{slotIndex, slotIndex + offset, slotName});
         }
         std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) { return a.slot < b.slot; });

@@ -109,6 +109,20 @@ TEST(Shapes, OutlinesDrawnAreTheShapesOwn) {
     }
 }
 
+// However large the radius, a circle is drawn in at most 96 segments (the count is clamped before
+// it becomes an int).
+TEST(Shapes, AHugeCircleIsDrawnInTheMostSegments) {
+    for (double radius : {100.0, 1e10, 1e300}) {
+        SCOPED_TRACE(radius);
+        Circle c(radius);
+        c.setStrokeWidth(1);
+        test::RecordingCanvas canvas;
+        c.draw(canvas, DrawState{});
+        ASSERT_FALSE(canvas.calls.empty());
+        EXPECT_EQ(canvas.calls.back().points.size(), 96u);
+    }
+}
+
 TEST(Shapes, NegativeSizesCountAsZero) {
     Rect r(10, 10);
     r.setWidth(-5);

@@ -254,6 +254,57 @@ TEST_F(WidgetButtonTest, IncompleteOptionsRaiseAtBuildTime) {
     }
 }
 
+// A number option of another type is refused where the button reads it, and only there: a
+// circle's radius is read, a rectangle's is not.
+TEST_F(WidgetButtonTest, NumberOptionsOfAnotherTypeAreRefusedWhereTheModeReadsThem) {
+    const auto shape = [](const char* word, const char* key, const Value& v) {
+        return Table::make({{"shape", word}, {"defaultFile", "assets/ScreenGame/bt_pressed.png"}, {key, v}});
+    };
+    auto offset = twoFrame();
+    offset->set("labelXOffset", true);
+    struct Case {
+        const char* label;
+        TablePtr options;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a position", shape("rect", "x", "left"), "ERROR: widget.newButton: x expected a number, got string"},
+        {"a size", shape("rect", "width", "wide"), "ERROR: widget.newButton: width expected a number, got string"},
+        {"a circle's radius", shape("circle", "radius", Value(Table::make())),
+         "ERROR: widget.newButton: radius expected a number, got table"},
+        {"a rectangle's radius", shape("rect", "radius", "big"), "no error"},
+        {"a label offset", offset, "ERROR: widget.newButton: labelXOffset expected a number, got boolean"},
+        {"a look without a mode", Table::make({{"labelWidth", "wide"}}), "no error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(errorOf([&] { widget::newButton(c.options); }), c.message);
+    }
+}
+
+TEST_F(WidgetButtonTest, TheTypedFaceBuildsFromOptionsReadInCpp) {
+    WidgetButtonOptions o;
+    o.mode = WidgetButton::Mode::TwoFrame;
+    o.sheet = sheet();
+    o.defaultFrame = kStyleUp;
+    o.overFrame = kStyleDown;
+    o.label = "Play";
+    o.x = 160;
+    o.y = 240;
+    auto button = WidgetButton::create(o, nullptr);
+    engine.stage().insert(button);
+    EXPECT_EQ(std::static_pointer_cast<Sprite>(button->view())->frameIndex(), kStyleUp);
+    EXPECT_EQ(button->getLabel(), "Play");
+    EXPECT_EQ(button->x(), 160);
+    EXPECT_EQ(button->y(), 240);
+
+    const WidgetButtonOptions read = WidgetButtonOptions::fromValue(Value(twoFrame()), nullptr);
+    EXPECT_EQ(read.mode, WidgetButton::Mode::TwoFrame);
+    EXPECT_EQ(read.defaultFrame, kStyleUp);
+    EXPECT_EQ(read.overFrame, kStyleDown);
+    EXPECT_EQ(read.label, "Play");
+}
+
 TEST_F(WidgetButtonTest, AThemeWithDefaultFramesMakesTwoFrameWidgetsThatNeedASheet) {
     widget::ScopedTheme theme("frames", Table::make({{"button", Table::make({{"defaultFrame", "bt_style1_notpressed"},
                                                                               {"data", Value(QKUtil::scaledImageSheet(kSheetInfo))}})}}));
