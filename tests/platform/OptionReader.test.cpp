@@ -164,10 +164,14 @@ TEST(OptionReader, WholeNumbersFollowThePolicyTheModuleStates) {
             if (expected == kRaises) {
                 EXPECT_EQ(messageOf([&] { read.wholeNumber("n", -7, policy, c.limit); }),
                           "f: `n` must be a whole number, got " + c.given.toString());
-                if (c.given.isNumber()) EXPECT_FALSE(asWhole(c.given.asNumber(), policy, c.limit).has_value());
+                if (c.given.isNumber()) {
+                    EXPECT_FALSE(asWhole(c.given.asNumber(), policy, c.limit).has_value());
+                }
             } else {
                 EXPECT_EQ(read.wholeNumber("n", -7, policy, c.limit), expected);
-                if (c.given.isNumber()) EXPECT_EQ(asWhole(c.given.asNumber(), policy, c.limit), expected);
+                if (c.given.isNumber()) {
+                    EXPECT_EQ(asWhole(c.given.asNumber(), policy, c.limit), expected);
+                }
             }
         }
     }
