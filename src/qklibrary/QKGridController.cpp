@@ -5,6 +5,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/system/Random.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKRequire.hpp"
@@ -312,6 +313,16 @@ void QKGridController::setOccupiedForColumnRow(bool occupied, long long column, 
 bool QKGridController::getOccupiedForColumnRow(long long column, long long row) const {
     const auto found = state_.find({column, row});
     return found != state_.end() && found->second;
+}
+
+void QKGridController::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        return Value(Table::make({{"newGridController", Function::fromValue([](const Values& a) {
+                                       if (!arg(a, 0).isTable())
+                                           throw badArgumentType(1, "newGridController", "table", arg(a, 0));
+                                       return Value(newGridController(arg(a, 0).asTable()));
+                                   })}}));
+    });
 }
 
 }  // namespace qk

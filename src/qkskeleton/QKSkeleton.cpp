@@ -6,6 +6,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/ImageObject.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
@@ -673,6 +674,24 @@ std::optional<bool> QKSkeleton::customEvent(const bonekit::Event& event) {
         throw Error("QKSkeleton : ERROR : Unknown CustomEvent type " + names->customType);
     }
     return std::nullopt;
+}
+
+void QKSkeleton::defineModule() {
+    QKRequire::defineUnlessDefined(kModuleName, [](const std::string&) {
+        return Value(Table::make({
+            {"new", Function::fromValue([](const Values& a) {
+                 if (!arg(a, 0).isTable()) throw badArgumentType(1, "new", "table", arg(a, 0));
+                 return Value(new_(arg(a, 0).asTable()));
+             })},
+            {"preloadJson", Function::fromVoid([](const Values& a) {
+                 if (!arg(a, 0).isString()) throw badArgumentType(1, "preloadJson", "string", arg(a, 0));
+                 preloadJson(arg(a, 0).asString(), arg(a, 1));
+             })},
+            {"namesFromDataPath", Function::fromValue([](const Values& a) {
+                 return arg(a, 0).isString() ? namesFromDataPath(arg(a, 0).asString()) : Value();
+             })},
+        }));
+    });
 }
 
 }  // namespace qk
