@@ -13,6 +13,7 @@
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKScreenDimensions.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
+#include "qklibrary/QKTimer.hpp"
 
 namespace qk::game {
 namespace {
@@ -599,6 +600,74 @@ TEST_F(GameTest, UndoButton) {
     signal("clickedUndoButton");
     EXPECT_EQ(namesIn("t1"), "s13 h12 c11");
     EXPECT_EQ(undos(), before + 2);
+}
+
+// --- The game signals ---
+
+// The hub is shared: a release reaches every started game, and only the game whose table holds the
+// card moves it. The payload carries the card itself, not its display group or its name.
+TEST_F(GameTest, AReleasedCardOffThisTableMovesNothing) {
+    startDealt();
+    layout(withFillers({{"t1", "s13 h1"}}));
+    // The ace of hearts of another table, on that table's first column: there a tap sends it home.
+    Tableau otherColumn(1, GameConstants::load());
+    const auto stray = std::make_shared<testing::FakeCard>(GameConstants::kHearts, 1);
+    stray->faceUp = true;
+    otherColumn.pushCard(stray);
+    struct Case {
+        const char* label;
+        Value card;
+    };
+    const Case cases[] = {
+        {"a card of another table", Value(stray)},
+        {"a card on no stack", Value(card("d5").self())},
+        {"the card's display group", Value(card("h1").group())},
+        {"the card's name", Value("h1")},
+        {"no card", Value()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        signal("cardWasReleased", Table::make({{"card", c.card}}));
+        EXPECT_TRUE(game->moves().empty());
+        EXPECT_EQ(namesIn("t1"), "s13 h1");
+        EXPECT_EQ(stray->stack, &otherColumn);
+    }
+    release("h1");
+    ASSERT_EQ(game->moves().size(), 1u);
+    EXPECT_EQ(card("h1").stack->kind(), 'f');
+}
+
+// The HUD's phases reach the hint and the auto-complete; a phase the game does not know (an empty
+// column's "clickedTableau") or none changes nothing.
+TEST_F(GameTest, EachPhaseReachesItsOperation) {
+    startDealt();
+    struct Case {
+        const char* label;
+        TablePtr payload;
+        int score;
+        bool pulses;
+        std::size_t queued;
+    };
+    const Case cases[] = {
+        {"a phase the game does not know", Table::make({{"phase", "clickedTableau"}, {"tableauName", "t8"}}), 6, false,
+         0},
+        {"no phase", Table::make(), 6, false, 0},
+        {"the Hint button", Table::make({{"phase", "hint"}}), 4, true, 0},
+        {"the Auto button", Table::make({{"phase", "autoComplete"}}), 6, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        layout(withFillers({{"t1", "c11 h1"}}));
+        game->setScore(6);
+        QKNotification::shared()->notify(Value("kGameNotification"), {Value(c.payload)});
+        EXPECT_EQ(game->score(), c.score);
+        EXPECT_EQ(!card("h1").transition.isNil(), c.pulses);
+        EXPECT_EQ(game->autoCompleteMoves().size(), c.queued);
+        EXPECT_EQ(game->timers().timer(kAutoCompleteTimer) != nullptr, c.queued > 0);
+        EXPECT_TRUE(game->moves().empty());
+        EXPECT_EQ(namesIn("t1"), "c11 h1");
+        step(450);  // the pulse ends
+    }
 }
 
 // --- Taps, the clock and the lifecycle ---
