@@ -505,6 +505,35 @@ const std::map<std::string, std::string, std::less<>>& booleanNamesWithoutPrefix
     return names;
 }
 
+// Accessors that stood before the rule was held, each in its own header: they keep their names
+// until their module is next reworked, and a new header with the same name is still flagged.
+const std::set<std::pair<std::string_view, std::string_view>>& booleanAccessorsBeforeTheRule() {
+    static const std::set<std::pair<std::string_view, std::string_view>> accessors = {
+        {"src/platform/Value.hpp", "truthy"},
+        {"src/platform/Value.hpp", "asBool"},
+        {"src/platform/backend/Backend.hpp", "quitRequested"},
+        {"src/platform/backend/SdlBackend.hpp", "software"},
+        {"src/platform/display/DisplayObject.hpp", "takesFillColor"},
+        {"src/platform/graphics/Bitmap.hpp", "pixelsReleased"},
+        {"src/platform/graphics/Geometry.hpp", "invertible"},
+        {"src/platform/graphics/SdlCanvas.hpp", "software"},
+        {"src/platform/native/Native.hpp", "activityIndicatorCallReplaced"},
+        {"src/platform/native/Native.hpp", "exitRequested"},
+        {"src/platform/native/Native.hpp", "idleTimer"},
+        {"src/platform/scene/SceneManager.hpp", "purgeOnSceneChange"},
+        {"src/platform/text/Pattern.hpp", "anchored"},
+        {"src/platform/tween/Transitions.hpp", "alive"},
+        {"src/qklibrary/ExternalLibraries/SQLitePersistent.hpp", "existsInDatabase"},
+        {"src/qklibrary/QKMovingBackground.hpp", "vertical"},
+        {"src/qklibrary/QKScrollList.hpp", "horizontal"},
+        {"src/qklibrary/QKStyle.hpp", "takesFillColor"},
+        {"src/qklibrary/QKText.hpp", "takesFillColor"},
+        {"src/qklibrary/widgetLibrary/widget_button.hpp", "takesFillColor"},
+        {"src/qkskeleton/QKSkeleton.hpp", "driven"},
+    };
+    return accessors;
+}
+
 bool hasBooleanPrefix(std::string_view name) {
     for (const std::string_view prefix : {"is", "has", "can", "should"}) {
         if (name.rfind(prefix, 0) == 0 &&
@@ -526,7 +555,9 @@ std::vector<Finding> booleanAccessorWithoutPrefix(const std::string& path, std::
         if (isWord(t, close, "void")) ++close;
         if (!isPunctuation(t, close, ")") || !isWord(t, close + 1, "const")) continue;
         const std::string& name = t[k + 1].text;
-        if (name == "operator" || hasBooleanPrefix(name) || booleanNamesWithoutPrefix().count(name)) continue;
+        if (name == "operator" || hasBooleanPrefix(name) || booleanNamesWithoutPrefix().count(name) ||
+            booleanAccessorsBeforeTheRule().count({std::string_view(path), std::string_view(name)}))
+            continue;
         findings.push_back({path, t[k + 1].line, "the boolean accessor `" + name + "()` has no is/has/can/should",
                             "name the state isX, hasX, canX or shouldX (isPaused, hasEnded); a field name that the "
                             "system gives stays, listed in booleanNamesWithoutPrefix of this test"});
@@ -739,6 +770,19 @@ TEST(Conventions, FlagsABooleanAccessorWithoutPrefix) {
                  // bool loaded() const;
              };
              bool QKAdsModule::loaded() const;
+         )cpp"},
+        {"a name that stood before the rule, in its own header", rule, "src/platform/backend/SdlBackend.hpp", R"cpp(
+             class SdlBackend {
+             public:
+                 bool software() const { return software_; }
+                 bool fast() const;  // flagged
+             };
+         )cpp"},
+        {"the same name in a new header", rule, "src/qklibrary/QKAds/QKAdsModule.hpp", R"cpp(
+             class QKAdsModule {
+             public:
+                 bool software() const;  // flagged
+             };
          )cpp"},
         {"only headers", rule, "src/qklibrary/QKAds/QKAdsModule.cpp", R"cpp(
              struct Local {
