@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a plain build with GCC,
 # once under AddressSanitizer and UndefinedBehaviorSanitizer built with clang, so that both compilers
-# keep building the tree. Ends with ctest's summary.
+# keep building the tree. Fails first when a C++ file differs from .clang-format. Ends with ctest's
+# summary.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 jobs="$(nproc)"
+
+# Every C++ file follows .clang-format.
+"$root/scripts/check-format.sh"
 
 "$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd "$root/build-test" && ctest --output-on-failure --parallel "$jobs" --timeout 300)
