@@ -29,6 +29,11 @@ namespace qk::QKIO {
 [[nodiscard]] std::optional<std::string> readContentsOfFile(std::string_view name, BaseDirectory base);
 [[nodiscard]] std::optional<std::string> readContentsOfFile(const Files& files, std::string_view name,
                                                             BaseDirectory base);
+// The same read, saying why there is no content: `notFound` when nothing is under the name (no such
+// file or folder on the way, or a name that would leave its directory), otherwise the system's
+// error number in `code` for a file that is there but could not be opened or read.
+[[nodiscard]] FileResult<std::string> readContentsResult(const Files& files, std::string_view name, BaseDirectory base);
+[[nodiscard]] FileResult<std::string> readContentsResult(std::string_view name, BaseDirectory base);
 
 // Creates the file or replaces its whole content. True when the new content is in place; false
 // when the file could not be opened for writing, or writing or closing failed (reported; the

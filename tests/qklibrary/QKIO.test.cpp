@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +167,31 @@ TEST_F(QKIOTest, ReadFailuresAreReported) {
     fs::create_directories(pathOf("folder", kDocs));
     EXPECT_FALSE(QKIO::readContentsOfFile(files, "folder", kDocs));
     EXPECT_EQ(reports.back(), "QKIO: Failed to read 'folder'. Code 21, Reason: Is a directory");
+}
+
+TEST_F(QKIOTest, AReadTellsNothingThereFromAFileThatCouldNotBeRead) {
+    put("plain.txt", kDocs, "bytes");
+    fs::create_directories(pathOf("folder", kDocs));
+    // The process's own memory file, reached from the documents: it opens but cannot be read.
+    fs::create_symlink("/proc/self/mem", pathOf("memory", kDocs));
+    struct Case {
+        const char* name;
+        bool ok;
+        bool notFound;
+        int code;
+    };
+    for (const Case& c : {Case{"plain.txt", true, false, 0}, Case{"missing.txt", false, true, ENOENT},
+                          Case{"plain.txt/below", false, true, ENOTDIR}, Case{"no/such/file", false, true, ENOENT},
+                          Case{"../../outside", false, true, -1}, Case{"folder", false, false, EISDIR},
+                          Case{"memory", false, false, EIO}}) {
+        SCOPED_TRACE(c.name);
+        FileResult<std::string> read = QKIO::readContentsResult(files, c.name, kDocs);
+        EXPECT_EQ(read.ok, c.ok);
+        EXPECT_EQ(read.notFound, c.notFound);
+        EXPECT_EQ(read.code, c.code);
+        EXPECT_EQ(*read, c.ok ? "bytes" : "");
+        EXPECT_EQ(QKIO::readContentsOfFile(files, c.name, kDocs).has_value(), c.ok);
+    }
 }
 
 TEST_F(QKIOTest, ReportsGoToTheLogUntilASinkIsInstalled) {
