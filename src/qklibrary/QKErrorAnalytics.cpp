@@ -32,7 +32,8 @@ void appendToFile(Engine& engine, const std::string& text) {
     auto path = files.path(kLogFileName, BaseDirectory::Caches);
     std::error_code ec;
     if (path && std::filesystem::file_size(*path, ec) > kLogFileLimit && !ec)
-        files.rename(kLogFileName, kPreviousLogFileName, BaseDirectory::Caches);
+        // Not rotated, the log only grows past its limit; the sink must not report about itself.
+        static_cast<void>(files.rename(kLogFileName, kPreviousLogFileName, BaseDirectory::Caches));
     std::string stamp;
     try {
         stamp = engine.wallClock().format("%Y-%m-%d %H:%M:%S");
@@ -42,7 +43,8 @@ void appendToFile(Engine& engine, const std::string& text) {
     std::string line = "[" + stamp + " +" + std::to_string(static_cast<long long>(engine.loop().now())) + " ms] ";
     line += text;
     if (line.empty() || line.back() != '\n') line += "\n";
-    files.append(kLogFileName, BaseDirectory::Caches, line);
+    // What the file did not take is in the log sink already, and the file service logged why.
+    static_cast<void>(files.append(kLogFileName, BaseDirectory::Caches, line));
 }
 
 }  // namespace

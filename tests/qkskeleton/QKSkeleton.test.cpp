@@ -460,7 +460,7 @@ TEST_F(QKSkeletonTest, CardPosesMatchTheStoredSnapshot) {
     BitmapPtr actual = dynamic_cast<HeadlessBackend&>(engine.backend()).renderToBitmap();
     if (const char* dir = std::getenv("QK_SHOTS_DIR")) {
         fs::create_directories(dir);
-        actual->savePng((fs::path(dir) / "skeleton-cards.png").string());
+        EXPECT_TRUE(actual->savePng((fs::path(dir) / "skeleton-cards.png").string())) << "QK_SHOTS_DIR " << dir;
     }
     qk::test::expectMatchesSnapshot(*actual, "skeleton-cards");
 }
