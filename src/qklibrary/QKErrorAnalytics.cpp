@@ -1,5 +1,6 @@
 #include "qklibrary/QKErrorAnalytics.hpp"
 
+#include <optional>
 #include <string>
 
 #include "platform/Engine.hpp"
@@ -9,6 +10,7 @@
 #include "platform/system/WallClock.hpp"
 #include "qklibrary/QKCrashlytics.hpp"
 #include "qklibrary/QKIO.hpp"
+#include "qklibrary/QKKernel.hpp"
 
 namespace qk::QKErrorAnalytics {
 
@@ -65,8 +67,20 @@ void sendErrorMessage(std::string_view message, std::string_view stackTrace) {
 
 void init() { QKCrashlytics::load(); }
 
+namespace {
+
+// The reporter a run installed goes with the run: after it, the whole-file IO logs its failures again.
+struct RunState {
+    explicit RunState(Loop&) {}
+    std::optional<QKIO::ScopedErrorReporter> reporter;
+};
+
+}  // namespace
+
 void install() {
-    QKIO::setErrorReporter(
+    auto s = kernel::perLoop<RunState>(kernel::loop());
+    if (s->reporter) return;
+    s->reporter.emplace(
         [](const std::string& message, const std::string& stackTrace) { sendErrorMessage(message, stackTrace); });
 }
 

@@ -64,11 +64,7 @@ std::optional<fs::path> pathOf(const Files& files, std::string_view name, BaseDi
 
 }  // namespace
 
-ErrorReporter setErrorReporter(ErrorReporter reporter) {
-    ErrorReporter previous = std::move(reporterSlot());
-    reporterSlot() = std::move(reporter);
-    return previous;
-}
+ScopedErrorReporter::ScopedErrorReporter(ErrorReporter reporter) : ScopedSeam(reporterSlot(), std::move(reporter)) {}
 
 Value toValue(CopyResult result) {
     switch (result) {

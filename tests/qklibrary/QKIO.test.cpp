@@ -35,10 +35,10 @@ protected:
     void SetUp() override {
         fs::remove_all(root);
         fs::create_directories(root / "res");
-        previous_ = QKIO::setErrorReporter([this](const std::string& message, const std::string&) { reports.push_back(message); });
+        reporter_.emplace([this](const std::string& message, const std::string&) { reports.push_back(message); });
     }
     void TearDown() override {
-        QKIO::setErrorReporter(previous_);
+        reporter_.reset();
         fs::remove_all(root);
     }
 
@@ -54,7 +54,7 @@ protected:
     std::vector<std::string> filesIn(BaseDirectory base) const { return *files.list("", base); }
 
 private:
-    QKIO::ErrorReporter previous_;
+    std::optional<QKIO::ScopedErrorReporter> reporter_;
 };
 
 TEST_F(QKIOTest, WritesAndReadsWholeFilesAsBytes) {
@@ -195,10 +195,9 @@ TEST_F(QKIOTest, AReadTellsNothingThereFromAFileThatCouldNotBeRead) {
 }
 
 TEST_F(QKIOTest, ReportsGoToTheLogUntilASinkIsInstalled) {
-    QKIO::ErrorReporter mine = QKIO::setErrorReporter(nullptr);
+    QKIO::ScopedErrorReporter none(nullptr);
     EXPECT_FALSE(QKIO::writeContentsToFile(files, "no/such/file", kDocs, "x"));
     EXPECT_TRUE(log.contains("QKIO: Failed to open 'no/such/file' as 'w'."));
-    QKIO::setErrorReporter(mine);
 }
 
 struct CopyCase {
