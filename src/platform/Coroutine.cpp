@@ -9,7 +9,7 @@
 #include "platform/UnhandledError.hpp"
 
 // GCC says it builds with AddressSanitizer by a macro, clang by a feature test.
-#if defined(QK_ADDRESS_SANITIZER)
+#if defined(__SANITIZE_ADDRESS__)
 #define QK_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
