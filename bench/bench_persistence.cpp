@@ -76,7 +76,7 @@ BENCHMARK(BM_TableStoreWrite1000Keys)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosec
 void BM_TableStoreRead1000Keys(benchmark::State& state) {
     const bool simulator = state.range(0) != 0;
     auto engine = freshEngine(simulator, "read");
-    QKTableToDisk::write(thousandKeys(), "Big.json");
+    if (!QKTableToDisk::write(thousandKeys(), "Big.json")) state.SkipWithError("the table could not be written");
     for (auto _ : state) {
         TablePtr t = QKTableToDisk::read("Big.json");
         if (!t || t->size() != 1000) state.SkipWithError("the table did not read back");

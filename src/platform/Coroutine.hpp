@@ -49,7 +49,7 @@ public:
     // stack is reserved, not committed, and ends in a guard page, so an overflow faults at once.
     static constexpr std::size_t kDefaultStackSize = 1024 * 1024;
 
-    struct Result {
+    struct [[nodiscard]] Result {
         bool ok = true;
         Values values;           // what the body yielded or returned
         std::string error;       // on failure: the message

@@ -472,11 +472,8 @@ StopResult stopLoaded(bool dispose, const std::function<bool(const TablePtr&)>& 
 
 }  // namespace
 
-std::shared_ptr<OlderMedia> setOlderMedia(std::shared_ptr<OlderMedia> media) {
-    std::shared_ptr<OlderMedia> previous = std::move(installedOlderMedia());
-    installedOlderMedia() = std::move(media);
-    return previous;
-}
+ScopedOlderMedia::ScopedOlderMedia(std::shared_ptr<OlderMedia> media)
+    : ScopedSeam(installedOlderMedia(), std::move(media)) {}
 
 void load() { loadedState(); }
 bool isLoaded() { return state()->loaded; }

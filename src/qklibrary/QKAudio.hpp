@@ -23,8 +23,8 @@
 //
 // On Android before major version 5 a sound effect with `mediaAPIType` goes through the platform's
 // older media player instead of the channels ("sfx" as a short event sound, "sound" on the single
-// long-sound player); this desktop platform has none, so a stand-in that plays nothing answers until
-// one is installed with `setOlderMedia`.
+// long-sound player); this desktop platform has none, so a stand-in that plays nothing answers unless
+// one is installed with `ScopedOlderMedia`.
 //
 // Loaded once per run (first use); the game entry binds the module to the global QKAudio.
 
@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ScopedSeam.hpp"
 #include "platform/Value.hpp"
 
 namespace qk::QKAudio {
@@ -57,9 +58,12 @@ public:
     virtual void stopSound() = 0;
 };
 
-// Installs the older media player (null puts the silent stand-in back) and answers the one it
-// replaced.
-std::shared_ptr<OlderMedia> setOlderMedia(std::shared_ptr<OlderMedia> media);
+// Installs an older media player for the guard's life (null stands for the silent stand-in) and puts
+// back the one before it.
+class ScopedOlderMedia : public ScopedSeam<std::shared_ptr<OlderMedia>> {
+public:
+    explicit ScopedOlderMedia(std::shared_ptr<OlderMedia> media);
+};
 
 // Loads the service for this run when it has not loaded: the settings store, the analytics facade
 // and the ad signal constants first, then the switches (two "QK-Audio" hits when hit logging is on),

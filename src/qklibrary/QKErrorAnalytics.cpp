@@ -1,5 +1,6 @@
 #include "qklibrary/QKErrorAnalytics.hpp"
 
+#include <optional>
 #include <string>
 
 #include "platform/Engine.hpp"
@@ -9,6 +10,7 @@
 #include "platform/system/WallClock.hpp"
 #include "qklibrary/QKCrashlytics.hpp"
 #include "qklibrary/QKIO.hpp"
+#include "qklibrary/QKKernel.hpp"
 
 namespace qk::QKErrorAnalytics {
 
@@ -32,7 +34,8 @@ void appendToFile(Engine& engine, const std::string& text) {
     auto path = files.path(kLogFileName, BaseDirectory::Caches);
     std::error_code ec;
     if (path && std::filesystem::file_size(*path, ec) > kLogFileLimit && !ec)
-        files.rename(kLogFileName, kPreviousLogFileName, BaseDirectory::Caches);
+        // Not rotated, the log only grows past its limit; the sink must not report about itself.
+        static_cast<void>(files.rename(kLogFileName, kPreviousLogFileName, BaseDirectory::Caches));
     std::string stamp;
     try {
         stamp = engine.wallClock().format("%Y-%m-%d %H:%M:%S");
@@ -42,7 +45,8 @@ void appendToFile(Engine& engine, const std::string& text) {
     std::string line = "[" + stamp + " +" + std::to_string(static_cast<long long>(engine.loop().now())) + " ms] ";
     line += text;
     if (line.empty() || line.back() != '\n') line += "\n";
-    files.append(kLogFileName, BaseDirectory::Caches, line);
+    // What the file did not take is in the log sink already, and the file service logged why.
+    static_cast<void>(files.append(kLogFileName, BaseDirectory::Caches, line));
 }
 
 }  // namespace
@@ -63,8 +67,20 @@ void sendErrorMessage(std::string_view message, std::string_view stackTrace) {
 
 void init() { QKCrashlytics::load(); }
 
+namespace {
+
+// The reporter a run installed goes with the run: after it, the whole-file IO logs its failures again.
+struct RunState {
+    explicit RunState(Loop&) {}
+    std::optional<QKIO::ScopedErrorReporter> reporter;
+};
+
+}  // namespace
+
 void install() {
-    QKIO::setErrorReporter(
+    auto s = kernel::perLoop<RunState>(kernel::loop());
+    if (s->reporter) return;
+    s->reporter.emplace(
         [](const std::string& message, const std::string& stackTrace) { sendErrorMessage(message, stackTrace); });
 }
 

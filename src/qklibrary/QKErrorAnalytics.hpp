@@ -22,7 +22,7 @@ void sendErrorMessage(std::string_view message, std::string_view stackTrace = {}
 // Loads the crash reporter (QKCrashlytics) and keeps it.
 void init();
 
-// Makes the whole-file IO report its failures here.
+// Makes the whole-file IO report its failures here for the running engine's run. Needs an engine.
 void install();
 
 // The log file of the running engine, when one runs.

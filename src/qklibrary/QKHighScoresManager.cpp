@@ -124,7 +124,8 @@ TablePtr QKHighScoresManager::readStore() {
 void QKHighScoresManager::writeStore(const TablePtr& store) {
     Value filename = config_->get("filename");
     if (filename.isString()) {
-        QKTableToDisk::write(store, filename.asString());
+        // A failed write is reported by the table store; the scores stay in memory for this run.
+        static_cast<void>(QKTableToDisk::write(store, filename.asString()));
         return;
     }
     Value key = config_->get("settingsKey");

@@ -98,7 +98,10 @@ Chain chainOf(const TablePtr& options) {
     return chain;
 }
 
-void writeSaved(State& s) { QKTableToFile::write(s.saved, kSavedChoiceFile, BaseDirectory::Documents); }
+// A choice the store could not write is reported there; it holds for this run and is lost after it.
+void writeSaved(State& s) {
+    static_cast<void>(QKTableToFile::write(s.saved, kSavedChoiceFile, BaseDirectory::Documents));
+}
 
 TablePtr savedChoice(State& s) {
     if (!s.saved) {

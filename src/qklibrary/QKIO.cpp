@@ -64,11 +64,7 @@ std::optional<fs::path> pathOf(const Files& files, std::string_view name, BaseDi
 
 }  // namespace
 
-ErrorReporter setErrorReporter(ErrorReporter reporter) {
-    ErrorReporter previous = std::move(reporterSlot());
-    reporterSlot() = std::move(reporter);
-    return previous;
-}
+ScopedErrorReporter::ScopedErrorReporter(ErrorReporter reporter) : ScopedSeam(reporterSlot(), std::move(reporter)) {}
 
 Value toValue(CopyResult result) {
     switch (result) {
@@ -85,16 +81,42 @@ std::optional<std::string> readContentsOfFile(std::string_view name, BaseDirecto
 }
 
 std::optional<std::string> readContentsOfFile(const Files& files, std::string_view name, BaseDirectory base) {
+    FileResult<std::string> read = readContentsResult(files, name, base);
+    if (!read) return std::nullopt;
+    return std::move(read.value);
+}
+
+FileResult<std::string> readContentsResult(std::string_view name, BaseDirectory base) {
+    return readContentsResult(engineFiles(), name, base);
+}
+
+FileResult<std::string> readContentsResult(const Files& files, std::string_view name, BaseDirectory base) {
+    FileResult<std::string> out;
+    const auto failed = [&out, name](int code, bool missing) {
+        out.ok = false;
+        out.notFound = missing;
+        out.code = code > 0 ? code : -1;
+        out.reason = reason(code);
+        out.message = std::string(name) + ": " + out.reason;
+        return std::move(out);
+    };
+    // A name that would leave its directory can hold nothing (Files logs why).
     const auto path = pathOf(files, name, base);
-    if (!path) return std::nullopt;
+    if (!path) return failed(-1, true);
     const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string content;
-    const int readError = readAllFromDescriptor(fd, content);
+    if (fd < 0) {
+        // Opening is not reported: asking for a file that may not be there is ordinary.
+        const int code = errno;
+        return failed(code, code == ENOENT || code == ENOTDIR);
+    }
+    const int readError = readAllFromDescriptor(fd, out.value);
     if (readError) reportFailure("QKIO: Failed to read '%s'. Code %d, Reason: %s", name, readError);
     if (::close(fd) != 0) reportFailure("QKIO: Failed to close file '%s' after read. Code %d, Reason: %s", name, errno);
-    if (readError) return std::nullopt;
-    return content;
+    if (readError) {
+        out.value.clear();
+        return failed(readError, false);
+    }
+    return out;
 }
 
 bool writeContentsToFile(std::string_view name, BaseDirectory base, std::string_view bytes) {

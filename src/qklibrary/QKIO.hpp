@@ -10,7 +10,7 @@
 // file the link names, and an existing file keeps its permissions.
 //
 // Failures are expected, not misuse: nothing here raises for them. Read, write and close failures
-// are reported to the error sink (`setErrorReporter`) with the system's messages
+// are reported to the error sink (`ScopedErrorReporter`) with the system's messages
 // ("QKIO: Failed to read '%s'. Code %d, Reason: %s", ...); a missing file is not reported.
 
 #include <functional>
@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ScopedSeam.hpp"
 #include "platform/Value.hpp"
 #include "platform/system/Descriptors.hpp"
 #include "platform/system/Files.hpp"
@@ -29,6 +30,11 @@ namespace qk::QKIO {
 [[nodiscard]] std::optional<std::string> readContentsOfFile(std::string_view name, BaseDirectory base);
 [[nodiscard]] std::optional<std::string> readContentsOfFile(const Files& files, std::string_view name,
                                                             BaseDirectory base);
+// The same read, saying why there is no content: `notFound` when nothing is under the name (no such
+// file or folder on the way, or a name that would leave its directory), otherwise the system's
+// error number in `code` for a file that is there but could not be opened or read.
+[[nodiscard]] FileResult<std::string> readContentsResult(const Files& files, std::string_view name, BaseDirectory base);
+[[nodiscard]] FileResult<std::string> readContentsResult(std::string_view name, BaseDirectory base);
 
 // Creates the file or replaces its whole content. True when the new content is in place; false
 // when the file could not be opened for writing, or writing or closing failed (reported; the
@@ -66,9 +72,13 @@ CopyResult copyFile(const Files& files, std::string_view sourceName, BaseDirecto
                     std::string_view targetName, BaseDirectory targetBase, bool overwrite);
 
 // Where reports go: the error sink (`sendErrorMessage` of the error reporting, which installs itself
-// here). Until one is installed, reports are logged as errors with their stack trace. An empty
-// reporter puts the default back; answers the one replaced.
+// here for its run). Without one, reports are logged as errors with their stack trace. The guard
+// installs a reporter for its life (an empty one stands for the default) and puts back the one
+// before it.
 using ErrorReporter = std::function<void(const std::string& message, const std::string& stackTrace)>;
-ErrorReporter setErrorReporter(ErrorReporter reporter);
+class ScopedErrorReporter : public ScopedSeam<ErrorReporter> {
+public:
+    explicit ScopedErrorReporter(ErrorReporter reporter);
+};
 
 }  // namespace qk::QKIO

@@ -75,11 +75,4 @@ std::string describeList(const Value& list) {
     return out;
 }
 
-namespace detail {
-void anchorToLoop(Loop& loop, std::shared_ptr<void> anchor) {
-    // A frame hook that does nothing but own the anchor: the loop releases it when it goes.
-    loop.addFrameHook([anchor = std::move(anchor)] {});
-}
-}  // namespace detail
-
 }  // namespace qk::kernel

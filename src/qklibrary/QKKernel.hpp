@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/Value.hpp"
+#include "platform/system/PerLoop.hpp"
 
 namespace qk {
 
@@ -59,24 +59,10 @@ inline Values protectedCall(const Function& function, const Values& args) {
 std::string describeList(const Value& list);
 
 // One state object of type T per loop, made on first use with T(Loop&) and released with the loop,
-// so that module state never outlives the engine it belongs to.
-template <class T>
-std::shared_ptr<T> perLoop(Loop& loop);
-
-namespace detail {
-// Keeps `anchor` alive for as long as `loop` lives.
-void anchorToLoop(Loop& loop, std::shared_ptr<void> anchor);
-}  // namespace detail
-
+// so that module state never outlives the engine it belongs to (platform/system/PerLoop.hpp).
 template <class T>
 std::shared_ptr<T> perLoop(Loop& loop) {
-    static std::unordered_map<const Loop*, std::weak_ptr<T>> states;
-    auto& slot = states[&loop];
-    if (auto state = slot.lock()) return state;
-    auto state = std::make_shared<T>(loop);
-    slot = state;
-    detail::anchorToLoop(loop, state);
-    return state;
+    return qk::perLoop<T>(loop);
 }
 
 }  // namespace kernel

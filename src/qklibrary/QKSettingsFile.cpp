@@ -42,13 +42,14 @@ State& loadedState() {
     std::weak_ptr<State> weak = s;
     s->systemListener = Function([weak](const Values& args) -> Values {
         const Value type = arg(args, 0)["type"];
+        // A failed save is reported by the table store; the table stays in memory for the next one.
         if (type == Value("applicationSuspend") || type == Value("applicationExit"))
-            if (weak.lock()) save();
+            if (weak.lock()) static_cast<void>(save());
         return {};
     });
     kernel::runtime().addEventListener("system", s->systemListener);
     s->commitListener = Function([weak](const Values&) -> Values {
-        if (weak.lock()) save();
+        if (weak.lock()) static_cast<void>(save());  // as above
         return {};
     });
     QKNotification::shared()->register_(Value(kCommitSignal), Value(s->commitListener));
@@ -76,7 +77,8 @@ Value read(std::string_view key, const Value& defaultValue) {
 
 void write(std::string_view key, Value value, bool noSave) {
     loadedState().table->set(Value(key), std::move(value));
-    if (!noSave) save();
+    // A failed save is reported by the table store; the value stays in memory and goes with the next save.
+    if (!noSave) static_cast<void>(save());
 }
 
 bool save() {
@@ -96,7 +98,8 @@ Value makeModule() {
     m->set("get", Function([](const Values&) -> Values { return {Value(get())}; }));
     m->set("read", Function([keyOf](const Values& args) -> Values { return {read(keyOf(arg(args, 0)), arg(args, 1))}; }));
     m->set("write", Function::fromVoid([keyOf](const Values& args) { write(keyOf(arg(args, 0)), arg(args, 1), arg(args, 2).truthy()); }));
-    m->set("save", Function::fromVoid([](const Values&) { save(); }));
+    // The system's `save` answers nothing; a failure is reported by the table store.
+    m->set("save", Function::fromVoid([](const Values&) { static_cast<void>(save()); }));
     return Value(m);
 }
 

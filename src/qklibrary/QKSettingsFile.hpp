@@ -41,7 +41,7 @@ Value read(std::string_view key, const Value& defaultValue = {});
 void write(std::string_view key, Value value, bool noSave = false);
 // `save`: writes the whole table through the table store; true when it was stored (never in a run
 // whose stored settings could not be read).
-bool save();
+[[nodiscard]] bool save();
 
 // The module table {get, read, write, save}; registered under libPath .. "QKSettingsFile".
 Value makeModule();

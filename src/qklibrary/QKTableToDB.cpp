@@ -76,7 +76,7 @@ TableRead readResult(std::string_view name, BaseDirectory directory, const std::
     if (defaultTable) {
         // A failed copy is reported by the write; the table read is the answer all the same.
         TableRead copied = readResult(defaultTable->name, defaultTable->directory);
-        if (copied.isFound()) write(copied.table, file, base);
+        if (copied.isFound()) static_cast<void>(write(copied.table, file, base));
         return copied;
     }
     return TableRead::absent();
@@ -131,6 +131,29 @@ bool write(const TablePtr& table, std::string_view name, BaseDirectory directory
 }
 
 std::string getFilenameInDiskFor(std::string_view) { return kDatabaseFileName; }
+
+namespace {
+
+class Store final : public QKTableToDiskCommon::TableBackend {
+public:
+    TableRead read(const std::string& name, BaseDirectory directory,
+                   const std::optional<TableLocation>& defaultTable) override {
+        return readResult(name, directory, defaultTable);
+    }
+    bool write(const TablePtr& table, const std::string& name, BaseDirectory directory) override {
+        return QKTableToDB::write(table, name, directory);
+    }
+    std::string getFilenameInDiskFor(const std::string& name) override {
+        return QKTableToDB::getFilenameInDiskFor(name);
+    }
+};
+
+}  // namespace
+
+const std::shared_ptr<QKTableToDiskCommon::TableBackend>& backend() {
+    static const std::shared_ptr<QKTableToDiskCommon::TableBackend> store = std::make_shared<Store>();
+    return store;
+}
 
 Value makeModule() {
     TablePtr m = Table::make();

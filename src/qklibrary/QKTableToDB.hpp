@@ -15,6 +15,7 @@
 // table lost a column), or whose row does not read back (damage SQLite does not see), counts as
 // damage too.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,12 +47,18 @@ TablePtr read(std::string_view name = {}, BaseDirectory directory = BaseDirector
 
 // `write`: true when the row holds the table. Raises "ERROR : QKTableToDB : write - table to write
 // is nil!" for no table and "Can't write to ResourceDirectory" for the resource directory.
-bool write(const TablePtr& table, std::string_view name = {}, BaseDirectory directory = BaseDirectory::Documents);
+[[nodiscard]] bool write(const TablePtr& table, std::string_view name = {},
+                         BaseDirectory directory = BaseDirectory::Documents);
 
 // `getFilenameInDiskFor`: "tables.db".
 std::string getFilenameInDiskFor(std::string_view name);
 
-// The module table {read, write, getFilenameInDiskFor}; registered under libPath .. "QKTableToDB".
+// The store as a table backend: `readResult`, `write` and `getFilenameInDiskFor` above. It keeps
+// nothing between operations, so one serves every run.
+const std::shared_ptr<QKTableToDiskCommon::TableBackend>& backend();
+
+// The module table {read, write, getFilenameInDiskFor}, an adapter over the backend; registered
+// under libPath .. "QKTableToDB".
 // Its `read` answers the table, or false; false and a reason text when the table could not be read.
 Value makeModule();
 void defineModule(const std::string& libPath);

@@ -1,5 +1,7 @@
 #include "qklibrary/QKTableToDisk.hpp"
 
+#include <algorithm>
+
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
 #include "platform/text/Format.hpp"
@@ -19,13 +21,54 @@ using QKTableToDiskCommon::close_connection_with_log;
 using QKTableToDiskCommon::directoryToValue;
 using QKTableToDiskCommon::getDefaultParams;
 using QKTableToDiskCommon::open_connection_with_directory;
+using QKTableToDiskCommon::TableBackend;
 using QKTableToDiskCommon::TableRead;
 
 void report(const std::string& message, const std::string& trace = {}) { QKErrorAnalytics::sendErrorMessage(message, trace); }
 
+// A backend module that the configuration names and the library does not link, reached through its
+// module table: `read` (name, directory name) answering a table, or false (false and a reason text
+// when the table is stored but could not be read now), and `write` (table, name, directory name)
+// answering false when it did not store the table.
+class ModuleBackend final : public TableBackend {
+public:
+    explicit ModuleBackend(Value module) : module_(std::move(module)) {}
+    const Value& module() const { return module_; }
+
+    TableRead read(const std::string& name, BaseDirectory directory,
+                   const std::optional<TableLocation>& defaultTable) override {
+        const Value read = field("read");
+        if (!read.isFunction()) return TableRead::absent();
+        Values args{Value(name), directoryToValue(directory)};
+        if (defaultTable)
+            args.push_back(Value(Table::make(
+                {{"fileName", Value(defaultTable->name)}, {"directory", directoryToValue(defaultTable->directory)}})));
+        Values answer = read.asFunction()(args);
+        if (arg(answer, 0).isTable()) return TableRead::found(arg(answer, 0).asTable());
+        if (arg(answer, 0) == Value(false) && arg(answer, 1).isString())
+            return TableRead::unreadable(arg(answer, 1).asString());
+        return TableRead::absent();
+    }
+    bool write(const TablePtr& table, const std::string& name, BaseDirectory directory) override {
+        if (!table) throw Error("ERROR : QKTableToDisk : write - table to write is nil!");
+        const Value write = field("write");
+        if (!write.isFunction()) return false;
+        // The system's backends that answer nothing are taken at their word.
+        return arg(write.asFunction()({Value(table), Value(name), directoryToValue(directory)}), 0) != Value(false);
+    }
+    std::string getFilenameInDiskFor(const std::string& name) override {
+        const Value get = field("getFilenameInDiskFor");
+        return get.isFunction() ? arg(get.asFunction()({Value(name)}), 0).stringOr("") : std::string();
+    }
+
+private:
+    Value field(const char* name) const { return module_.isTable() ? module_.asTable()->get(name) : Value(); }
+    Value module_;
+};
+
 struct Backend {
     std::string identifier;
-    Value module;
+    std::shared_ptr<TableBackend> store;
 };
 
 // The facade of one run: configured when first used, with the module loader of that run.
@@ -34,8 +77,6 @@ struct State {
     bool configured = false;
     Backend primary;
     std::vector<Backend> fallbacks;
-    // Which identifier each loaded backend was loaded by; weak, so a backend unloaded is forgotten.
-    std::vector<std::pair<std::weak_ptr<Table>, std::string>> names;
     // The facade's own module tables of this run, which are never a backend.
     std::vector<std::weak_ptr<Table>> facades;
     bool ignoringWrites = false;
@@ -57,26 +98,6 @@ PersistentClass& metadata() {
     return *cls;
 }
 
-Value loadBackend(State& s, const std::string& identifier) {
-    QKPersistence::defineModules(QKGlobals::libPath());
-    Value module = QKRequire::require(identifier);
-    if (module.isTable()) {
-        bool known = false;
-        for (auto& [weak, name] : s.names) known = known || weak.lock() == module.asTable();
-        if (!known) s.names.emplace_back(module.asTable(), identifier);
-    }
-    return module;
-}
-
-std::string nameOf(State& s, const Value& module) {
-    if (module.isTable())
-        for (auto& [weak, name] : s.names)
-            if (weak.lock() == module.asTable()) return name;
-    return kUnknownModuleName;
-}
-
-bool hasFunction(const Value& module, const char* name) { return module.isTable() && module.asTable()->get(name).isFunction(); }
-
 bool isFacade(const State& s, const Value& module) {
     if (!module.isTable()) return false;
     for (const auto& weak : s.facades)
@@ -84,7 +105,45 @@ bool isFacade(const State& s, const Value& module) {
     return false;
 }
 
-bool sameModule(const Value& a, const Value& b) { return a.isTable() && b.isTable() && a.asTable() == b.asTable(); }
+bool hasFunction(const Value& module, const char* name) {
+    return module.isTable() && module.asTable()->get(name).isFunction();
+}
+
+// The library's own stores by their identifiers: the typed backends, which need no module loaded.
+std::shared_ptr<TableBackend> libraryStore(const std::string& identifier) {
+    const std::string libPath = QKGlobals::libPath();
+    if (identifier == libPath + QKTableToDB::kModuleName) return QKTableToDB::backend();
+    if (identifier == libPath + QKTableToFile::kModuleName) return QKTableToFile::backend();
+    return nullptr;
+}
+
+// The backends configured so far, the primary first.
+std::vector<const Backend*> configuredBackends(const State& s) {
+    std::vector<const Backend*> all;
+    if (s.primary.store) all.push_back(&s.primary);
+    for (const Backend& fallback : s.fallbacks) all.push_back(&fallback);
+    return all;
+}
+
+// The backend an identifier of the configuration names: one of the library's stores, or else the
+// module of that name through the module loader behind an adapter. Nothing when that module is no
+// table store: it cannot read, cannot write when `mustWrite`, or it is the facade itself, which as
+// its own backend would read and write itself until the stack ran out.
+std::shared_ptr<TableBackend> configuredBackend(const State& s, const std::string& identifier, bool mustWrite) {
+    if (auto store = libraryStore(identifier)) return store;
+    for (const Backend* known : configuredBackends(s))
+        if (known->identifier == identifier) return known->store;
+    QKPersistence::defineModules(QKGlobals::libPath());
+    Value module = QKRequire::require(identifier);
+    if (!hasFunction(module, "read") || (mustWrite && !hasFunction(module, "write")) || isFacade(s, module))
+        return nullptr;
+    // One module named twice is one backend, asked once.
+    for (const Backend* known : configuredBackends(s)) {
+        auto adapter = std::dynamic_pointer_cast<ModuleBackend>(known->store);
+        if (adapter && adapter->module().asTable() == module.asTable()) return known->store;
+    }
+    return std::make_shared<ModuleBackend>(module);
+}
 
 State& configured() {
     auto s = state();
@@ -104,31 +163,19 @@ State& configured() {
         }
     }
     if (!fallbackGiven) fallbacks.push_back(libPath + QKTableToFile::kModuleName);
-    s->primary = {primary, loadBackend(*s, primary)};
-    // The facade as its own backend would read and write itself until the stack ran out.
+    std::shared_ptr<TableBackend> primaryStore = configuredBackend(*s, primary, true);
+    s->primary = {primary, primaryStore};
     for (const std::string& id : fallbacks) {
-        Value module = loadBackend(*s, id);
-        if (isFacade(*s, module)) report(formatArgs("QKTableToDisk: invalid fallback module '%s'", id));
-        else s->fallbacks.push_back({id, module});
+        if (std::shared_ptr<TableBackend> store = configuredBackend(*s, id, false)) s->fallbacks.push_back({id, store});
+        else report(formatArgs("QKTableToDisk: invalid fallback module '%s'", id));
     }
-    if (!hasFunction(s->primary.module, "read") || !hasFunction(s->primary.module, "write") ||
-        isFacade(*s, s->primary.module)) {
+    if (!primaryStore) {
         s->configured = false;
+        s->primary = {};
         s->fallbacks.clear();
         throw Error("QKTableToDisk: invalid primary module");
     }
     return *s;
-}
-
-// A backend's `read` answers a table, or false; false and a reason text when the table is stored
-// but could not be read now.
-TableRead backendRead(const Value& module, const std::string& name, BaseDirectory directory) {
-    if (!hasFunction(module, "read")) return TableRead::absent();
-    Values answer = module.asTable()->get("read").asFunction()({Value(name), directoryToValue(directory)});
-    if (arg(answer, 0).isTable()) return TableRead::found(arg(answer, 0).asTable());
-    if (arg(answer, 0) == Value(false) && arg(answer, 1).isString())
-        return TableRead::unreadable(arg(answer, 1).asString());
-    return TableRead::absent();
 }
 
 // The backend the metadata of the directory names for the name, or nothing. Only a backend of this
@@ -147,21 +194,18 @@ std::optional<Backend> recordedBackend(State& s, const std::string& name, BaseDi
     }
     close_connection_with_log(cls);
     if (identifier.isNil()) return std::nullopt;
-    Value module;
+    std::shared_ptr<TableBackend> store;
     if (identifier.isString()) {
         const std::string& id = identifier.asString();
-        const std::string libPath = QKGlobals::libPath();
-        if (id == s.primary.identifier) module = s.primary.module;
-        for (const Backend& fallback : s.fallbacks)
-            if (module.isNil() && id == fallback.identifier) module = fallback.module;
-        if (module.isNil() && (id == libPath + QKTableToDB::kModuleName || id == libPath + QKTableToFile::kModuleName))
-            module = loadBackend(s, id);
+        for (const Backend* known : configuredBackends(s))
+            if (!store && known->identifier == id) store = known->store;
+        if (!store) store = libraryStore(id);
     }
-    if (!hasFunction(module, "read") || isFacade(s, module)) {
+    if (!store) {
         report(formatArgs("QKTableToDiskMetadata: Invalid module for '%s': %s", name, identifier.toString()));
         return std::nullopt;
     }
-    return Backend{identifier.asString(), module};
+    return Backend{identifier.asString(), store};
 }
 
 void recordPrimary(State& s, const std::string& name, BaseDirectory directory) {
@@ -200,36 +244,33 @@ TableRead readResult(std::string_view name, BaseDirectory directory, const std::
     std::optional<Backend> chosen;
     std::vector<Backend> order;
     if (base == BaseDirectory::Resource) {
-        const std::string id = QKGlobals::libPath() + QKTableToFile::kModuleName;
-        chosen = Backend{id, loadBackend(s, id)};
+        chosen = Backend{QKGlobals::libPath() + QKTableToFile::kModuleName, QKTableToFile::backend()};
     } else {
         chosen = recordedBackend(s, file, base);
     }
     if (chosen) order.push_back(*chosen);
     if (base != BaseDirectory::Resource) order.push_back(s.primary);
     order.insert(order.end(), s.fallbacks.begin(), s.fallbacks.end());
-    std::vector<Value> asked;
+    std::vector<const TableBackend*> asked;
     for (const Backend& backend : order) {
-        bool again = false;
-        for (const Value& m : asked) again = again || sameModule(m, backend.module);
-        if (again) continue;
-        asked.push_back(backend.module);
-        TableRead found = backendRead(backend.module, file, base);
+        if (std::find(asked.begin(), asked.end(), backend.store.get()) != asked.end()) continue;
+        asked.push_back(backend.store.get());
+        TableRead found = backend.store->read(file, base, std::nullopt);
         if (found.isFound()) return found;
         // What the later backends hold is older than what this one could not read; a default copied
         // in would replace it.
         if (found.isUnreadable()) {
-            report(formatArgs("QKTableToDisk: '%s' could not be read with module '%s': %s", file,
-                              nameOf(s, backend.module), found.reason));
+            report(formatArgs("QKTableToDisk: '%s' could not be read with module '%s': %s", file, backend.identifier,
+                              found.reason));
             return found;
         }
-        if (chosen && sameModule(backend.module, chosen->module))
-            report(formatArgs("QKTableToDisk: read for '%s' failed with saved module '%s'", file,
-                              nameOf(s, backend.module)));
+        if (chosen && backend.store == chosen->store)
+            report(formatArgs("QKTableToDisk: read for '%s' failed with saved module '%s'", file, backend.identifier));
     }
     if (defaultTable) {
         TableRead copied = readResult(defaultTable->name, defaultTable->directory);
-        if (copied.isFound()) write(copied.table, file, base);
+        // A copy that could not be written is reported by the write; the default is read again next time.
+        if (copied.isFound()) static_cast<void>(write(copied.table, file, base));
         return copied;
     }
     return TableRead::absent();
@@ -254,10 +295,7 @@ bool write(const TablePtr& table, std::string_view name, BaseDirectory directory
         report(formatArgs("QKTableToDisk: Write for '%s' refused: %s", file, where.message));
         return false;
     }
-    Value answer = arg(s.primary.module.asTable()->get("write").asFunction()({Value(table), Value(file), directoryToValue(base)}), 0);
-    // A backend answers false when it did not store the table; the system's backends that answer
-    // nothing are taken at their word.
-    if (answer == Value(false)) return false;
+    if (!s.primary.store->write(table, file, base)) return false;
     recordPrimary(s, file, base);
     return true;
 }

@@ -9,9 +9,16 @@
 // name again whose metadata row was lost (a damaged or emptied metadata database) or names no usable
 // backend.
 //
+// Backends are TableBackends (QKTableToDiskCommon.hpp). The library's two stores are reached by their
+// identifiers ("qklibrary.QKTableToDB", "qklibrary.QKTableToFile") through their typed faces; only
+// another module that the configuration names is loaded by the module loader and reached through an
+// adapter over its module table. A primary that cannot read and write, or is the facade itself,
+// raises "QKTableToDisk: invalid primary module"; a fallback that cannot read, or is the facade, is
+// left out, reported ("QKTableToDisk: invalid fallback module '%s'").
+//
 // A recorded identifier counts only when it names the primary, a fallback or one of the library's
-// two stores ("qklibrary.QKTableToDB", "qklibrary.QKTableToFile"); any other module, the facade
-// itself included, is never loaded or asked: "Invalid module" is reported instead.
+// two stores; any other module, the facade itself included, is never loaded or asked: "Invalid
+// module" is reported instead.
 //
 // A backend that holds the name but could not read it now (another connection holds the database
 // past the busy time-out, an I/O error) ends the read: the later backends hold older data and a
@@ -42,7 +49,6 @@ inline constexpr const char* kConfigModule = "QKTableToDiskConfig";  // under li
 inline constexpr const char* kMetadataDatabaseFileName = "QKTableToDiskMetadata.db";
 inline constexpr const char* kMetadataTableName = "qktabletodiskmetadata";
 inline constexpr const char* kMetadataClassName = "QKTableToDiskMetadata";
-inline constexpr const char* kUnknownModuleName = "<unknown name>";
 
 using QKTableToDiskCommon::TableLocation;
 using QKTableToDiskCommon::TableRead;
@@ -57,7 +63,8 @@ TablePtr read(std::string_view name = {}, BaseDirectory directory = BaseDirector
 
 // `write`: true when the primary stored the table (and the metadata names it). False when writes are
 // ignored, the name leaves its directory or the backend failed (each reported or printed).
-bool write(const TablePtr& table, std::string_view name = {}, BaseDirectory directory = BaseDirectory::Documents);
+[[nodiscard]] bool write(const TablePtr& table, std::string_view name = {},
+                         BaseDirectory directory = BaseDirectory::Documents);
 
 // `setIgnoringWrites`: while set, every write is skipped with a console line.
 void setIgnoringWrites(bool flag);

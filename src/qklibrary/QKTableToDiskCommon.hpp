@@ -46,6 +46,26 @@ struct [[nodiscard]] TableRead {
     bool isUnreadable() const { return status == Status::Unreadable; }
 };
 
+// A backend of the table store as C++ reaches it: the contract the SQLite store (QKTableToDB) and the
+// JSON-file store (QKTableToFile) share, and that the facade (QKTableToDisk) calls. Names and
+// directories have been through getDefaultParams. Reads never raise for missing, unreadable or
+// undecodable data. Each backend's dynamic module table is an adapter over it; a backend module that
+// the configuration names and the library does not link is reached through an adapter the other way
+// round (QKTableToDisk).
+class TableBackend {
+public:
+    virtual ~TableBackend() = default;
+    // `read`: the table, nothing, or could not be read. With a default (another table to start from
+    // when the name holds nothing), what the backend's own rule copies in.
+    virtual TableRead read(const std::string& name, BaseDirectory directory,
+                           const std::optional<TableLocation>& defaultTable) = 0;
+    // `write`: true when the table is in place under the name; a failure is reported by the backend.
+    // No table raises.
+    [[nodiscard]] virtual bool write(const TablePtr& table, const std::string& name, BaseDirectory directory) = 0;
+    // `getFilenameInDiskFor`: the file on disk that holds the table ("" when the backend does not say).
+    virtual std::string getFilenameInDiskFor(const std::string& name) = 0;
+};
+
 // SQLite results after which a database could not be read for now: a lock held past the busy
 // time-out, an I/O error, a file that cannot be opened at the moment.
 bool isUnreadableCode(int code);

@@ -47,22 +47,31 @@ bool replaceWithCopy(const std::string& file, BaseDirectory base) {
 
 }  // namespace
 
-TablePtr read(std::string_view name, BaseDirectory directory, const std::optional<TableLocation>& defaultTable) {
+TableRead readResult(std::string_view name, BaseDirectory directory, const std::optional<TableLocation>& defaultTable) {
     const auto [file, base] = getDefaultParams(name, directory);
-    if (std::optional<std::string> bytes = QKIO::readContentsOfFile(file, base)) {
-        if (TablePtr table = decodeTable(*bytes)) return table;
+    FileResult<std::string> bytes = QKIO::readContentsResult(file, base);
+    if (bytes) {
+        if (TablePtr table = decodeTable(*bytes)) return TableRead::found(table);
         report(formatArgs("QKTableToFile: File '%s' is not a JSON file.", file));
+    } else if (!bytes.notFound) {
+        // The file is there: the table it holds is not absent, and a default copied in would replace it.
+        report(formatArgs("QKTableToFile: '%s' could not be read: %s", file, bytes.reason));
+        return TableRead::unreadable(bytes.reason);
     }
     if (defaultTable) {
-        if (std::optional<std::string> bytes = QKIO::readContentsOfFile(defaultTable->name, defaultTable->directory)) {
+        if (std::optional<std::string> seed = QKIO::readContentsOfFile(defaultTable->name, defaultTable->directory)) {
             // A copy that cannot be written only means the default is read again next time.
-            static_cast<void>(QKIO::writeContentsToFile(file, base, *bytes));
-            TablePtr table = decodeTable(*bytes);
+            static_cast<void>(QKIO::writeContentsToFile(file, base, *seed));
+            TablePtr table = decodeTable(*seed);
             if (!table) report(formatArgs("QKTableToFile: Default file '%s' is not a JSON file.", defaultTable->name));
-            return table;
+            return table ? TableRead::found(table) : TableRead::absent();
         }
     }
-    return nullptr;
+    return TableRead::absent();
+}
+
+TablePtr read(std::string_view name, BaseDirectory directory, const std::optional<TableLocation>& defaultTable) {
+    return readResult(name, directory, defaultTable).table;
 }
 
 bool write(const TablePtr& table, std::string_view name, BaseDirectory directory) {
@@ -81,7 +90,8 @@ bool write(const TablePtr& table, std::string_view name, BaseDirectory directory
         const std::optional<LockedFile> held = QKIO::writeContentsToLockedFile(copy, base, text);
         if (!held) continue;
         if (read(copy, base)) return replaceWithCopy(file, base);
-        Engine::current().files().remove(copy, base);
+        // A copy left in place is written over whole by the next attempt, still under its lock.
+        static_cast<void>(Engine::current().files().remove(copy, base));
     }
     report(formatArgs("QKTableToFile: Failed to write '%s' after 3 attempts", file));
     return false;
@@ -93,13 +103,39 @@ std::optional<std::string> readContentsOfFile(std::string_view name, BaseDirecto
     return QKIO::readContentsOfFile(name, directory);
 }
 
+namespace {
+
+class Store final : public QKTableToDiskCommon::TableBackend {
+public:
+    TableRead read(const std::string& name, BaseDirectory directory,
+                   const std::optional<TableLocation>& defaultTable) override {
+        return readResult(name, directory, defaultTable);
+    }
+    bool write(const TablePtr& table, const std::string& name, BaseDirectory directory) override {
+        return QKTableToFile::write(table, name, directory);
+    }
+    std::string getFilenameInDiskFor(const std::string& name) override {
+        return QKTableToFile::getFilenameInDiskFor(name);
+    }
+};
+
+}  // namespace
+
+const std::shared_ptr<QKTableToDiskCommon::TableBackend>& backend() {
+    static const std::shared_ptr<QKTableToDiskCommon::TableBackend> store = std::make_shared<Store>();
+    return store;
+}
+
 Value makeModule() {
     TablePtr m = Table::make();
     m->set("read", Function([](const Values& args) -> Values {
         auto where = QKTableToDiskCommon::locationFromValues(arg(args, 0), arg(args, 1), "QKTableToFile");
         if (!where) return {false};
-        TablePtr t = read(where->name, where->directory, QKTableToDiskCommon::defaultFromValue(arg(args, 2), false));
-        return {t ? Value(t) : Value(false)};
+        TableRead r =
+            readResult(where->name, where->directory, QKTableToDiskCommon::defaultFromValue(arg(args, 2), false));
+        if (r.isFound()) return {Value(r.table)};
+        if (r.isUnreadable()) return {false, Value(r.reason)};
+        return {false};
     }));
     m->set("write", Function([](const Values& args) -> Values {
         const Value& table = arg(args, 0);

@@ -13,6 +13,7 @@
 // here raises for bad data or failed input and output (they are reported to the error sink); writing
 // no table raises, as misuse does.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,17 @@ inline constexpr const char* kCopySuffix = "-new";
 inline constexpr int kWriteAttempts = 3;
 
 using QKTableToDiskCommon::TableLocation;
+using QKTableToDiskCommon::TableRead;
 
-// `read`: the table, or null (the system's false) when the file is missing, unreadable or not JSON
-// (reported, but a missing file is not). With a default that exists, its bytes are first copied
-// unchanged under the name and the decoded table answered.
+// `read`: the table, nothing, or could not be read. Nothing when no file is under the name (not
+// reported) or its content is not JSON (reported). A file that is there but cannot be opened or read
+// (no permission, an I/O error, a folder in its place) could not be read, which is not nothing:
+// reported, and the default is not consulted. With a default that exists, when the name holds
+// nothing, the default's bytes are first copied unchanged under the name and the decoded table
+// answered.
+TableRead readResult(std::string_view name = {}, BaseDirectory directory = BaseDirectory::Documents,
+                     const std::optional<TableLocation>& defaultTable = std::nullopt);
+// The table, or null (the system's false) for nothing and for could not be read alike.
 TablePtr read(std::string_view name = {}, BaseDirectory directory = BaseDirectory::Documents,
               const std::optional<TableLocation>& defaultTable = std::nullopt);
 
@@ -39,7 +47,8 @@ TablePtr read(std::string_view name = {}, BaseDirectory directory = BaseDirector
 // leaves its directory, or three copies that do not read back leave the previous file as it was and
 // answer false (reported). Raises qk::Error "ERROR : QKTableToFile : write - table to write is nil!"
 // for no table.
-bool write(const TablePtr& table, std::string_view name = {}, BaseDirectory directory = BaseDirectory::Documents);
+[[nodiscard]] bool write(const TablePtr& table, std::string_view name = {},
+                         BaseDirectory directory = BaseDirectory::Documents);
 
 // `getFilenameInDiskFor`: the name itself.
 std::string getFilenameInDiskFor(std::string_view name);
@@ -47,9 +56,14 @@ std::string getFilenameInDiskFor(std::string_view name);
 // `readContentsOfFile` of QKIO under the same name.
 std::optional<std::string> readContentsOfFile(std::string_view name, BaseDirectory directory = BaseDirectory::Documents);
 
-// The module table {read, write, getFilenameInDiskFor, readContentsOfFile}: the backend contract of
-// the dynamic interface (directories by their platform names, a read answering false for nothing,
-// a write answering whether it stored the table). Registered under libPath .. "QKTableToFile".
+// The store as a table backend: `readResult`, `write` and `getFilenameInDiskFor` above. It keeps
+// nothing between operations, so one serves every run.
+const std::shared_ptr<QKTableToDiskCommon::TableBackend>& backend();
+
+// The module table {read, write, getFilenameInDiskFor, readContentsOfFile}, an adapter over the
+// backend: the backend contract of the dynamic interface (directories by their platform names, a
+// read answering false for nothing, false and a reason text when the file could not be read, a write
+// answering whether it stored the table). Registered under libPath .. "QKTableToFile".
 Value makeModule();
 void defineModule(const std::string& libPath);
 

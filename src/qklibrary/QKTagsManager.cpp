@@ -235,7 +235,8 @@ void pushPersistentValue(const Value& key, const Value& value) {
     s->persistent->set(key, value);
     const TablePtr table = s->persistent;
     s.reset();
-    QKTableToDisk::write(table, kPersistentDataLayerFileName);
+    // A failed write is reported by the table store; the value is pushed for this run all the same.
+    static_cast<void>(QKTableToDisk::write(table, kPersistentDataLayerFileName));
 }
 
 double incrementAndPushPersistentValue(const Value& key) {

@@ -83,11 +83,8 @@ void TransitionControls::setAnswering(const Value& object, std::shared_ptr<Trans
     answering->controls = std::move(controls);
 }
 
-std::shared_ptr<PlatformTweens> QKTransition::setPlatformTweens(std::shared_ptr<PlatformTweens> service) {
-    std::shared_ptr<PlatformTweens> previous = std::move(installedPlatform());
-    installedPlatform() = std::move(service);
-    return previous;
-}
+QKTransition::ScopedPlatformTweens::ScopedPlatformTweens(std::shared_ptr<PlatformTweens> service)
+    : ScopedSeam(installedPlatform(), std::move(service)) {}
 
 bool QKTransition::hasPlatform() { return activePlatform() != nullptr; }
 

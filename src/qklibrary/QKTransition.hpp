@@ -12,6 +12,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/ScopedSeam.hpp"
 #include "platform/Value.hpp"
 
 namespace qk {
@@ -35,8 +36,9 @@ public:
 };
 
 // The platform's property tweens as the library reaches them (to, from, dissolve, pause, resume,
-// cancel and the named easings of the platform's convention). Without a service installed here, the
-// running engine's own property tweens (`Transitions::current()`) are used; tests install fakes.
+// cancel and the named easings of the platform's convention). Without a service installed
+// (QKTransition::ScopedPlatformTweens), the running engine's own property tweens
+// (`Transitions::current()`) are used; tests install fakes.
 class PlatformTweens {
 public:
     virtual ~PlatformTweens() = default;
@@ -58,9 +60,12 @@ class PlatformTransitionSlots;
 // The module: stands in for the platform's tween service and gives objects platform tween slots.
 class QKTransition {
 public:
-    // Installs a service in place of the engine's property tweens (null goes back to them) and
-    // answers the one it replaced.
-    static std::shared_ptr<PlatformTweens> setPlatformTweens(std::shared_ptr<PlatformTweens> service);
+    // Installs a service in place of the engine's property tweens for the guard's life (null stands
+    // for them) and puts back the one before it.
+    class ScopedPlatformTweens : public ScopedSeam<std::shared_ptr<PlatformTweens>> {
+    public:
+        explicit ScopedPlatformTweens(std::shared_ptr<PlatformTweens> service);
+    };
     // The service in use; raises qk::Error when there is none.
     static PlatformTweens& platform();
     static bool hasPlatform();

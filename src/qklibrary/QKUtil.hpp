@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ScopedSeam.hpp"
 #include "platform/Value.hpp"
 #include "platform/display/ImageObject.hpp"
 #include "platform/display/ImageSheet.hpp"
@@ -30,23 +31,9 @@ namespace qk::QKUtil {
 // setRandomSeed() without a seed. Needs a running engine.
 void load();
 
-// A seam of this module: the guard installs its function for the guard's life and puts back the one
-// before it when it goes, so whoever installs one (the start-up for its run, a test for its case)
-// never has to undo it by hand. An empty function stands for the default. Guards nest.
-template <class Fn>
-class ScopedSeam {
-public:
-    ~ScopedSeam() { slot_ = std::move(previous_); }
-    ScopedSeam(const ScopedSeam&) = delete;
-    ScopedSeam& operator=(const ScopedSeam&) = delete;
-
-protected:
-    ScopedSeam(Fn& slot, Fn installed) : slot_(slot), previous_(std::exchange(slot, std::move(installed))) {}
-
-private:
-    Fn& slot_;
-    Fn previous_;
-};
+// The seams of this module (platform/ScopedSeam.hpp): each guard installs its function for the
+// guard's life and puts back the one before it. An empty function stands for the default.
+using qk::ScopedSeam;
 
 // Whether the native debug flag is on (false without one), which the debug tools answer.
 class ScopedNativeDebugFlagQuery : public ScopedSeam<std::function<bool()>> {

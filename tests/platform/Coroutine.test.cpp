@@ -81,7 +81,7 @@ TEST(Coroutine, StatusOfRunningAndNormalCoroutines) {
     outer = Coroutine::create([&](const Values&) -> Values {
         auto self = outer->resume();
         seen.push_back("resume self: " + self.error);
-        inner->resume();
+        EXPECT_TRUE(inner->resume().ok);
         EXPECT_EQ(Coroutine::running(), outer.get());
         return {};
     });
@@ -145,7 +145,7 @@ TEST(Coroutine, DestroyingASuspendedCoroutineUnwindsItsStack) {
             afterYield = true;
             return {};
         });
-        co->resume();
+        EXPECT_TRUE(co->resume().ok);
         EXPECT_FALSE(unwound);
     }
     EXPECT_TRUE(unwound);
@@ -167,7 +167,7 @@ TEST(Coroutine, ACoroutineDroppedByItsOwnBodyFinishesItsStep) {
     });
     CoroutinePtr local = holder;
     local.reset();
-    holder->resume();
+    EXPECT_TRUE(holder->resume().ok);
     EXPECT_TRUE(finished);
     EXPECT_EQ(holder, nullptr);
 }

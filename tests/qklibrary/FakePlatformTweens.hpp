@@ -82,14 +82,10 @@ private:
 // Installs a fake platform service for the life of the guard.
 class ScopedFakePlatformTweens {
 public:
-    ScopedFakePlatformTweens() : fake(std::make_shared<FakePlatformTweens>()) {
-        previous_ = QKTransition::setPlatformTweens(fake);
-    }
-    ~ScopedFakePlatformTweens() { QKTransition::setPlatformTweens(previous_); }
-    std::shared_ptr<FakePlatformTweens> fake;
+    std::shared_ptr<FakePlatformTweens> fake = std::make_shared<FakePlatformTweens>();
 
 private:
-    std::shared_ptr<PlatformTweens> previous_;
+    QKTransition::ScopedPlatformTweens installed_{fake};
 };
 
 }  // namespace qk::testing_support

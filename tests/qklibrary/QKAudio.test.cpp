@@ -587,9 +587,6 @@ TEST_F(QKAudioTest, SuspendPausesWhatPlaysAndResumeResumesOnlyThat) {
 
 class QKAudioOlderMediaTest : public QKAudioTest {
 protected:
-    QKAudioOlderMediaTest() { previous_ = QKAudio::setOlderMedia(media); }
-    ~QKAudioOlderMediaTest() override { QKAudio::setOlderMedia(previous_); }
-
     void runOn(bool android, int majorVersion) {
         QKGlobals::PlatformFlags flags;
         flags.name = android ? "android" : "linux";
@@ -601,7 +598,7 @@ protected:
     std::shared_ptr<FakeOlderMedia> media = std::make_shared<FakeOlderMedia>();
 
 private:
-    std::shared_ptr<QKAudio::OlderMedia> previous_;
+    QKAudio::ScopedOlderMedia installed_{media};
 };
 
 TEST_F(QKAudioOlderMediaTest, EffectsWithAMediaTypeGoThroughTheOlderPlayerOnlyOnAndroidBeforeFive) {

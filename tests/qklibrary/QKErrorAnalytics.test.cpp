@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "KernelTestSupport.hpp"
 #include "platform/Log.hpp"
@@ -77,6 +79,24 @@ TEST(ErrorSink, TheWholeFileIOReportsHereOnceInstalled) {
     EXPECT_FALSE(QKIO::readContentsOfFile("folder.json", BaseDirectory::Documents));
     EXPECT_TRUE(log.contains("folder.json"));
     EXPECT_NE(readAll(*QKErrorAnalytics::logFilePath()).find("folder.json"), std::string::npos);
+}
+
+TEST(ErrorSink, TheWholeFileIOReportsHereOnlyForTheRunThatInstalledIt) {
+    std::vector<std::string> before;
+    QKIO::ScopedErrorReporter outside(
+        [&](const std::string& message, const std::string&) { before.push_back(message); });
+    const Files files{FilesOptions{"", freshOptions("io-runs").dataDir, "qk"}};
+    {
+        Engine engine(freshOptions("io-run"));
+        QKErrorAnalytics::install();
+        QKErrorAnalytics::install();
+        EXPECT_FALSE(QKIO::writeContentsToFile(files, "no/such/file", BaseDirectory::Documents, "x"));
+        EXPECT_TRUE(before.empty()) << "the run's sink took the report";
+        EXPECT_NE(readAll(*QKErrorAnalytics::logFilePath()).find("no/such/file"), std::string::npos);
+    }
+    EXPECT_FALSE(QKIO::writeContentsToFile(files, "no/such/file", BaseDirectory::Documents, "x"));
+    ASSERT_EQ(before.size(), 1u) << "the reporter before the run is back once the run has ended";
+    EXPECT_NE(before[0].find("no/such/file"), std::string::npos);
 }
 
 }  // namespace

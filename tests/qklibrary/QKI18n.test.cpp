@@ -36,8 +36,8 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root);
         fs::copy(fs::path(QK_FIXTURE_DIR) / "i18n", root / "res", fs::copy_options::recursive);
-        Bitmap(4, 4).savePng((root / "res" / "localization" / "pt" / "logo.png").string());
-        Bitmap(4, 4).savePng((root / "res" / "logo.png").string());
+        ASSERT_TRUE(Bitmap(4, 4).savePng((root / "res" / "localization" / "pt" / "logo.png").string()));
+        ASSERT_TRUE(Bitmap(4, 4).savePng((root / "res" / "logo.png").string()));
         EngineOptions options;
         options.resourceDir = (root / "res").string();
         options.dataDir = (root / "data").string();
@@ -179,7 +179,7 @@ TEST_F(QKI18nTest, TheSavedChoiceWinsInTheNextRun) {
     EXPECT_EQ(QKI18n::getLocale(), "pt");
 
     // A damaged choice is read as none.
-    Engine::current().files().write(QKI18n::kSavedChoiceFile, BaseDirectory::Documents, "{\"locale\": ");
+    ASSERT_TRUE(Engine::current().files().write(QKI18n::kSavedChoiceFile, BaseDirectory::Documents, "{\"locale\": "));
     engine.reset();
     engine = std::make_unique<Engine>(options);
     configure(Table::make({{"supportedLocales", supported({"pt", "en"})}}));
@@ -215,7 +215,7 @@ TEST_F(QKI18nTest, AnySavedChoiceSetsUpOnASupportedLocale) {
         config.reset();
         engine.reset();
         engine = std::make_unique<Engine>(options);
-        Engine::current().files().write(QKI18n::kSavedChoiceFile, BaseDirectory::Documents, saved);
+        ASSERT_TRUE(Engine::current().files().write(QKI18n::kSavedChoiceFile, BaseDirectory::Documents, saved));
         configure(Table::make({{"supportedLocales", supported({"pt", "en"})}}));
         std::string locale;
         EXPECT_NO_THROW(locale = QKI18n::getLocale()) << saved;

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -34,10 +35,10 @@ protected:
     void SetUp() override {
         fs::remove_all(root);
         fs::create_directories(root / "res");
-        previous_ = QKIO::setErrorReporter([this](const std::string& message, const std::string&) { reports.push_back(message); });
+        reporter_.emplace([this](const std::string& message, const std::string&) { reports.push_back(message); });
     }
     void TearDown() override {
-        QKIO::setErrorReporter(previous_);
+        reporter_.reset();
         fs::remove_all(root);
     }
 
@@ -53,7 +54,7 @@ protected:
     std::vector<std::string> filesIn(BaseDirectory base) const { return *files.list("", base); }
 
 private:
-    QKIO::ErrorReporter previous_;
+    std::optional<QKIO::ScopedErrorReporter> reporter_;
 };
 
 TEST_F(QKIOTest, WritesAndReadsWholeFilesAsBytes) {
@@ -168,11 +169,35 @@ TEST_F(QKIOTest, ReadFailuresAreReported) {
     EXPECT_EQ(reports.back(), "QKIO: Failed to read 'folder'. Code 21, Reason: Is a directory");
 }
 
+TEST_F(QKIOTest, AReadTellsNothingThereFromAFileThatCouldNotBeRead) {
+    put("plain.txt", kDocs, "bytes");
+    fs::create_directories(pathOf("folder", kDocs));
+    // The process's own memory file, reached from the documents: it opens but cannot be read.
+    fs::create_symlink("/proc/self/mem", pathOf("memory", kDocs));
+    struct Case {
+        const char* name;
+        bool ok;
+        bool notFound;
+        int code;
+    };
+    for (const Case& c : {Case{"plain.txt", true, false, 0}, Case{"missing.txt", false, true, ENOENT},
+                          Case{"plain.txt/below", false, true, ENOTDIR}, Case{"no/such/file", false, true, ENOENT},
+                          Case{"../../outside", false, true, -1}, Case{"folder", false, false, EISDIR},
+                          Case{"memory", false, false, EIO}}) {
+        SCOPED_TRACE(c.name);
+        FileResult<std::string> read = QKIO::readContentsResult(files, c.name, kDocs);
+        EXPECT_EQ(read.ok, c.ok);
+        EXPECT_EQ(read.notFound, c.notFound);
+        EXPECT_EQ(read.code, c.code);
+        EXPECT_EQ(*read, c.ok ? "bytes" : "");
+        EXPECT_EQ(QKIO::readContentsOfFile(files, c.name, kDocs).has_value(), c.ok);
+    }
+}
+
 TEST_F(QKIOTest, ReportsGoToTheLogUntilASinkIsInstalled) {
-    QKIO::ErrorReporter mine = QKIO::setErrorReporter(nullptr);
+    QKIO::ScopedErrorReporter none(nullptr);
     EXPECT_FALSE(QKIO::writeContentsToFile(files, "no/such/file", kDocs, "x"));
     EXPECT_TRUE(log.contains("QKIO: Failed to open 'no/such/file' as 'w'."));
-    QKIO::setErrorReporter(mine);
 }
 
 struct CopyCase {

@@ -50,7 +50,7 @@ TEST_F(SafeCallTest, LetsTheUnwindingOfADestroyedCoroutineThrough) {
         resumedAfterUnwind = true;
         return Values{};
     });
-    coroutine->resume();
+    ASSERT_TRUE(coroutine->resume().ok);
     coroutine.reset();
     EXPECT_FALSE(resumedAfterUnwind);
     EXPECT_TRUE(errors.messages.empty()) << "tearing a coroutine down is no error";

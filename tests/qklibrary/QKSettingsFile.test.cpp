@@ -300,5 +300,18 @@ TEST(QKSettingsFile, SettingsLockedByAnotherConnectionAreNeverOverwrittenWithDef
     EXPECT_EQ(env.onDisk(kFile)->get("state"), Value(3));
 }
 
+TEST(QKSettingsFile, ASettingsFileThatCannotBeReadInTheSimulatorIsNeverOverwritten) {
+    PersistenceEnv env("file-unreadable", true);
+    // The file is there but every read of it fails (the process's own memory file behind a link).
+    fs::create_symlink("/proc/self/mem", env.pathOf(kFile));
+    EXPECT_EQ(QKSettingsFile::read("state"), Value()) << "nothing could be read";
+    EXPECT_TRUE(env.reported("QKSettingsFile: 'QKSettingsFile.json' could not be read")) << env.errors();
+    QKSettingsFile::write("state", 1);
+    EXPECT_FALSE(QKSettingsFile::save());
+    env.engine().runtime().dispatchSystemEvent("applicationSuspend");
+    EXPECT_TRUE(fs::is_symlink(env.pathOf(kFile))) << "no save replaced the file";
+    EXPECT_FALSE(fs::exists(env.pathOf(std::string(kFile) + "-new")));
+}
+
 }  // namespace
 }  // namespace qk

@@ -32,8 +32,8 @@ TEST(QKTableToDB, KeepsOneRowPerNameHoldingTheJsonText) {
     EXPECT_TRUE(deepEqual(*json::decode(rows.rows[0]->get("content").asString()), Value(Table::make({{"v", 2}}))));
     EXPECT_EQ(QKTableToDB::read("file")->get("quote"), Value("it's \"x\""));
     EXPECT_EQ(QKTableToDB::getFilenameInDiskFor("A.json"), "tables.db");
-    EXPECT_THROW(QKTableToDB::write(nullptr, "A.json"), Error);
-    EXPECT_THROW(QKTableToDB::write(Table::make(), "A.json", BaseDirectory::Resource), Error);
+    EXPECT_THROW(static_cast<void>(QKTableToDB::write(nullptr, "A.json")), Error);
+    EXPECT_THROW(static_cast<void>(QKTableToDB::write(Table::make(), "A.json", BaseDirectory::Resource)), Error);
 }
 
 TEST(QKTableToDB, NamesAreRowKeysUnchanged) {
@@ -93,7 +93,7 @@ TEST(QKTableToDB, ARowThatCannotBeSavedIsReportedAndThePreviousRowStays) {
 
 TEST(QKTableToDB, ADefaultIsAnotherTableOfTheSameStore) {
     PersistenceEnv env("db-default");
-    QKTableToDB::write(Table::make({{"seed", 1}}), "Seed.json", BaseDirectory::Caches);
+    ASSERT_TRUE(QKTableToDB::write(Table::make({{"seed", 1}}), "Seed.json", BaseDirectory::Caches));
     TablePtr t = QKTableToDB::read("New.json", kDocs, QKTableToDB::TableLocation{"Seed.json", BaseDirectory::Caches});
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get("seed"), Value(1));

@@ -103,9 +103,9 @@ TEST(QKTableToDisk, AFreshFolderReadsAsNothingWithoutAReport) {
 
 TEST(QKTableToDisk, OneRowPerNameNamingThePrimary) {
     PersistenceEnv env("metadata");
-    QKTableToDisk::write(Table::make({{"v", 1}}), "A.json");
-    QKTableToDisk::write(Table::make({{"v", 2}}), "A.json");
-    QKTableToDisk::write(Table::make({{"v", 3}}), "B.json", BaseDirectory::Caches);
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"v", 1}}), "A.json"));
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"v", 2}}), "A.json"));
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"v", 3}}), "B.json", BaseDirectory::Caches));
     auto docs = QKTableToDisk::getAllMetadata();
     ASSERT_TRUE(docs);
     ASSERT_EQ(docs->size(), 1u);
@@ -129,7 +129,7 @@ TEST(QKTableToDisk, ATableStoredAsJsonBeforeTheDatabaseIsFoundAndThenMoves) {
     EXPECT_EQ(recordedFor(kDocs, "Old.json"), "");
     EXPECT_EQ(env.errorCount(), 0) << env.errors();
 
-    QKTableToDisk::write(Table::make({{"level", 8}}), "Old.json");
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"level", 8}}), "Old.json"));
     EXPECT_EQ(recordedFor(kDocs, "Old.json"), "qklibrary.QKTableToDB");
     EXPECT_EQ(QKTableToDisk::read("Old.json")->get("level"), Value(8));
     EXPECT_TRUE(deepEqual(*json::decode(env.contentOf("Old.json")), *json::decode(R"({"level": 7})"))) << "the old file stays as it was";
@@ -137,7 +137,7 @@ TEST(QKTableToDisk, ATableStoredAsJsonBeforeTheDatabaseIsFoundAndThenMoves) {
 
 TEST(QKTableToDisk, ARecordedBackendThatFailsIsReportedAndTheFallbacksAnswer) {
     PersistenceEnv env("recorded-fails");
-    QKTableToDisk::write(Table::make({{"v", 1}}), "T.json");
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"v", 1}}), "T.json"));
     // The row goes, a JSON copy stays: the recorded backend fails, the fallback answers.
     {
         Database db;
@@ -163,7 +163,7 @@ TEST(QKTableToDisk, ARecordedBackendThatFailsIsReportedAndTheFallbacksAnswer) {
 
 TEST(QKTableToDisk, ADefaultTableIsCopiedUnderTheName) {
     PersistenceEnv env("default");
-    QKTableToDisk::write(Table::make({{"start", true}}), "Template.json");
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"start", true}}), "Template.json"));
     TablePtr t = QKTableToDisk::read("Fresh.json", kDocs, QKTableToDisk::TableLocation{"Template.json", kDocs});
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get("start"), Value(true));
@@ -174,7 +174,7 @@ TEST(QKTableToDisk, ADefaultTableIsCopiedUnderTheName) {
 
 TEST(QKTableToDisk, IgnoredWritesChangeNothing) {
     PersistenceEnv env("ignoring");
-    QKTableToDisk::write(Table::make({{"v", 1}}), "T.json");
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"v", 1}}), "T.json"));
     QKTableToDisk::setIgnoringWrites(true);
     EXPECT_FALSE(QKTableToDisk::write(Table::make({{"v", 2}}), "T.json"));
     EXPECT_FALSE(QKTableToDisk::write(Table::make({{"v", 2}}), "U.json"));
@@ -189,7 +189,7 @@ TEST(QKTableToDisk, TheResourceDirectoryIsReadThroughTheJsonStoreAndNeverWritten
     TablePtr tags = QKTableToDisk::read("DefaultTagsData/GTMData.json", BaseDirectory::Resource);
     ASSERT_TRUE(tags);
     EXPECT_TRUE(deepEqual(Value(tags), Value(QKTableToFile::read("DefaultTagsData/GTMData.json", BaseDirectory::Resource))));
-    EXPECT_THROW(QKTableToDisk::write(Table::make(), "x.json", BaseDirectory::Resource), Error);
+    EXPECT_THROW(static_cast<void>(QKTableToDisk::write(Table::make(), "x.json", BaseDirectory::Resource)), Error);
     EXPECT_FALSE(fs::exists(env.pathOf(QKTableToDisk::kMetadataDatabaseFileName)));
 }
 
@@ -215,8 +215,8 @@ TEST(QKTableToDisk, ANameThatLeavesItsDirectoryWritesNothing) {
 
 TEST(QKTableToDisk, ADatabaseThatIsNoDatabaseIsMovedAsideAndTheStoreGoesOn) {
     PersistenceEnv env("failed-primary");
-    QKTableToDisk::write(Table::make({{"v", 1}}), "Stored.json");
-    QKTableToDisk::write(Table::make({{"v", 1}}), "Kept.json", BaseDirectory::Caches);
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"v", 1}}), "Stored.json"));
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"v", 1}}), "Kept.json", BaseDirectory::Caches));
     // tables.db of the documents turns into something that is not a database.
     const std::string garbage(8192, '\x5a');
     env.put("tables.db", garbage);
@@ -240,11 +240,79 @@ TEST(QKTableToDisk, AConfigurationModuleChoosesTheBackends) {
     PersistenceEnv env("config");
     EXPECT_EQ(QKTableToDisk::primaryModulePath(), "qklibrary.QKTableToFile");
     EXPECT_EQ(QKTableToDisk::fallbackModulePaths(), std::vector<std::string>{"qklibrary.QKTableToDB"});
-    QKTableToDB::write(Table::make({{"from", "db"}}), "Only.json");
+    ASSERT_TRUE(QKTableToDB::write(Table::make({{"from", "db"}}), "Only.json"));
     EXPECT_EQ(QKTableToDisk::read("Only.json")->get("from"), Value("db"));
-    QKTableToDisk::write(Table::make({{"from", "file"}}), "Only.json");
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"from", "file"}}), "Only.json"));
     EXPECT_EQ(recordedFor(kDocs, "Only.json"), "qklibrary.QKTableToFile");
     EXPECT_TRUE(fs::exists(env.pathOf("Only.json")));
+}
+
+// A store the library does not link, named by the configuration: the facade reaches it through its
+// module table, with directories by their platform names, as the system's backends are reached.
+TEST(QKTableToDisk, AConfiguredStoreOfTheGameIsReachedThroughItsModuleTable) {
+    std::vector<std::string> calls;
+    TablePtr held = Table::make();  // name -> the table the store holds
+    Values writeAnswer{true};
+    std::optional<std::string> unreadable;  // the reason its reads give, when they fail
+    auto store = Table::make();
+    store->set("read", Function([&](const Values& a) -> Values {
+                   calls.push_back("read " + arg(a, 0).toString() + " " + arg(a, 1).toString());
+                   if (unreadable) return {false, Value(*unreadable)};
+                   Value t = held->get(arg(a, 0));
+                   return {t.isNil() ? Value(false) : t};
+               }));
+    store->set("write", Function([&](const Values& a) -> Values {
+                   calls.push_back("write " + arg(a, 1).toString() + " " + arg(a, 2).toString());
+                   if (arg(writeAnswer, 0) != Value(false)) held->set(arg(a, 1), arg(a, 0));
+                   return writeAnswer;
+               }));
+    QKRequire::ScopedModule module("game.CloudStore", Value(store));
+    QKRequire::ScopedModule readless("game.ReadlessStore", Value(Table::make({{"write", Value(store->get("write"))}})));
+    QKRequire::ScopedModule config(
+        "QKConfig.QKTableToDiskConfig",
+        Value(Table::make({{"primary", "game.CloudStore"},
+                           {"fallback", Value(Table::list({"game.ReadlessStore", "qklibrary.QKTableToFile",
+                                                           "qklibrary.QKTableToDisk"}))}})));
+    PersistenceEnv env("configured-store");
+    EXPECT_EQ(QKTableToDisk::primaryModulePath(), "game.CloudStore");
+    EXPECT_EQ(QKTableToDisk::fallbackModulePaths(), std::vector<std::string>{"qklibrary.QKTableToFile"});
+    EXPECT_TRUE(env.reported("QKTableToDisk: invalid fallback module 'game.ReadlessStore'"));
+    EXPECT_TRUE(env.reported("QKTableToDisk: invalid fallback module 'qklibrary.QKTableToDisk'"));
+
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"v", 1}}), "T.json", BaseDirectory::Caches));
+    EXPECT_EQ(recordedFor(BaseDirectory::Caches, "T.json"), "game.CloudStore");
+    ASSERT_TRUE(QKTableToDisk::read("T.json", BaseDirectory::Caches));
+    EXPECT_EQ(QKTableToDisk::read("T.json", BaseDirectory::Caches)->get("v"), Value(1));
+    EXPECT_EQ(calls, (std::vector<std::string>{"write T.json CachesDirectory", "read T.json CachesDirectory",
+                                               "read T.json CachesDirectory"}))
+        << "the recorded store and the primary are one store, asked once per read";
+
+    struct WriteCase {
+        const char* label;
+        Values answer;
+        bool stored;
+    };
+    for (const WriteCase& c : {WriteCase{"refused", {false}, false}, WriteCase{"answers nothing", {}, true}}) {
+        SCOPED_TRACE(c.label);
+        writeAnswer = c.answer;
+        const std::string name = std::string(c.label) + ".json";
+        EXPECT_EQ(QKTableToDisk::write(Table::make({{"v", 2}}), name), c.stored);
+        EXPECT_EQ(recordedFor(kDocs, name), c.stored ? "game.CloudStore" : "") << "recorded only once stored";
+    }
+
+    // A table it holds but cannot read now ends the read: the older JSON copy is no answer.
+    env.put("T.json", R"({"v": "old json"})", BaseDirectory::Caches);
+    unreadable = "the cloud is away";
+    env.clearLog();
+    QKTableToDisk::TableRead away = QKTableToDisk::readResult("T.json", BaseDirectory::Caches);
+    EXPECT_TRUE(away.isUnreadable());
+    EXPECT_EQ(away.reason, "the cloud is away");
+    EXPECT_TRUE(
+        env.reported("QKTableToDisk: 'T.json' could not be read with module 'game.CloudStore': the cloud is away"));
+    unreadable.reset();
+    // A name it does not hold is read from the fallback.
+    env.put("Old.json", R"({"v": "json"})");
+    EXPECT_EQ(QKTableToDisk::read("Old.json")->get("v"), Value("json"));
 }
 
 TEST(QKTableToDisk, AnInvalidPrimaryIsMisuse) {

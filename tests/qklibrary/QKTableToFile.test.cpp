@@ -33,7 +33,7 @@ TEST(QKTableToFile, WritesTheJsonTextAloneAndLeavesNoCopy) {
     EXPECT_TRUE(deepEqual(Value(QKTableToFile::read("T.json")), Value(t)));
     EXPECT_EQ(QKTableToFile::getFilenameInDiskFor("T.json"), "T.json");
     EXPECT_EQ(QKTableToFile::getFilenameInDiskFor(""), "data.txt");
-    EXPECT_THROW(QKTableToFile::write(nullptr, "T.json"), Error);
+    EXPECT_THROW(static_cast<void>(QKTableToFile::write(nullptr, "T.json")), Error);
 }
 
 TEST(QKTableToFile, DamagedFilesReadAsNothingWithAReport) {
@@ -109,6 +109,42 @@ TEST(QKTableToFile, ANameThatLeavesItsDirectoryIsRefusedByTheFileService) {
     }
 }
 
+TEST(QKTableToFile, AFileThatIsThereButCannotBeReadIsNotNothing) {
+    PersistenceEnv env("file-unreadable", true);
+    env.put("Seed.json", R"({"seed": 1})", BaseDirectory::Caches);
+    const QKTableToFile::TableLocation seed{"Seed.json", BaseDirectory::Caches};
+    // The process's own memory file opens but cannot be read; a folder cannot be read either.
+    fs::create_symlink("/proc/self/mem", env.pathOf("Held.json"));
+    fs::create_directories(env.pathOf("Folder.json"));
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"Held.json", "Input/output error"}, Case{"Folder.json", "Is a directory"}}) {
+        SCOPED_TRACE(c.name);
+        env.clearLog();
+        QKTableToFile::TableRead held = QKTableToFile::readResult(c.name, kDocs, seed);
+        EXPECT_TRUE(held.isUnreadable());
+        EXPECT_EQ(held.reason, c.reason);
+        EXPECT_EQ(held.table, nullptr);
+        EXPECT_TRUE(env.reported(std::string("QKTableToFile: '") + c.name + "' could not be read: " + c.reason))
+            << env.errors();
+        EXPECT_EQ(QKTableToFile::read(c.name), nullptr);
+        Values answer = QKTableToFile::makeModule()["read"].asFunction()({Value(c.name)});
+        EXPECT_EQ(arg(answer, 0), Value(false));
+        EXPECT_EQ(arg(answer, 1), Value(c.reason));
+    }
+    EXPECT_TRUE(fs::is_symlink(env.pathOf("Held.json"))) << "the default is not copied over it";
+    EXPECT_TRUE(fs::is_directory(env.pathOf("Folder.json")));
+
+    // Nothing under the name is nothing, and the default is copied in.
+    env.clearLog();
+    QKTableToFile::TableRead fresh = QKTableToFile::readResult("Fresh.json", kDocs, seed);
+    ASSERT_TRUE(fresh.isFound());
+    EXPECT_EQ(fresh.table->get("seed"), Value(1));
+    EXPECT_EQ(env.errorCount(), 0) << env.errors();
+}
+
 TEST(QKTableToFile, ADefaultFileIsCopiedByteForByte) {
     PersistenceEnv env("file-default", true);
     const std::string bytes = "{ \"seed\" :  [3,2,1] }\n";
@@ -145,7 +181,7 @@ TEST(QKTableToFile, DamagedTextsNeverRaiseOnEitherBackend) {
     std::mt19937 random(4242);
     for (bool simulator : {false, true}) {
         PersistenceEnv env("file-fuzz", simulator);
-        QKTableToDB::write(Table::make(), "F.json");
+        ASSERT_TRUE(QKTableToDB::write(Table::make(), "F.json"));
         for (int i = 0; i < 100; ++i) {
             std::string text = good;
             const int edits = 1 + static_cast<int>(random() % 4);

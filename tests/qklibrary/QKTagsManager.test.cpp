@@ -402,8 +402,8 @@ TEST(TagsManagerShippedDefaults, TheAppsDefaultTagFilesGiveTheValuesTheSystemRea
 }
 
 TEST_F(TagsManagerTest, AStoredDataLayerValueThatCannotBePushedIsReportedAndSkipped) {
-    QKTableToDisk::write(Table::make({{"bad", Value(Table::make({{"x", 1}}))}, {"good", "yes"}}),
-                         QKTagsManager::kPersistentDataLayerFileName);
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"bad", Value(Table::make({{"x", 1}}))}, {"good", "yes"}}),
+                                     QKTagsManager::kPersistentDataLayerFileName));
     registerGtm();
     ScopedLogCapture log;
     QKTagsManager::load();

@@ -164,13 +164,12 @@ TEST(PlatformServiceOnTheEngine, PauseResumeAndCancelWithoutAnArgumentActOnEvery
 }
 
 TEST(PlatformSlotsWithoutPlatform, AnEmptySetNeedsNoPlatformButStartingATweenDoes) {
-    auto previous = QKTransition::setPlatformTweens(nullptr);
+    QKTransition::ScopedPlatformTweens none(nullptr);
     auto object = Table::make();
     auto slots = QKTransition::addControlsToTable(Value(object));
     EXPECT_NO_THROW(slots->pauseAllTransitions());
     EXPECT_NO_THROW(slots->cancelAllTransitions());
     EXPECT_THROW(slots->transitionTo(Value(object), Table::make()), Error);
-    QKTransition::setPlatformTweens(previous);
 }
 
 }  // namespace

@@ -411,8 +411,8 @@ TEST_F(QKUtilEngineTest, FileGlobalsUseTheEnginesFiles) {
               Value(2));
     EXPECT_EQ(QKIO::readContentsOfFile("util-dst.txt", BaseDirectory::Temporary), "data");
     EXPECT_TRUE(QKUtil::copyFile("nope.txt", BaseDirectory::Temporary, "x.txt", BaseDirectory::Temporary, true).isNil());
-    engine.files().remove("util-src.txt", BaseDirectory::Temporary);
-    engine.files().remove("util-dst.txt", BaseDirectory::Temporary);
+    EXPECT_TRUE(engine.files().remove("util-src.txt", BaseDirectory::Temporary));
+    EXPECT_TRUE(engine.files().remove("util-dst.txt", BaseDirectory::Temporary));
 }
 
 TEST_F(QKUtilEngineTest, DepressButtonSendsATouchBelowTheScreenAndReleasesTheFocus) {
@@ -457,8 +457,8 @@ protected:
     void SetUp() override {
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "res" / "assets");
-        Bitmap(100, 60).savePng((root / "res" / "assets" / "Test-sheet.png").string());
-        Bitmap(512, 384).savePng((root / "res" / "bg.png").string());
+        ASSERT_TRUE(Bitmap(100, 60).savePng((root / "res" / "assets" / "Test-sheet.png").string()));
+        ASSERT_TRUE(Bitmap(512, 384).savePng((root / "res" / "bg.png").string()));
         std::ofstream(root / "res" / "assets" / "Test-sheet.json") << R"({
             "sheet": {"frames": [
                 {"x": 0, "y": 0, "width": 44, "height": 60, "sourceX": 0, "sourceY": 0, "sourceWidth": 43, "sourceHeight": 60},

@@ -393,11 +393,10 @@ TEST_F(QKSkeletonTest, CustomAttachmentsAreBuiltFromTheirEntries) {
 
 TEST_F(QKSkeletonTest, SkeletonDataIsReadOncePerFileWhileInUse) {
     int reads = 0;
-    bonekit::utils::FileReader previous = bonekit::utils::setFileReader(
-        [&reads](std::string_view path, BaseDirectory dir) {
-            ++reads;
-            return QKIO::readContentsOfFile(path, dir);
-        });
+    bonekit::utils::ScopedFileReader counting([&reads](std::string_view path, BaseDirectory dir) {
+        ++reads;
+        return QKIO::readContentsOfFile(path, dir);
+    });
     {
         auto a = QKSkeleton::new_(cardConfig());
         auto b = QKSkeleton::new_(cardConfig());
@@ -413,7 +412,6 @@ TEST_F(QKSkeletonTest, SkeletonDataIsReadOncePerFileWhileInUse) {
     d.reset();
     auto e = QKSkeleton::new_(cardConfig());
     EXPECT_EQ(reads, 3) << "preloaded data stays";
-    bonekit::utils::setFileReader(previous);
 }
 
 TEST_F(QKSkeletonTest, RemovingTheGroupStopsTheGameObject) {
@@ -460,7 +458,7 @@ TEST_F(QKSkeletonTest, CardPosesMatchTheStoredSnapshot) {
     BitmapPtr actual = dynamic_cast<HeadlessBackend&>(engine.backend()).renderToBitmap();
     if (const char* dir = std::getenv("QK_SHOTS_DIR")) {
         fs::create_directories(dir);
-        actual->savePng((fs::path(dir) / "skeleton-cards.png").string());
+        EXPECT_TRUE(actual->savePng((fs::path(dir) / "skeleton-cards.png").string())) << "QK_SHOTS_DIR " << dir;
     }
     qk::test::expectMatchesSnapshot(*actual, "skeleton-cards");
 }

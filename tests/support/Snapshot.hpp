@@ -62,8 +62,9 @@ inline void expectMatchesSnapshot(const Bitmap& actual, const std::string& name)
     const auto result = similarImages(actual, *expected);
     if (!result) {
         const fs::path kept = fs::path(processTempDir("qk-snapshot-" + name).string() + "-actual.png");
-        actual.savePng(kept.string());
-        ADD_FAILURE() << result.message() << "; the frame drawn now is " << kept;
+        const bool isKept = actual.savePng(kept.string());
+        ADD_FAILURE() << result.message() << "; the frame drawn now is "
+                      << (isKept ? kept.string() : std::string("not kept (it could not be written)"));
     }
 }
 

@@ -42,7 +42,9 @@ void write(const Value& key, Value value) {
 
 void writeToFile() {
     auto s = kernel::perLoop<State>(kernel::loop());
-    for (const auto& [name, table] : s->cache) QKTableToDisk::write(table, name);
+    // A table the store could not write is reported there and stays in the cache: the next
+    // writeToFile writes it whole again.
+    for (const auto& [name, table] : s->cache) static_cast<void>(QKTableToDisk::write(table, name));
 }
 
 Value makeModule() {

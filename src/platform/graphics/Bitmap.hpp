@@ -62,7 +62,7 @@ public:
     // Alpha of pixel (x, y) from 0 to 1; 0 outside the bitmap.
     double alphaAt(int x, int y) const;
 
-    bool savePng(const std::string& path, std::string* error = nullptr) const;
+    [[nodiscard]] bool savePng(const std::string& path, std::string* error = nullptr) const;
 
     // Image pixels per content unit the bitmap is shown at, as its loader knows it (2 for an
     // "-ipad" image shown at its base size); 0 when unknown. A renderer drawing fewer pixels per

@@ -9,8 +9,8 @@ namespace qk {
 
 // Whole reads and writes on an open file descriptor, retried across interruptions. Each answers 0,
 // or the errno of the failure, so callers can report the system's own reason.
-int writeAllToDescriptor(int fd, std::string_view bytes);
-int readAllFromDescriptor(int fd, std::string& out);
+[[nodiscard]] int writeAllToDescriptor(int fd, std::string_view bytes);
+[[nodiscard]] int readAllFromDescriptor(int fd, std::string& out);
 
 // Replaces the whole content of the file at `path` as an in-place write would, but atomically: the
 // bytes go to a temporary file of a short name in the same folder, which is then renamed over the
@@ -18,7 +18,7 @@ int readAllFromDescriptor(int fd, std::string& out);
 // file as it was (and no temporary file). Like an in-place write it writes through a symbolic link
 // to the file the link names, keeps an existing file's permissions, and makes a new file with the
 // permissions 0666 less the process's umask.
-struct AtomicWrite {
+struct [[nodiscard]] AtomicWrite {
     // Where it failed: opening (making the temporary file, or following links), writing (the bytes,
     // or the rename that puts them in place) or closing.
     enum class Stage { None, Open, Write, Close } stage = Stage::None;
@@ -40,7 +40,7 @@ int removeStaleTemporaryFiles(const std::filesystem::path& folder);
 
 // Syncs the folder that holds `path` to the disk, so that a rename or a new name in it survives a
 // crash of the system. Answers 0, or the errno of the failure.
-int syncFolderOf(const std::filesystem::path& path);
+[[nodiscard]] int syncFolderOf(const std::filesystem::path& path);
 
 // A file written in place under an exclusive advisory lock (flock), for a staging copy that is
 // checked and then renamed over the file it stands for: writers of the copy that lock it take
@@ -65,7 +65,7 @@ public:
     int descriptor() const { return fd_; }
 
     // Replaces the whole content with `bytes` and syncs it to the disk. Answers 0, or the errno.
-    int replaceContent(std::string_view bytes);
+    [[nodiscard]] int replaceContent(std::string_view bytes);
 
     // Called when `open` finds the file locked by another and is about to wait for it: tests learn
     // there that a writer waits, without timing it. The guard installs one for its life and puts

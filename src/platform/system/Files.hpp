@@ -17,7 +17,7 @@ std::string_view baseDirectoryName(BaseDirectory base);
 // The outcome of a file operation. A failure carries a message naming the file and the reason, the
 // system's error number (`code`, -1 when there is none) and its text (`reason`, "Unk" when there is
 // none). `notFound` tells a missing file apart from other failures.
-struct FileStatus {
+struct [[nodiscard]] FileStatus {
     bool ok = true;
     bool notFound = false;
     int code = 0;
@@ -28,7 +28,7 @@ struct FileStatus {
 };
 
 template <class T>
-struct FileResult : FileStatus {
+struct [[nodiscard]] FileResult : FileStatus {
     T value{};
 
     const T& operator*() const { return value; }

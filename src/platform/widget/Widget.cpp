@@ -1,31 +1,38 @@
 #include "platform/widget/Widget.hpp"
 
 #include <limits>
+#include <utility>
 
+#include "platform/Engine.hpp"
 #include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
+#include "platform/system/PerLoop.hpp"
 #include "platform/widget/ScrollView.hpp"
 
 namespace qk::widget {
 
 namespace {
 
-struct ThemeState {
-    std::string name = kDefaultTheme;
-    TablePtr entries;
-};
-
 TablePtr defaultEntries() { return Table::make({{"button", Value(Table::make())}}); }
 
-ThemeState& theme() {
-    static ThemeState state{kDefaultTheme, defaultEntries()};
-    return state;
-}
+}  // namespace
 
-ButtonBuilder& builder() {
-    static ButtonBuilder b;
-    return b;
-}
+// The toolkit of one run: a run's theme and the button widget the library registered in it never
+// reach the next run.
+struct ToolkitState {
+    explicit ToolkitState(Loop&) {}
+    std::string name = kDefaultTheme;
+    TablePtr entries = defaultEntries();
+    ButtonBuilder builder;
+};
+
+namespace {
+
+std::shared_ptr<ToolkitState> toolkit() { return perLoop<ToolkitState>(Engine::current().loop()); }
+
+ToolkitState& theme() { return *toolkit(); }
+
+ButtonBuilder& builder() { return toolkit()->builder; }
 
 }  // namespace
 
@@ -33,8 +40,6 @@ void setTheme(const std::string& name, const TablePtr& entries) {
     theme().name = name;
     theme().entries = entries;
 }
-
-void resetTheme() { setTheme(kDefaultTheme, defaultEntries()); }
 
 const std::string& themeName() { return theme().name; }
 
@@ -47,11 +52,23 @@ TablePtr themeEntry(const std::string& widgetKind) {
 bool isSevenStyleTheme() { return theme().name == kSevenStyleTheme; }
 
 ScopedTheme::ScopedTheme(const std::string& name, const TablePtr& entries)
-    : name_(theme().name), entries_(theme().entries) {
+    : toolkit_(toolkit()), name_(theme().name), entries_(theme().entries) {
     setTheme(name, entries);
 }
 
-ScopedTheme::~ScopedTheme() { setTheme(name_, entries_); }
+ScopedTheme::~ScopedTheme() {
+    if (std::shared_ptr<ToolkitState> state = toolkit_.lock()) {
+        state->name = std::move(name_);
+        state->entries = std::move(entries_);
+    }
+}
+
+ScopedButtonBuilder::ScopedButtonBuilder(ButtonBuilder installed)
+    : toolkit_(toolkit()), previous_(std::exchange(builder(), std::move(installed))) {}
+
+ScopedButtonBuilder::~ScopedButtonBuilder() {
+    if (std::shared_ptr<ToolkitState> state = toolkit_.lock()) state->builder = std::move(previous_);
+}
 
 void checkOptions(const TablePtr&, const TablePtr& entry, const std::string& widgetName, const std::string& kind) {
     if (!entry) {

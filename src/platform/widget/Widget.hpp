@@ -2,7 +2,8 @@
 
 // The ready-made widget toolkit's common services and its button entry.
 //
-// Themes. The toolkit has one current theme: a name and a table of entries by widget kind
+// Themes. The toolkit has one current theme per run (per engine; a theme set in one run does not
+// reach the next, which starts with the default): a name and a table of entries by widget kind
 // ("button", ...). The default theme, "widget_theme_default", has an empty button entry: no sheet,
 // no frames, no size, so a button draws only what its options describe. A theme's button entry may
 // carry `sheet` (the file of the theme's image sheet), `data` (that sheet's frame data: a table
@@ -37,16 +38,19 @@ inline constexpr const char* kSevenStyleTheme = "widget_theme_ios7";
 
 // --- Themes ---
 
+// The theme and the button entry below are the running engine's; each raises qk::Error without one.
+
 // Sets the current theme: its name and its entries by widget kind (null: no entries at all).
 void setTheme(const std::string& name, const TablePtr& entries);
-// Back to the default theme.
-void resetTheme();
 const std::string& themeName();
 // The current theme's entry of a widget kind, or null.
 TablePtr themeEntry(const std::string& widgetKind);
 bool isSevenStyleTheme();
 
-// Sets a theme for the life of the guard, then puts back the one it found.
+struct ToolkitState;
+
+// Sets a theme for the life of the guard, then puts back the one it found (in the run it was made in,
+// when that run is still going).
 class ScopedTheme {
 public:
     ScopedTheme(const std::string& name, const TablePtr& entries);
@@ -55,6 +59,7 @@ public:
     ScopedTheme& operator=(const ScopedTheme&) = delete;
 
 private:
+    std::weak_ptr<ToolkitState> toolkit_;
     std::string name_;
     TablePtr entries_;
 };
@@ -115,9 +120,22 @@ bool withinBounds(const DisplayObject& object, Point content);
 // --- The button entry ---
 
 using ButtonBuilder = std::function<DisplayObjectPtr(const TablePtr& options, const TablePtr& themeEntry)>;
-// The library registers its button widget here.
+// The library registers its button widget here, once per run: the builder goes with the engine.
 void setButtonBuilder(ButtonBuilder builder);
 bool hasButtonBuilder();
+// Installs a builder for the life of the guard (null: none), then puts back the one it found (in the
+// run it was made in, when that run is still going).
+class ScopedButtonBuilder {
+public:
+    explicit ScopedButtonBuilder(ButtonBuilder builder);
+    ~ScopedButtonBuilder();
+    ScopedButtonBuilder(const ScopedButtonBuilder&) = delete;
+    ScopedButtonBuilder& operator=(const ScopedButtonBuilder&) = delete;
+
+private:
+    std::weak_ptr<ToolkitState> toolkit_;
+    ButtonBuilder previous_;
+};
 // `newButton` (options) of the toolkit: the registered builder with the options (a new table when
 // null) and the current theme's button entry.
 DisplayObjectPtr newButton(const TablePtr& options);

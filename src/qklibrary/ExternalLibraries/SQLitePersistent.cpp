@@ -6,18 +6,27 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Json.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/text/Format.hpp"
 #include "qklibrary/ExternalLibraries/SQLBuilder.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKRequire.hpp"
 
 namespace qk {
 namespace {
 
-// Open connections by database path, for the whole process; classes on one file share one.
-std::map<std::string, std::shared_ptr<Database>>& connections() {
-    static std::map<std::string, std::shared_ptr<Database>> map;
-    return map;
+// Open connections by database path, for one run; classes on one file share one. The classes are
+// the process's, but what they opened in a run closes with it.
+struct Connections {
+    explicit Connections(Loop&) {}
+    std::map<std::string, std::shared_ptr<Database>> byPath;
+};
+
+// The running engine's connections, or null without an engine (nothing is open then).
+std::shared_ptr<Connections> openConnections() {
+    if (!Engine::exists()) return nullptr;
+    return kernel::perLoop<Connections>(kernel::loop());
 }
 
 std::string lowerCase(std::string text) {
@@ -31,14 +40,12 @@ std::string lowerCase(std::string text) {
 }
 
 void checkName(const Value& name, const std::string& declaration) {
-    if (!name.isString())
-        throw Error("bad argument #1 to '" + declaration + "' (string expected, got " + std::string(name.typeName()) + ")");
+    if (!name.isString()) throw badArgumentType(1, declaration, "string", name);
 }
 
 TablePtr optionsTable(const Value& options, const std::string& declaration) {
     if (options.isNil()) return Table::make();
-    if (!options.isTable())
-        throw Error("bad argument #2 to '" + declaration + "' (table expected, got " + std::string(options.typeName()) + ")");
+    if (!options.isTable()) throw badArgumentType(2, declaration, "table", options);
     return options.asTable();
 }
 
@@ -112,8 +119,7 @@ std::vector<PersistentObjectPtr> ObjectIterator::all() {
 PersistentOptions PersistentOptions::fromValue(const Value& options) {
     PersistentOptions out;
     if (options.isNil()) return out;
-    if (!options.isTable())
-        throw Error("bad argument #2 to 'persistent' (table expected, got " + std::string(options.typeName()) + ")");
+    if (!options.isTable()) throw badArgumentType(2, "persistent", "table", options);
     const TablePtr& t = options.asTable();
     if (Value v = t->get("primary_key"); v.isString()) out.primaryKey = v.asString();
     if (Value v = t->get("primary_key_type"); v.isString()) out.primaryKeyType = v.asString();
@@ -140,7 +146,7 @@ PersistentClass::PersistentClass(std::string name, const PersistentOptions& opti
 }
 
 PersistentClassPtr PersistentClass::persistent(const std::string& name, const PersistentOptions& options) {
-    if (name.empty()) throw Error("bad argument #1 to 'persistent' (string expected, got no value)");
+    if (name.empty()) throw Error(badArgument(1, "persistent", "string expected, got no value"));
     auto cls = std::make_shared<PersistentClass>(name, options);
     objects::registerClass(cls);
     if (Engine::exists()) QKGlobals::set(name, Value(cls->dynamicTable()));
@@ -166,7 +172,9 @@ PersistentObjectPtr PersistentClass::make(const TablePtr& record) const {
 Database& PersistentClass::establish_connection(const std::string& driver, const std::string& path) {
     if (!driver.empty() && driver != kDriver)
         throw Error(formatArgs("Failed to establish_connection: Code: %s, Message: %s", "", "unknown driver '" + driver + "'"));
-    auto& map = connections();
+    std::shared_ptr<Connections> open = openConnections();
+    if (!open) throw Error(formatArgs("Failed to establish_connection: Code: %s, Message: %s", "", "no engine runs"));
+    auto& map = open->byPath;
     if (auto it = map.find(path); it != map.end() && it->second->isOpen()) {
         path_ = path;
         connected_ = true;
@@ -188,7 +196,9 @@ Database& PersistentClass::establish_connection(const std::string& driver, const
 int PersistentClass::close_connection() {
     if (!connected_) return sqlite_code::Ok;
     connected_ = false;
-    auto& map = connections();
+    std::shared_ptr<Connections> open = openConnections();
+    if (!open) return sqlite_code::Ok;
+    auto& map = open->byPath;
     auto it = map.find(path_);
     if (it == map.end()) return sqlite_code::Ok;
     std::shared_ptr<Database> db = it->second;
@@ -198,7 +208,9 @@ int PersistentClass::close_connection() {
 
 Database* PersistentClass::connection() const {
     if (!connected_) return nullptr;
-    auto& map = connections();
+    std::shared_ptr<Connections> open = openConnections();
+    if (!open) return nullptr;
+    auto& map = open->byPath;
     auto it = map.find(path_);
     return it != map.end() && it->second->isOpen() ? it->second.get() : nullptr;
 }
@@ -230,14 +242,14 @@ ObjectIterator PersistentClass::find(const Value& key) {
     if (objects::checkType(primaryKeyType_, key) && !objects::isNullValue(key))
         return objectsOf(prepared(db, {SQLBuilder::select("*", tableName_, primaryKey_ + "=?"), {storedForm(key)}}));
     if (key.isString()) return objectsOf(prepared(db, {SQLBuilder::select("*", tableName_, key.asString()), {}}));
-    throw Error("bad argument #2 to 'find' (number or string expected, got " + std::string(key.typeName()) + ")");
+    throw badArgumentType(2, "find", "number or string", key);
 }
 
 long long PersistentClass::getNumberOfRow(const std::string& condition) {
     RowIterator rows = nrows(SQLBuilder::select("count(*) as n", tableName_, condition));
     TablePtr row = rows.next();
     if (!row) return 0;
-    return static_cast<long long>(row->get("n").numberOr(0));
+    return clampToInt(row->get("n").numberOr(0));
 }
 
 Value PersistentClass::storedForm(const Value& value) {
@@ -458,9 +470,10 @@ TablePtr PersistentClass::dynamicTable() {
             return body(*cls, args);
         });
     };
-    auto objectArg = [](const Values& args) {
+    // The object of save, delete, get and set (the class comes first).
+    auto objectArg = [](const Values& args, const char* function) {
         auto o = arg(args, 1).as<PersistentObject>();
-        if (!o) throw Error("bad argument #2 (persistent object expected, got " + std::string(arg(args, 1).typeName()) + ")");
+        if (!o) throw badArgumentType(2, function, "persistent object", arg(args, 1));
         return o;
     };
     t->set("name", Value(name()));
@@ -484,8 +497,12 @@ TablePtr PersistentClass::dynamicTable() {
     t->set("getNumberOfRow", with([](PersistentClass& c, const Values& a) -> Values {
         return {Value(c.getNumberOfRow(arg(a, 1).stringOr("")))};
     }));
-    t->set("save", with([objectArg](PersistentClass& c, const Values& a) -> Values { return {c.save(*objectArg(a))}; }));
-    t->set("delete", with([objectArg](PersistentClass& c, const Values& a) -> Values { return {c.delete_(*objectArg(a))}; }));
+    t->set("save", with([objectArg](PersistentClass& c, const Values& a) -> Values {
+               return {c.save(*objectArg(a, "save"))};
+           }));
+    t->set("delete", with([objectArg](PersistentClass& c, const Values& a) -> Values {
+               return {c.delete_(*objectArg(a, "delete"))};
+           }));
     t->set("create", with([](PersistentClass& c, const Values& a) -> Values {
         const Value& r = arg(a, 1);
         TablePtr record = r.isTable() ? r.asTable() : Table::make();
@@ -500,10 +517,12 @@ TablePtr PersistentClass::dynamicTable() {
         return {objectValue(c.make(arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr))};
     }));
     // Field access on objects: get(class, object, name), set(class, object, name, value).
-    t->set("get", with([objectArg](PersistentClass&, const Values& a) -> Values { return {objectArg(a)->get(arg(a, 2).stringOr(""))}; }));
+    t->set("get", with([objectArg](PersistentClass&, const Values& a) -> Values {
+               return {objectArg(a, "get")->get(arg(a, 2).stringOr(""))};
+           }));
     t->set("set", with([objectArg](PersistentClass&, const Values& a) -> Values {
-        return {objectArg(a)->set(arg(a, 2).stringOr(""), arg(a, 3))};
-    }));
+               return {objectArg(a, "set")->set(arg(a, 2).stringOr(""), arg(a, 3))};
+           }));
     for (const char* kind : {"has_p", "has_one", "has_many"})
         t->set(kind, Value(Table::withBehaviour(std::make_shared<DeclarationTable>(weak, kind))));
     dynamic_ = t;
@@ -521,8 +540,7 @@ Value makeModule() {
     m->set("nullValue", objects::nullValue());
     m->set("persistent", Function([](const Values& args) -> Values {
         const Value& name = arg(args, 0);
-        if (!name.isString())
-            throw Error("bad argument #1 to 'persistent' (string expected, got " + std::string(name.typeName()) + ")");
+        if (!name.isString()) throw badArgumentType(1, "persistent", "string", name);
         PersistentClass::persistent(name.asString(), PersistentOptions::fromValue(arg(args, 1)));
         return {};
     }));

@@ -7,9 +7,10 @@
 // `find` with a condition text, `getNumberOfRow`, `nrows`, `find_by_sql` and `execute` run the SQL
 // their caller wrote, as the system defines them.
 //
-// Connections: one per database file for the whole process, shared by the classes on that file and
-// reused by `establish_connection`; each class remembers the path it last connected to and reopens
-// it when a statement needs it. Every failure raises qk::Error with the system's message (a
+// Connections: one per database file for the run (the running engine), shared by the classes on that
+// file and reused by `establish_connection`, and closed when the run ends, whatever a class left
+// open; each class remembers the path it last connected to and reopens it when a statement needs it,
+// in the next run too. Connecting needs a running engine. Every failure raises qk::Error with the system's message (a
 // DatabaseError, which also carries SQLite's result code); callers that must not fail (the table
 // store) call these in protected calls.
 

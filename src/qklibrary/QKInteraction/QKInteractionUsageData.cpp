@@ -26,7 +26,8 @@ std::shared_ptr<State> state() {
         // The listener reaches the data through the run's state, so it never keeps a run alive.
         s->systemListener = Function::fromVoid([](const Values& a) {
             const Value type = arg(a, 0)["type"];
-            if (type == Value("applicationExit") || type == Value("applicationSuspend")) save();
+            // A failed save is reported by the table store; the data stays in memory for the next one.
+            if (type == Value("applicationExit") || type == Value("applicationSuspend")) static_cast<void>(save());
         });
         kernel::runtime().addEventListener("system", s->systemListener);
     }

@@ -24,7 +24,7 @@ TablePtr usageData();
 // `new` {interaction}: {data = the usage record of the interaction's id, made empty when missing}.
 TablePtr new_(const Value& interactionId);
 // Writes the file through the table store (what suspend and exit do).
-bool save();
+[[nodiscard]] bool save();
 
 Value makeModule();
 void defineModule(const std::string& libPath);

@@ -60,8 +60,9 @@ void QKGAWrapper::setSampleRate(const Value& percentage) {
         return;
     }
     collecting_ = Engine::current().random().real() <= rate / 100;
-    QKTableToFile::write(Table::make({{"rate", rate}, {"collecting", collecting_}}), kSampleRateFileName,
-                         BaseDirectory::Documents);
+    // Not stored (reported by the store), the choice is drawn again at the next launch.
+    static_cast<void>(QKTableToFile::write(Table::make({{"rate", rate}, {"collecting", collecting_}}),
+                                           kSampleRateFileName, BaseDirectory::Documents));
 }
 
 void QKGAWrapper::defineModule(const std::string& libPath) {

@@ -7,7 +7,7 @@
 // 1. Read each file once and share the data:
 //        bonekit::SkeletonJson reader;  reader.scale = 0.25;
 //        std::shared_ptr<const bonekit::SkeletonData> data = reader.readSkeletonDataFile("assets/ScreenGame/card.json");
-//    Reading raises qk::Error for a file it refuses; nothing partial escapes. `utils::setFileReader`
+//    Reading raises qk::Error for a file it refuses; nothing partial escapes. `utils::ScopedFileReader`
 //    decides where files come from (by default the library's whole-file reader).
 // 2. Make a skeleton per object: `bonekit::Skeleton skeleton(data);` (it keeps the data alive, and
 //    is neither copied nor moved). Set a skin with `setSkin`, show attachments with

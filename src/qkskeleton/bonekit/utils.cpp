@@ -10,21 +10,19 @@ std::optional<std::string> readThroughQKIO(std::string_view path, qk::BaseDirect
     return qk::QKIO::readContentsOfFile(path, directory);
 }
 
-FileReader& currentReader() {
-    static FileReader reader = readThroughQKIO;
+// Empty: the default.
+FileReader& installedReader() {
+    static FileReader reader;
     return reader;
 }
 
 }  // namespace
 
 std::optional<std::string> readFile(std::string_view path, qk::BaseDirectory directory) {
-    return currentReader()(path, directory);
+    const FileReader& reader = installedReader();
+    return reader ? reader(path, directory) : readThroughQKIO(path, directory);
 }
 
-FileReader setFileReader(FileReader reader) {
-    FileReader previous = std::move(currentReader());
-    currentReader() = reader ? std::move(reader) : FileReader(readThroughQKIO);
-    return previous;
-}
+ScopedFileReader::ScopedFileReader(FileReader reader) : ScopedSeam(installedReader(), std::move(reader)) {}
 
 }  // namespace bonekit::utils

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ScopedSeam.hpp"
 #include "platform/system/Files.hpp"
 
 namespace bonekit::utils {
@@ -32,7 +33,11 @@ using StringMap = std::unordered_map<std::string, T, StringHash, std::equal_to<>
 // test without an engine, may install its own.
 using FileReader = std::function<std::optional<std::string>(std::string_view path, qk::BaseDirectory directory)>;
 std::optional<std::string> readFile(std::string_view path, qk::BaseDirectory directory = qk::BaseDirectory::Resource);
-// Installs a reader (an empty one puts the default back); answers the one replaced.
-FileReader setFileReader(FileReader reader);
+// Installs a reader for the guard's life (an empty one stands for the default) and puts back the one
+// before it.
+class ScopedFileReader : public qk::ScopedSeam<FileReader> {
+public:
+    explicit ScopedFileReader(FileReader reader);
+};
 
 }  // namespace bonekit::utils

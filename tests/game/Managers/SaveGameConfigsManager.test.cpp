@@ -36,9 +36,9 @@ TEST_F(SaveGameConfigsManagerTest, AFalseValueReadsBackAsFalse) {
 }
 
 TEST_F(SaveGameConfigsManagerTest, TheStoredTableIsReadOnceAndWrittenOnlyByWriteToFile) {
-    QKTableToDisk::write(Table::make({{"kNumberOfUndos", 7}}), SaveGameConfigsManager::savesFileName());
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"kNumberOfUndos", 7}}), SaveGameConfigsManager::savesFileName()));
     EXPECT_EQ(SaveGameConfigsManager::read("kNumberOfUndos", 0), Value(7));
-    QKTableToDisk::write(Table::make({{"kNumberOfUndos", 9}}), SaveGameConfigsManager::savesFileName());
+    ASSERT_TRUE(QKTableToDisk::write(Table::make({{"kNumberOfUndos", 9}}), SaveGameConfigsManager::savesFileName()));
     EXPECT_EQ(SaveGameConfigsManager::read("kNumberOfUndos", 0), Value(7));
 
     SaveGameConfigsManager::write("kNumberOfUndos", 8);

@@ -2,10 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
+#include "platform/Engine.hpp"
 #include "platform/display/Shapes.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
+
+EngineOptions testOptions() {
+    EngineOptions o;
+    o.dataDir = qk::test::processTempDir("qk-widget-test").string();
+    return o;
+}
 
 TEST(Widget, PositionRulePlacesTheCentreAtXAndYOrTheTopLeftCornerAtLeftAndTop) {
     struct Case {
@@ -26,9 +37,9 @@ TEST(Widget, PositionRulePlacesTheCentreAtXAndYOrTheTopLeftCornerAtLeftAndTop) {
 }
 
 TEST(Widget, TheButtonEntryHandsTheOptionsAndTheThemesButtonEntryToTheBuilder) {
+    Engine engine(testOptions());
     TablePtr seenOptions, seenTheme;
-    widget::ButtonBuilder previous;
-    widget::setButtonBuilder([&](const TablePtr& options, const TablePtr& theme) -> DisplayObjectPtr {
+    widget::ScopedButtonBuilder builder([&](const TablePtr& options, const TablePtr& theme) -> DisplayObjectPtr {
         seenOptions = options;
         seenTheme = theme;
         return std::make_shared<Group>();
@@ -54,7 +65,26 @@ TEST(Widget, TheButtonEntryHandsTheOptionsAndTheThemesButtonEntryToTheBuilder) {
             EXPECT_EQ(std::string(e.what()), "ERROR: widget.newButton: the current theme bare has no button entry");
         }
     }
-    widget::setButtonBuilder(nullptr);
+}
+
+TEST(Widget, AThemeAndAButtonBuilderOfOneRunDoNotReachTheNext) {
+    std::optional<Engine> engine;
+    engine.emplace(testOptions());
+    widget::setTheme(widget::kSevenStyleTheme, Table::make({{"button", Value(Table::make())}}));
+    widget::setButtonBuilder([](const TablePtr&, const TablePtr&) -> DisplayObjectPtr { return nullptr; });
+    EXPECT_TRUE(widget::isSevenStyleTheme());
+    EXPECT_TRUE(widget::hasButtonBuilder());
+    // Guards that outlive their run put nothing back into the next.
+    auto theme = std::make_unique<widget::ScopedTheme>("outliving", Table::make());
+    auto builder = std::make_unique<widget::ScopedButtonBuilder>(nullptr);
+    engine.reset();
+    EXPECT_THROW(widget::themeName(), Error) << "no run, no theme";
+    engine.emplace(testOptions());
+    theme.reset();
+    builder.reset();
+    EXPECT_EQ(widget::themeName(), widget::kDefaultTheme);
+    EXPECT_TRUE(widget::themeEntry("button")) << "the default theme has an empty button entry";
+    EXPECT_FALSE(widget::hasButtonBuilder());
 }
 
 TEST(Widget, RemovingAWidgetFinalisesItOnce) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/Engine.hpp"
 #include "platform/Json.hpp"
 #include "qklibrary/QKDB.hpp"
 #include "support/TempDir.hpp"
@@ -15,11 +16,19 @@ namespace fs = std::filesystem;
 
 Value opts(std::initializer_list<std::pair<Value, Value>> entries) { return Value(Table::make(entries)); }
 
-// A class bound to a table of a fresh database file, made anew for each case.
+EngineOptions engineOptions(const fs::path& dir) {
+    EngineOptions options;
+    options.dataDir = dir.string() + "-engine";
+    return options;
+}
+
+// A class bound to a table of a fresh database file, made anew for each case, in a run of its own:
+// the connections are the run's.
 class SQLitePersistentTest : public ::testing::Test {
 protected:
     fs::path dir = qk::test::processTempDir(std::string("qk-persistent-") +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    Engine engine{engineOptions(dir)};
     std::string dbPath;
 
     void SetUp() override {
@@ -233,6 +242,7 @@ TEST_F(SQLitePersistentTest, ReferencesAndListsLinkObjects) {
 }
 
 TEST(SQLitePersistentDynamic, TheModuleDeclaresClassesAsTheSystemDoes) {
+    Engine engine(engineOptions(qk::test::processTempDir("qk-persistent-dynamic")));
     QKDB::registerTypes();
     Value module = SQLitePersistent::makeModule();
     EXPECT_THROW(module["persistent"].asFunction()({Value(3)}), Error);
@@ -251,6 +261,36 @@ TEST(SQLitePersistentDynamic, TheModuleDeclaresClassesAsTheSystemDoes) {
     Value count = arg(t->get("getNumberOfRow").asFunction()({Value(t)}), 0);
     EXPECT_EQ(count, Value(1));
     cls->close_connection();
+}
+
+TEST(SQLitePersistentRuns, WhatARunOpenedClosesWithIt) {
+    const fs::path dir = qk::test::processTempDir("qk-persistent-runs");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string dbPath = (dir / "runs.db").string();
+    PersistentClassPtr cls;
+    {
+        Engine run(engineOptions(dir));
+        cls = PersistentClass::persistent("TestRuns");
+        cls->establish_connection("sqlite3", dbPath);
+        cls->execute("create table testruns (id integer primary key)");
+        cls->execute("BEGIN EXCLUSIVE");
+        EXPECT_NE(cls->connection(), nullptr);
+    }
+    // The run left its connection open inside a transaction: both went with the run.
+    EXPECT_EQ(cls->connection(), nullptr);
+    Database other;
+    ASSERT_TRUE(other.open(dbPath));
+    EXPECT_TRUE(other.execute("insert into testruns default values")) << "no lock of the last run is held";
+    ASSERT_TRUE(other.close());
+    {
+        Engine run(engineOptions(dir));
+        EXPECT_EQ(cls->connection(), nullptr);
+        EXPECT_EQ(cls->getNumberOfRow(), 1) << "a statement reopens the recorded path";
+        EXPECT_NE(cls->connection(), nullptr);
+    }
+    EXPECT_THROW(cls->establish_connection("sqlite3", dbPath), Error) << "a connection belongs to a run";
+    fs::remove_all(dir);
 }
 
 }  // namespace

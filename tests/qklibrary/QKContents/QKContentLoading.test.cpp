@@ -107,9 +107,9 @@ TEST_F(ContentLoadingTest, TheExtraContentWaitsForTheCallerAndYieldsOnceBeforeTh
         content->getProperty("loadExtraContent").asFunction()(Values{Value(content), true});
         return Values{};
     });
-    task->resume();
+    ASSERT_TRUE(task->resume().ok);
     EXPECT_EQ(content->numChildren(), 2) << "the extra content, then the yield";
-    task->resume();
+    ASSERT_TRUE(task->resume().ok);
     EXPECT_TRUE(task->isDead());
     EXPECT_EQ(content->numChildren(), 3);
 }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -43,14 +44,14 @@ class ResourceFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto files = std::make_shared<qk::Files>();
-        previous_ = utils::setFileReader([files](std::string_view path, qk::BaseDirectory directory) {
+        reader_.emplace([files](std::string_view path, qk::BaseDirectory directory) {
             return qk::QKIO::readContentsOfFile(*files, path, directory);
         });
     }
-    void TearDown() override { utils::setFileReader(previous_); }
+    void TearDown() override { reader_.reset(); }
 
 private:
-    utils::FileReader previous_;
+    std::optional<utils::ScopedFileReader> reader_;
 };
 
 }  // namespace bonekit::testing_support

@@ -209,7 +209,7 @@ void Game::saveStatus() {
         if (!record.move.type.empty()) move->set("type", record.move.type);
         list->append(Table::make({{"move", move}, {"card", record.card}}));
     }
-    QKTableToFile::write(list, "moves.json", BaseDirectory::Documents);
+    static_cast<void>(QKTableToFile::write(list, "moves.json", BaseDirectory::Documents));  // a debug record; reported
 }
 
 void Game::clearSavedStatus() {
