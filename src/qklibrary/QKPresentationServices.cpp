@@ -3,6 +3,7 @@
 #include "qklibrary/QKActivityIndicator.hpp"
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
+#include "qklibrary/QKLevelBar.hpp"
 #include "qklibrary/QKPopUp.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
 #include "qklibrary/QKStateButton.hpp"
@@ -25,6 +26,7 @@ void defineModules(const std::string& libPath) {
 void addStyleConstructors(const TablePtr& styleModule) {
     QKStyle::addButtonConstructors(styleModule);
     QKStyle::addPanelConstructors(styleModule);
+    QKStyle::addLevelBarConstructor(styleModule);
 }
 
 }  // namespace qk::QKPresentationServices
