@@ -4,6 +4,7 @@
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
 #include "qklibrary/QKLevelBar.hpp"
+#include "qklibrary/QKLifeBar.hpp"
 #include "qklibrary/QKPopUp.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
 #include "qklibrary/QKStateButton.hpp"
@@ -21,6 +22,7 @@ void defineModules(const std::string& libPath) {
     QKPopUp::defineModule(libPath);
     QKAnimatedLabelModule::defineModule(libPath);
     QKRadioButtonsModule::defineModule(libPath);
+    QKLifeBar::defineModule(libPath);
 }
 
 void addStyleConstructors(const TablePtr& styleModule) {
