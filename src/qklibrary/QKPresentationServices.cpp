@@ -6,6 +6,7 @@
 #include "qklibrary/QKLevelBar.hpp"
 #include "qklibrary/QKLifeBar.hpp"
 #include "qklibrary/QKPopUp.hpp"
+#include "qklibrary/QKPowerBar.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
 #include "qklibrary/QKStateButton.hpp"
 #include "qklibrary/QKStyleButtons.hpp"
@@ -23,6 +24,7 @@ void defineModules(const std::string& libPath) {
     QKAnimatedLabelModule::defineModule(libPath);
     QKRadioButtonsModule::defineModule(libPath);
     QKLifeBar::defineModule(libPath);
+    QKPowerBar::defineModule(libPath);
 }
 
 void addStyleConstructors(const TablePtr& styleModule) {
