@@ -5,6 +5,7 @@
 #include "qklibrary/QKAnimatedLabel.hpp"
 #include "qklibrary/QKLevelBar.hpp"
 #include "qklibrary/QKLifeBar.hpp"
+#include "qklibrary/QKLoadingBar.hpp"
 #include "qklibrary/QKPopUp.hpp"
 #include "qklibrary/QKPowerBar.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
@@ -25,6 +26,7 @@ void defineModules(const std::string& libPath) {
     QKRadioButtonsModule::defineModule(libPath);
     QKLifeBar::defineModule(libPath);
     QKPowerBar::defineModule(libPath);
+    QKLoadingBar::defineModule(libPath);
 }
 
 void addStyleConstructors(const TablePtr& styleModule) {
