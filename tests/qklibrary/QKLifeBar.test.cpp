@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.hpp"
+#include "qklibrary/QKModules.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 
@@ -134,6 +136,28 @@ TEST_F(LifeBarTest, ABarWithoutFillImagesOrANeededMaskRaisesNamingIt) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(errorOf([&] { QKLifeBar::new_(c.options); }), c.message);
     }
+}
+
+TEST_F(LifeBarTest, TheBarsAreReachedByNameThroughTheModuleList) {
+    QKModules::defineModules("qklibrary.");
+    QKRequire::load();
+    struct Case {
+        const char* name;
+        const char* constant;
+    };
+    for (const Case& c :
+         {Case{"qklibrary.QKLifeBar", "kLifeBarAnimationScaleFill"},
+          Case{"qklibrary.QKLoadingBar", "kLoadingBarAnimationScale"}, Case{"qklibrary.QKPowerBar", nullptr}}) {
+        SCOPED_TRACE(c.name);
+        const Value module = QKRequire::globalRequire(c.name);
+        ASSERT_TRUE(module.isTable());
+        EXPECT_TRUE(module["new"].isFunction());
+        if (c.constant) EXPECT_EQ(module[c.constant], Value(c.constant));
+    }
+    const Values made = QKRequire::globalRequire("qklibrary.QKLifeBar")["new"].asFunction()(
+        {Value(Table::make({{"fillImages", Value(Table::list({segment()}))}, {"barValue", 2}, {"initialValue", 9}}))});
+    ASSERT_TRUE(made.at(0).as<LifeBar>());
+    EXPECT_EQ(made.at(0).as<LifeBar>()->getProperty("value"), Value(9));
 }
 
 }  // namespace
