@@ -8,7 +8,9 @@
 #include "platform/display/Images.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStyle.hpp"
+#include "platform/text/Format.hpp"
 #include "qklibrary/QKTable.hpp"
+#include "qklibrary/QKText.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 #include "qklibrary/QKUtil.hpp"
 
@@ -200,7 +202,7 @@ Value LifeBar::getProperty(std::string_view name) const {
 }
 
 struct LifeBarBuilder {
-    static LifeBarPtr build(const TablePtr& options) {
+    static LifeBarPtr build(const TablePtr& options, LifeBarPtr bar = std::make_shared<LifeBar>()) {
         const TablePtr opts = options ? options : Table::make();
         QKTable::insertDefaultKeys(
             opts,
@@ -223,7 +225,6 @@ struct LifeBarBuilder {
                          {"animation", "kLifeBarAnimationMove"},
                          {"transition", "linear"}}));
         const OptionReader read(kWhere, Value(opts));
-        auto bar = std::make_shared<LifeBar>();
         bar->barValue_ = read.number("barValue", 0);
         bar->totalValue_ = opts->get("totalValue");
         bar->speed_ = read.optionalNumber("speed");
@@ -311,7 +312,93 @@ struct LifeBarBuilder {
         bar->setValue(read.number("initialValue", 0), false);
         return bar;
     }
+
+    static LabeledLifeBarPtr buildLabeled(const TablePtr& options) {
+        const TablePtr opts = options ? options : Table::make();
+        QKTable::insertDefaultKeys(
+            opts,
+            Table::make({{"mask", "assets/General/mask_loading_bar"},
+                         {"initialValue", 0},
+                         {"barValue", 0},
+                         {"totalValue", 0},
+                         {"x", 0},
+                         {"y", 0},
+                         {"fillInset", Value(Table::make({{"left", 0}, {"top", 0}, {"right", 0}, {"bottom", 0}}))},
+                         {"fillOffset", Value(Table::make({{"x", 0}, {"y", 0}}))},
+                         {"speed", 1},
+                         {"orientation", Value(Table::make({{"x", 1}, {"y", 0}}))},
+                         {"animation", "kLifeBarAnimationMove"},
+                         {"isFixedTime", false},
+                         {"animationTime", 200},
+                         {"transition", "linear"},
+                         {"labelStyle", 1},
+                         {"labelOffset", Value(Table::make({{"x", 0}, {"y", 0}}))},
+                         {"labelFormat", "%s/%s"},
+                         {"valueLabelFormat", "%d"},
+                         {"totalLabelFormat", "%d"},
+                         {"anchorX", 0.5},
+                         {"anchorY", 0.5}}));
+        const OptionReader read(kWhere, Value(opts));
+        auto bar = std::make_shared<LabeledLifeBar>();
+        bar->labelFormat_ = read.optionalString("labelFormat").value_or("%s/%s");
+        build(opts, bar);
+        double anchorX = read.number("anchorX", 0.5), anchorY = read.number("anchorY", 0.5);
+        if (const Value ref = opts->get("labelReferencePoint"); !ref.isNil())
+            std::tie(anchorX, anchorY) = QKUtil::convertReferencePointConstantsToAnchor(ref);
+        const std::string total =
+            formatArgs(read.optionalString("totalLabelFormat").value_or("%d"), opts->get("totalValue").numberOr(0));
+        const std::string format =
+            formatArgs(bar->labelFormat_, read.optionalString("valueLabelFormat").value_or("%d"), total);
+        const Value offset = opts->get("labelOffset");
+        bar->label_ = QKStyle::newUpdatableText(Table::make({{"style", opts->get("labelStyle")},
+                                                             {"value", 0},
+                                                             {"stringFormat", format},
+                                                             {"anchorX", anchorX},
+                                                             {"anchorY", anchorY},
+                                                             {"x", field(offset, "x", 0)},
+                                                             {"y", field(offset, "y", 0)}}));
+        bar->insert(bar->label_);
+        return bar;
+    }
 };
+
+void LabeledLifeBar::setValue(double value, bool animated) {
+    TextCounter* counter = QKText::counterOf(label_);
+    if (counter) {
+        if (animated) {
+            const double d = value - previousValue().value_or(0);
+            const double dx = barValue() == 0 ? 0 : d * (finalX() - initialX()) / barValue();
+            const double dy = barValue() == 0 ? 0 : d * (finalY() - initialY()) / barValue();
+            const auto speed = speedValue();
+            const double time = speed && *speed != 0 ? std::hypot(dx, dy) / (*speed * 1.5) : 200;
+            counter->setValue(value, time, 20);
+        } else {
+            counter->setValue(value);
+        }
+    }
+    LifeBar::setValue(value, animated);
+}
+
+void LabeledLifeBar::stop() {
+    LifeBar::stop();
+    if (TextCounter* counter = QKText::counterOf(label_)) counter->stop();
+}
+
+void LabeledLifeBar::pause() {
+    LifeBar::pause();
+    if (TextCounter* counter = QKText::counterOf(label_)) counter->pause();
+}
+
+void LabeledLifeBar::resume() {
+    LifeBar::resume();
+    if (TextCounter* counter = QKText::counterOf(label_)) counter->resume();
+}
+
+Value LabeledLifeBar::getProperty(std::string_view name) const {
+    if (name == "label") return Value(label_);
+    if (name == "labelFormat") return Value(labelFormat_);
+    return LifeBar::getProperty(name);
+}
 
 namespace QKLifeBar {
 
@@ -320,12 +407,21 @@ LifeBarPtr new_(const TablePtr& options) {
     return LifeBarBuilder::build(options);
 }
 
+LabeledLifeBarPtr newLabeled(const TablePtr& options) {
+    QKStyle::load();
+    return LifeBarBuilder::buildLabeled(options);
+}
+
 void defineModule(const std::string& libPath) {
     QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
         auto module = Table::make();
         module->set("new", Value(Function::fromValue([](const Values& a) {
                         const Value options = a.empty() ? Value() : a[0];
                         return Value(new_(options.isTable() ? options.asTable() : Table::make()));
+                    })));
+        module->set("newLabeled", Value(Function::fromValue([](const Values& a) {
+                        const Value options = a.empty() ? Value() : a[0];
+                        return Value(newLabeled(options.isTable() ? options.asTable() : Table::make()));
                     })));
         for (const auto& a : kAnimations) module->set(a.name, Value(a.name));
         return Value(module);

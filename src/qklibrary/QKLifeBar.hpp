@@ -54,6 +54,10 @@ public:
     const std::shared_ptr<ImprovedTransitionSlots>& transitions() const { return slots_; }
     Value getProperty(std::string_view name) const override;
 
+protected:
+    std::optional<double> previousValue() const { return value_; }
+    std::optional<double> speedValue() const { return speed_; }
+
 private:
     friend struct LifeBarBuilder;
     // One step: image `index` (from 0) to `fraction`, at once or tweened, then `done`.
@@ -79,11 +83,36 @@ private:
 };
 using LifeBarPtr = std::shared_ptr<LifeBar>;
 
+// A life bar with a counting label of value and total ("%d/10" with the default formats and a total
+// of 10), drawn over everything.
+class LabeledLifeBar : public LifeBar {
+public:
+    const DisplayObjectPtr& label() const { return label_; }
+    const std::string& labelFormat() const { return labelFormat_; }
+    // Counts the label to the value (animated: in 20 ms steps over the fill's distance at 1.5 x the
+    // speed, or 200 ms without a speed), then sets the bar's value without a completion.
+    void setValue(double value, bool animated = false);
+    void stop();
+    void pause();
+    void resume();
+    Value getProperty(std::string_view name) const override;
+
+private:
+    friend struct LifeBarBuilder;
+    DisplayObjectPtr label_;
+    std::string labelFormat_ = "%s/%s";
+};
+using LabeledLifeBarPtr = std::shared_ptr<LabeledLifeBar>;
+
 namespace QKLifeBar {
 
 inline constexpr const char* kModuleName = "QKLifeBar";
 
 LifeBarPtr new_(const TablePtr& options);
+// The labelled life bar: the defaults `mask` "assets/General/mask_loading_bar", `animationTime` 200,
+// `totalValue` 0, `labelStyle` 1, `labelOffset` {0, 0}, `labelFormat` "%s/%s", `valueLabelFormat`
+// and `totalLabelFormat` "%d", `anchorX`, `anchorY` 0.5 (or a `labelReferencePoint`) first.
+LabeledLifeBarPtr newLabeled(const TablePtr& options);
 // Registers the module table ({`new`} and the animation names) under libPath .. "QKLifeBar".
 void defineModule(const std::string& libPath);
 

@@ -138,6 +138,27 @@ TEST_F(LifeBarTest, ABarWithoutFillImagesOrANeededMaskRaisesNamingIt) {
     }
 }
 
+TEST_F(LifeBarTest, ALabelledBarCountsItsValueOverTheTotal) {
+    auto bar = QKLifeBar::newLabeled(
+        Table::make({{"fillImages", Value(Table::list({segment(), segment(), segment(), segment(), segment()}))},
+                     {"barValue", 2},
+                     {"totalValue", 10},
+                     {"speed", 0.1},
+                     {"mask", "assets/General/mask_life_bar.png"},
+                     {"labelStyle", Value(Table::make({{"size", 12}, {"color", Value(Table::list({1, 1, 1}))}}))}}));
+    EXPECT_EQ(bar->label()->getProperty("text"), Value("0/10"));
+    bar->setValue(7, true);
+    run(100);
+    EXPECT_NE(bar->label()->getProperty("text"), Value("0/10"));
+    EXPECT_NE(bar->label()->getProperty("text"), Value("7/10"));
+    run(2000);
+    EXPECT_EQ(bar->label()->getProperty("text"), Value("7/10"));
+    EXPECT_EQ(bar->value(), 7);
+    EXPECT_EQ(bar->fillImages()[3]->x(), bar->initialX() + 0.5 * (bar->finalX() - bar->initialX()));
+    bar->setValue(2, false);
+    EXPECT_EQ(bar->label()->getProperty("text"), Value("2/10"));
+}
+
 TEST_F(LifeBarTest, TheBarsAreReachedByNameThroughTheModuleList) {
     QKModules::defineModules("qklibrary.");
     QKRequire::load();
