@@ -99,6 +99,33 @@ TEST_F(LifeBarTest, FillingGoesInOrderAndDrainingFromTheLastImage) {
     EXPECT_EQ(fractions(bar), (std::vector<double>{1, 1, 0, 0, 0}));
 }
 
+TEST_F(LifeBarTest, EachAnimationBringsItsPropertyToTheFraction) {
+    struct Case {
+        const char* animation;
+        double value;
+        std::function<double(const LifeBar&)> read;
+        double expected;
+    };
+    const auto image = [](const LifeBar& b) { return b.fillImages()[0]; };
+    for (const Case& c :
+         {Case{"kLifeBarAnimationScaleFill", 0.5, [&](const LifeBar& b) { return image(b)->xScale(); }, 0.5},
+          Case{"kLifeBarAnimationScaleFill", 0, [&](const LifeBar& b) { return image(b)->xScale(); }, 0.00001},
+          Case{"kLifeBarAnimationRotate", 0.5, [&](const LifeBar& b) { return image(b)->rotation(); }, 45},
+          Case{"kLifeBarAnimationMoveMask", 0.5, [](const LifeBar& b) { return b.fillGroup()->maskX(); }, -10},
+          Case{"kLifeBarAnimationScaleMask", 0.25, [](const LifeBar& b) { return b.fillGroup()->maskScaleX(); },
+               0.25}}) {
+        SCOPED_TRACE(std::string(c.animation) + " at " + std::to_string(c.value));
+        auto bar = QKLifeBar::new_(Table::make({{"fillImages", Value(Table::list({segment()}))},
+                                                {"barValue", 1},
+                                                {"finalAngle", 90},
+                                                {"animation", c.animation},
+                                                {"mask", "assets/General/mask_life_bar.png"}}));
+        bar->setValue(c.value, false);
+        EXPECT_DOUBLE_EQ(c.read(*bar), c.expected);
+        EXPECT_EQ(image(*bar)->yScale(), 1);
+    }
+}
+
 TEST_F(LifeBarTest, FixedTimeAnimatesEveryStepInTheAnimationTime) {
     auto bar = makeBar(0, Table::make({{"isFixedTime", true}, {"animationTime", 100}}));
     bar->setValue(2, true);
