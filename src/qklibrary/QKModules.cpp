@@ -39,6 +39,8 @@
 #include "qklibrary/QKInteraction/QKInteractionManager.hpp"
 #include "qklibrary/QKInteraction/QKInteractionUsageData.hpp"
 #include "qklibrary/QKLeakDetector.hpp"
+#include "qklibrary/QKLifeBar.hpp"
+#include "qklibrary/QKLoadingBar.hpp"
 #include "qklibrary/QKMovingBackground.hpp"
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKObjectListeners.hpp"
@@ -46,6 +48,7 @@
 #include "qklibrary/QKParticleLoader.hpp"
 #include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKPopUp.hpp"
+#include "qklibrary/QKPowerBar.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
 #include "qklibrary/QKRate.hpp"
 #include "qklibrary/QKRateAction.hpp"
@@ -231,6 +234,9 @@ constexpr Entry kModules[] = {
     {QKPopUp::kModuleName, &QKPopUp::defineModule},
     {QKAnimatedLabel::kModuleName, &QKAnimatedLabelModule::defineModule},
     {QKRadioButtons::kModuleName, &QKRadioButtonsModule::defineModule},
+    {QKLifeBar::kModuleName, &QKLifeBar::defineModule},
+    {QKLoadingBar::kModuleName, &QKLoadingBar::defineModule},
+    {QKPowerBar::kModuleName, &QKPowerBar::defineModule},
     // Localisation: the translation package, its JSON backend and the service.
     {"ExternalLibraries.i18n.init", &i18n::defineModules},
     {QKI18nJsonBackend::kModuleName, &QKI18nJsonBackend::defineModule},

@@ -1,5 +1,6 @@
 #include "qklibrary/QKPresentationServices.hpp"
 
+#include "qklibrary/QKLevelBar.hpp"
 #include "qklibrary/QKStyleButtons.hpp"
 #include "qklibrary/QKStylePanels.hpp"
 
@@ -8,6 +9,7 @@ namespace qk::QKPresentationServices {
 void addStyleConstructors(const TablePtr& styleModule) {
     QKStyle::addButtonConstructors(styleModule);
     QKStyle::addPanelConstructors(styleModule);
+    QKStyle::addLevelBarConstructor(styleModule);
 }
 
 }  // namespace qk::QKPresentationServices

@@ -1,0 +1,180 @@
+#include "qklibrary/QKPowerBar.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
+#include "platform/system/Runtime.hpp"
+#include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKStyle.hpp"
+#include "qklibrary/QKTable.hpp"
+#include "qklibrary/QKTransitionImproved.hpp"
+
+namespace qk {
+
+namespace {
+
+constexpr const char* kWhere = "QKPowerBar";
+
+DisplayObjectPtr requiredImage(const Value& style, const char* field) {
+    const std::string message = std::string("ERROR : QKPowerBar : new - ") + field + " is required";
+    if (style.isNil()) throw Error(message);
+    auto image = QKStyle::newImage(style).as<DisplayObject>();
+    if (!image) throw Error(message);
+    return image;
+}
+
+}  // namespace
+
+void PowerBar::dispatch(const char* phase) {
+    kernel::runtime().dispatchEvent(Table::make(
+        {{"name", "powerBar"}, {"target", Value(shared_from_this())}, {"phase", phase}, {"value", getValue()}}));
+}
+
+std::pair<double, double> PowerBar::getMarkerPositionForValue(double value) const {
+    const double f = value / 100;
+    return {initialX_ + f * (finalX_ - initialX_), initialY_ + f * (finalY_ - initialY_)};
+}
+
+double PowerBar::getValue() const {
+    const double L = std::hypot(finalX_ - initialX_, finalY_ - initialY_);
+    if (L == 0) return 0;  // a track without length has one point: its start
+    const double D = std::hypot(finalX_ - marker_->x(), finalY_ - marker_->y());
+    return 100 * std::min(1.0, std::abs(L - D) / L);
+}
+
+void PowerBar::reset() { marker_->setPosition(initialX_, initialY_); }
+
+void PowerBar::setValue(double value) {
+    const auto [x, y] = getMarkerPositionForValue(value);
+    marker_->setPosition(x, y);
+}
+
+void PowerBar::animateMarker(double x, double y, std::function<void()> completion) {
+    ImprovedTweenOptions tween;
+    tween.target(TweenProperty::x, x).target(TweenProperty::y, y);
+    tween.time = std::hypot(x - marker_->x(), y - marker_->y()) / speed_;
+    tween.onComplete = Function::fromVoid([completion = std::move(completion)](const Values&) {
+        if (completion) completion();
+    });
+    slots_->startTransition(QKTransitionImproved::to(Value(marker_), tween));
+}
+
+void PowerBar::leg(const std::shared_ptr<int>& counter, std::optional<int> stopCount, std::optional<double> value,
+                   bool towardsFinal) {
+    std::weak_ptr<PowerBar> weak = std::static_pointer_cast<PowerBar>(shared_from_this());
+    if (stopCount && *counter == *stopCount) {
+        if (value) {
+            const auto [x, y] = getMarkerPositionForValue(*value);
+            animateMarker(x, y, [weak] {
+                if (auto bar = weak.lock()) bar->stop();
+            });
+        } else {
+            stop();
+        }
+        return;
+    }
+    if (*counter <= 0) {
+        stop();
+        return;
+    }
+    --*counter;
+    animateMarker(towardsFinal ? finalX_ : initialX_, towardsFinal ? finalY_ : initialY_,
+                  [weak, counter, stopCount, value, towardsFinal] {
+                      if (auto bar = weak.lock()) bar->leg(counter, stopCount, value, !towardsFinal);
+                  });
+}
+
+void PowerBar::start(std::optional<int> stopCount, std::optional<double> value) {
+    leg(std::make_shared<int>(animationTimes_), stopCount, value, true);
+    dispatch("start");
+}
+
+void PowerBar::startWithValue(double value, int legs) { start(animationTimes_ - legs, value); }
+
+void PowerBar::stop() {
+    slots_->cancelAllTransitions();
+    dispatch("stop");
+}
+
+void PowerBar::pause() {
+    slots_->pauseAllTransitions();
+    dispatch("pause");
+}
+
+void PowerBar::resume() {
+    slots_->resumeAllTransitions();
+    dispatch("resume");
+}
+
+Value PowerBar::getProperty(std::string_view name) const {
+    if (name == "marker") return Value(marker_);
+    if (name == "initialX") return Value(initialX_);
+    if (name == "finalX") return Value(finalX_);
+    if (name == "initialY") return Value(initialY_);
+    if (name == "finalY") return Value(finalY_);
+    if (name == "speed") return Value(speed_);
+    if (name == "animationTimes") return Value(animationTimes_);
+    return Group::getProperty(name);
+}
+
+struct PowerBarBuilder {
+    static PowerBarPtr build(const TablePtr& options) {
+        const TablePtr opts = options ? options : Table::make();
+        QKTable::insertDefaultKeys(opts, Table::make({{"markerInsetLeft", 0},
+                                                      {"markerInsetTop", 0},
+                                                      {"markerInsetRight", 0},
+                                                      {"markerInsetBottom", 0},
+                                                      {"speed", 0.25},
+                                                      {"animationTimes", 10},
+                                                      {"orientation", Value(Table::make({{"x", 0}, {"y", 1}}))}}));
+        const OptionReader read(kWhere, Value(opts));
+        auto bar = std::make_shared<PowerBar>();
+        bar->speed_ = read.number("speed", 0.25);
+        bar->animationTimes_ = read.wholeNumber("animationTimes", 10);
+        auto background = requiredImage(opts->get("backgroundImage"), "backgroundImage");
+        bar->insert(background);
+        bar->marker_ = requiredImage(opts->get("markerImage"), "markerImage");
+        bar->insert(bar->marker_);
+
+        const Value orientation = opts->get("orientation");
+        const double ox = orientation["x"].numberOr(0), oy = orientation["y"].numberOr(1);
+        const double bx = background->x(), by = background->y();
+        const double w = background->contentWidth(), h = background->contentHeight();
+        bar->initialX_ = bx + read.number("markerInsetLeft", 0);
+        bar->finalX_ = bx - read.number("markerInsetRight", 0);
+        if (ox > 0) bar->initialX_ -= w / 2, bar->finalX_ += w / 2;
+        if (ox < 0) bar->initialX_ += w / 2, bar->finalX_ -= w / 2;
+        bar->initialY_ = by + read.number("markerInsetTop", 0);
+        bar->finalY_ = by - read.number("markerInsetBottom", 0);
+        if (oy > 0) bar->initialY_ -= h / 2, bar->finalY_ += h / 2;
+        if (oy < 0) bar->initialY_ += h / 2, bar->finalY_ -= h / 2;
+
+        bar->slots_ = QKTransitionImproved::addImprovedTransitionControlsToTable(Value(bar));
+        bar->reset();
+        return bar;
+    }
+};
+
+namespace QKPowerBar {
+
+PowerBarPtr new_(const TablePtr& options) {
+    QKStyle::load();
+    return PowerBarBuilder::build(options);
+}
+
+void defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        auto module = Table::make();
+        module->set("new", Value(Function::fromValue([](const Values& a) {
+                        const Value options = a.empty() ? Value() : a[0];
+                        return Value(new_(options.isTable() ? options.asTable() : Table::make()));
+                    })));
+        return Value(module);
+    });
+}
+
+}  // namespace QKPowerBar
+}  // namespace qk
