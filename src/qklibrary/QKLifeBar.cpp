@@ -261,7 +261,7 @@ struct LifeBarBuilder {
         bar->fillXScale_ = field(scale, "x", 1);
         bar->fillYScale_ = field(scale, "y", 1);
         const TablePtr list = fillList.asTable();
-        for (int i = 1; i <= list->length(); ++i) {
+        for (std::size_t i = 1; i <= list->length(); ++i) {
             auto image = imageOf(list->get(i), "fill");
             image->setAnchorX(anchorX);
             image->setAnchorY(anchorY);

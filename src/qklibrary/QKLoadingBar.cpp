@@ -159,7 +159,7 @@ struct LoadingBarBuilder {
         const Value orientation = opts->get("orientation");
         const double ox = orientation["x"].numberOr(1), oy = orientation["y"].numberOr(0);
         const TablePtr list = entries.asTable();
-        for (int i = 1; i <= list->length(); ++i) {
+        for (std::size_t i = 1; i <= list->length(); ++i) {
             const Value entry = list->get(i);
             const OptionReader e(kWhere, entry);
             auto own = [&](const char* key) { return e.numberOr(key).value_or(read.number(key, 0)); };

@@ -200,7 +200,9 @@ TEST_F(LifeBarTest, TheBarsAreReachedByNameThroughTheModuleList) {
         const Value module = QKRequire::globalRequire(c.name);
         ASSERT_TRUE(module.isTable());
         EXPECT_TRUE(module["new"].isFunction());
-        if (c.constant) EXPECT_EQ(module[c.constant], Value(c.constant));
+        if (c.constant) {
+            EXPECT_EQ(module[c.constant], Value(c.constant));
+        }
     }
     const Values made = QKRequire::globalRequire("qklibrary.QKLifeBar")["new"].asFunction()(
         {Value(Table::make({{"fillImages", Value(Table::list({segment()}))}, {"barValue", 2}, {"initialValue", 9}}))});
