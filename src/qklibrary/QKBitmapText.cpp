@@ -100,7 +100,7 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    QKRequire::defineUnlessDefined(libPath + "QKBitmapText", [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace qk::QKBitmapText

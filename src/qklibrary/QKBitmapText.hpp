@@ -31,6 +31,7 @@ DisplayObjectPtr newText(const TablePtr& options);
 bool isStringInFont(const std::string& fontName, const std::string& text);
 void overwriteDisplayNewText();
 
+inline constexpr const char* kModuleName = "QKBitmapText";
 Value makeModule();
 // Defines "<libPath>QKBitmapText".
 void defineModule(const std::string& libPath);

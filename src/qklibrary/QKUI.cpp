@@ -413,7 +413,7 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    QKRequire::defineUnlessDefined(libPath + "QKUI", [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace qk::QKUI

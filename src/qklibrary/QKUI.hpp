@@ -95,6 +95,7 @@ ImageObjectPtr newImageAllRect(display::ParentRef parent, const std::string& fil
 // entry; a platform text when the font does not load.
 DisplayObjectPtr createGlyphix(const TablePtr& options);
 
+inline constexpr const char* kModuleName = "QKUI";
 Value makeModule();
 // Defines "<libPath>QKUI".
 void defineModule(const std::string& libPath);

@@ -10,7 +10,10 @@
 #include "platform/display/Display.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/display/TextObject.hpp"
+#include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKI18n.hpp"
+#include "qklibrary/QKMain.hpp"
+#include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKStyle.hpp"
 
 namespace qk {
@@ -197,6 +200,20 @@ TEST_F(BitmapTextTest, TheReplacementGoesWithTheRun) {
     QKBitmapText::overwriteDisplayNewText();
     ASSERT_TRUE(QKBitmapText::loadFont("mini", "fonts/"));
     EXPECT_TRUE(std::dynamic_pointer_cast<bmf::BitmapString>(display::newText(Table::make({{"font", "mini"}}))));
+}
+
+TEST_F(BitmapTextTest, OnWindowsPhoneTheStartUpDrawsStyledTextsInLoadedBitmapFonts) {
+    QKModules::defineModules("qklibrary.");
+    auto style = Table::make({{"font", "mini"}, {"size", 11}, {"color", Value(Table::list({1, 1, 1, 1}))}});
+    auto styled = [&] { return QKStyle::newText(Table::make({{"label", "AV"}, {"style", Value(style)}})); };
+    ASSERT_TRUE(QKBitmapText::loadFont("mini", "fonts/"));
+    QKMain::replaceVantorFunctions();
+    EXPECT_TRUE(std::dynamic_pointer_cast<TextObject>(styled())) << "not on this desktop";
+    QKGlobals::PlatformFlags flags = QKGlobals::platform();
+    flags.winphone = true;
+    QKGlobals::setPlatform(flags);
+    QKMain::replaceVantorFunctions();
+    EXPECT_TRUE(std::dynamic_pointer_cast<bmf::BitmapString>(styled()));
 }
 
 TEST(BitmapTextShipped, TheLibrarysTitleFontLoadsFromItsFolder) {

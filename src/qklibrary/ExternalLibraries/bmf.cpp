@@ -10,10 +10,12 @@
 #include <system_error>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/text/Utf8.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk::bmf {
 
@@ -460,8 +462,9 @@ BitmapStringPtr newString(const FontPtr& font, const TablePtr& given) {
     if (colours.isTable()) {
         std::map<std::size_t, Color> map;
         colours.asTable()->forEach([&](const Value& k, const Value& v) {
-            if (k.isNumber() && k.asNumber() >= 1 && k.asNumber() == std::floor(k.asNumber()) && k.asNumber() < 1e15)
-                map[static_cast<std::size_t>(k.asNumber())] = colorOf(v);
+            // A position is a whole number from 1; no text is longer than an int counts.
+            if (k.isNumber() && k.asNumber() >= 1 && k.asNumber() == std::floor(k.asNumber()))
+                map[static_cast<std::size_t>(clampToInt(k.asNumber()))] = colorOf(v);
             return true;
         });
         string->setColorForCharacter(std::move(map));
@@ -489,6 +492,10 @@ Value makeModule() {
                 }));
     module->set("destroy", Function::fromVoid([](const Values&) {}));
     return Value(module);
+}
+
+void defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace qk::bmf

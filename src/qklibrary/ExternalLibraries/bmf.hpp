@@ -153,6 +153,9 @@ using BitmapStringPtr = std::shared_ptr<BitmapString>;
 BitmapStringPtr newString(const FontPtr& font, const TablePtr& options);
 
 // The module table {load, newString, destroy}.
+inline constexpr const char* kModuleName = "ExternalLibraries.bmf";
 Value makeModule();
+// Defines "<libPath>ExternalLibraries.bmf".
+void defineModule(const std::string& libPath);
 
 }  // namespace qk::bmf
