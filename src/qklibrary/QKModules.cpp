@@ -4,6 +4,7 @@
 
 #include "platform/OptionReader.hpp"
 #include "qklibrary/DummyQKGoogleAnalytics.hpp"
+#include "qklibrary/ExternalLibraries/bmf.hpp"
 #include "qklibrary/ExternalLibraries/i18n/init.hpp"
 #include "qklibrary/QKActivityIndicator.hpp"
 #include "qklibrary/QKAds/AdConstants.hpp"
@@ -15,6 +16,7 @@
 #include "qklibrary/QKAnimatedLabel.hpp"
 #include "qklibrary/QKAudio.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
+#include "qklibrary/QKBitmapText.hpp"
 #include "qklibrary/QKBuildSettingsInfo.hpp"
 #include "qklibrary/QKCache.hpp"
 #include "qklibrary/QKChronometer.hpp"
@@ -65,6 +67,7 @@
 #include "qklibrary/QKText.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
+#include "qklibrary/QKUI.hpp"
 #include "qklibrary/QKUtil.hpp"
 #include "qklibrary/QKVersion.hpp"
 #include "qklibrary/QKVersionChecker.hpp"
@@ -237,6 +240,9 @@ constexpr Entry kModules[] = {
     {QKLifeBar::kModuleName, &QKLifeBar::defineModule},
     {QKLoadingBar::kModuleName, &QKLoadingBar::defineModule},
     {QKPowerBar::kModuleName, &QKPowerBar::defineModule},
+    {bmf::kModuleName, &bmf::defineModule},
+    {QKBitmapText::kModuleName, &QKBitmapText::defineModule},
+    {QKUI::kModuleName, &QKUI::defineModule},
     // Localisation: the translation package, its JSON backend and the service.
     {"ExternalLibraries.i18n.init", &i18n::defineModules},
     {QKI18nJsonBackend::kModuleName, &QKI18nJsonBackend::defineModule},

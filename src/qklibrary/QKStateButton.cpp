@@ -9,6 +9,7 @@
 #include "platform/widget/Widget.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTable.hpp"
+#include "qklibrary/QKUI.hpp"
 #include "qklibrary/widgetLibrary/widget_button.hpp"
 
 namespace qk {
@@ -24,51 +25,6 @@ DisplayObjectPtr imageOf(const Value& image) {
     return nullptr;
 }
 
-// The legacy image button: its pressed image shows while the finger is on it; a press and a release
-// on it call back with the touch event.
-class LegacyImageButton : public Group {
-public:
-    LegacyImageButton(DisplayObjectPtr normal, DisplayObjectPtr over) : normal_(std::move(normal)), over_(std::move(over)) {
-        insert(normal_);
-        if (over_) {
-            insert(over_);
-            over_->setVisible(false);
-        }
-    }
-    std::function<void(const TablePtr&)> onPress, onRelease;
-
-    bool touch(const TablePtr& event) {
-        const std::string phase = event->get("phase").stringOr("");
-        const Point at{event->get("x").numberOr(0), event->get("y").numberOr(0)};
-        const Bounds b = normal_->contentBounds();
-        const bool inside = at.x >= b.xMin && at.x <= b.xMax && at.y >= b.yMin && at.y <= b.yMax;
-        auto keep = self();
-        if (phase == "began") {
-            show(true);
-            held_ = true;
-            if (Stage* stage = this->stage()) stage->setFocus(keep, event->get("id"));
-            if (onPress) onPress(event);
-        } else if (held_ && phase == "moved") {
-            show(inside);
-        } else if (held_ && (phase == "ended" || phase == "cancelled")) {
-            held_ = false;
-            show(false);
-            if (Stage* stage = this->stage()) stage->setFocus(nullptr, event->get("id"));
-            if (phase == "ended" && inside && onRelease) onRelease(event);
-        }
-        return true;
-    }
-
-private:
-    void show(bool pressed) {
-        if (!over_) return;
-        over_->setVisible(pressed);
-        normal_->setVisible(!pressed);
-    }
-    DisplayObjectPtr normal_, over_;
-    bool held_ = false;
-};
-
 }  // namespace
 
 GroupPtr QKStateButton::newLegacy(const TablePtr& options) {
@@ -77,33 +33,31 @@ GroupPtr QKStateButton::newLegacy(const TablePtr& options) {
     const Values list = images.isTable() ? images.asTable()->listValues() : Values{};
     if (list.size() <= 1) throw Error("assertion failed!");
     auto group = std::make_shared<Group>();
-    std::vector<std::shared_ptr<LegacyImageButton>> buttons;
+    std::vector<QKUI::ButtonPtr> buttons;
     const Value visible = opts->get("defaultVisible");
     for (std::size_t i = 0; i < list.size(); ++i) {
-        auto button = std::make_shared<LegacyImageButton>(imageOf(list[i]), imageOf(opts->get("buttonsOver")[static_cast<double>(i + 1)]));
+        const Value press = opts->get("onPressArray")[static_cast<double>(i + 1)];
+        const Value release = opts->get("onReleaseArray")[static_cast<double>(i + 1)];
+        auto buttonOptions =
+            Table::make({{"defaultSrc", Value(imageOf(list[i]))},
+                         {"overSrc", Value(imageOf(opts->get("buttonsOver")[static_cast<double>(i + 1)]))},
+                         {"onPress", press}});
+        auto button = QKUI::newButton(buttonOptions);
         button->setVisible(visible == Value(static_cast<double>(i + 1)));
         group->insert(button);
         buttons.push_back(button);
     }
-    std::weak_ptr<Group> weakGroup = group;
+    // A release on a button hides it, shows the next one (wrapping round) and then calls back; the
+    // closures hold the buttons weakly, since the group owns them.
     for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const Value press = opts->get("onPressArray")[static_cast<double>(i + 1)];
         const Value release = opts->get("onReleaseArray")[static_cast<double>(i + 1)];
-        std::weak_ptr<LegacyImageButton> self = buttons[i];
-        std::weak_ptr<LegacyImageButton> next = buttons[(i + 1) % buttons.size()];
-        buttons[i]->onPress = [press](const TablePtr& event) {
-            if (press.isFunction()) press.asFunction()({Value(event)});
-        };
-        buttons[i]->onRelease = [self, next, release](const TablePtr& event) {
+        std::weak_ptr<QKUI::Button> self = buttons[i];
+        std::weak_ptr<QKUI::Button> next = buttons[(i + 1) % buttons.size()];
+        buttons[i]->setOnRelease(Value(Function::fromVoid([self, next, release](const Values& a) {
             if (auto b = self.lock()) b->setVisible(false);
             if (auto n = next.lock()) n->setVisible(true);
-            if (release.isFunction()) release.asFunction()({Value(event)});
-        };
-        buttons[i]->addEventListener("touch", Function([self](const Values& a) -> Values {
-                                         auto b = self.lock();
-                                         if (!b || !arg(a, 0).isTable()) return {Value(true)};
-                                         return {Value(b->touch(arg(a, 0).asTable()))};
-                                     }));
+            if (release.isFunction()) release.asFunction()({arg(a, 0)});
+        })));
     }
     return group;
 }

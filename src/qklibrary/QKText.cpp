@@ -221,7 +221,7 @@ TextObjectPtr newText(const TablePtr& given) {
     const TablePtr options = given ? given : Table::make();
     options->set("text", options->get("label"));
     options->set("fontSize", options->get("size"));
-    return display::newText(options);
+    return display::platformNewText(options);
 }
 
 TextObjectPtr newAutoAlignText(const TablePtr& options) { return newText(options); }

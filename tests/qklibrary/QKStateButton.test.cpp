@@ -5,6 +5,7 @@
 #include "KernelTestSupport.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
+#include "qklibrary/QKUI.hpp"
 #include "qklibrary/QKUtil.hpp"
 
 namespace qk {
@@ -82,6 +83,8 @@ TEST_F(StateButtonModuleTest, TheLegacyCyclingFormShowsTheNextButtonOnReleaseThe
     group->setPosition(100, 100);
     engine.stage().insert(group);
     EXPECT_EQ(group->numChildren(), 3);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(std::dynamic_pointer_cast<QKUI::Button>(group->child(i))) << "QKUI's button";
     EXPECT_FALSE(group->child(1)->isVisible());
     EXPECT_TRUE(group->child(2)->isVisible());
 

@@ -524,10 +524,12 @@ const std::set<std::pair<std::string_view, std::string_view>>& booleanAccessorsB
         {"src/platform/text/Pattern.hpp", "anchored"},
         {"src/platform/tween/Transitions.hpp", "alive"},
         {"src/qklibrary/ExternalLibraries/SQLitePersistent.hpp", "existsInDatabase"},
+        {"src/qklibrary/ExternalLibraries/bmf.hpp", "takesFillColor"},
         {"src/qklibrary/QKMovingBackground.hpp", "vertical"},
         {"src/qklibrary/QKScrollList.hpp", "horizontal"},
         {"src/qklibrary/QKStyle.hpp", "takesFillColor"},
         {"src/qklibrary/QKText.hpp", "takesFillColor"},
+        {"src/qklibrary/QKUI.hpp", "takesFillColor"},
         {"src/qklibrary/widgetLibrary/widget_button.hpp", "takesFillColor"},
         {"src/qkskeleton/QKSkeleton.hpp", "driven"},
     };

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <system_error>
+#include <utility>
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
@@ -227,10 +228,31 @@ TextObjectPtr newText(ParentRef parent, const TextOptions& options) {
     return text;
 }
 
-TextObjectPtr newText(const TablePtr& options) {
+// The replacement of the text constructor of options; one slot for the process, put back by the
+// guard that installed it.
+namespace {
+TextConstructor& textConstructorSlot() {
+    static TextConstructor slot;
+    return slot;
+}
+}  // namespace
+
+TextObjectPtr platformNewText(const TablePtr& options) {
     const GroupPtr parent = options ? parentFrom(options->get("parent"), "newText") : nullptr;
     return newText(ParentRef(parent), TextOptions::fromValue(options));
 }
+
+DisplayObjectPtr newText(const TablePtr& options) {
+    // A copy, so that a replacement that installs or removes another guard while it runs keeps
+    // running.
+    const TextConstructor replacement = textConstructorSlot();
+    if (replacement) return replacement(options);
+    return platformNewText(options);
+}
+
+ScopedTextConstructor::ScopedTextConstructor(TextConstructor constructor)
+    : previous_(std::exchange(textConstructorSlot(), std::move(constructor))) {}
+ScopedTextConstructor::~ScopedTextConstructor() { textConstructorSlot() = std::move(previous_); }
 
 TextObjectPtr newText(ParentRef parent, const std::string& text, double x, double y, const std::string& font,
                       double fontSize) {

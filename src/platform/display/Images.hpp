@@ -112,8 +112,28 @@ SpritePtr newSprite(ParentRef parent, const ImageSheetPtr& sheet, const Value& s
 
 // --- Texts ---
 TextObjectPtr newText(ParentRef parent, const TextOptions& options);
-// Options {parent, text, x, y, width, height, font, fontSize, align}; `parent` a group object.
-TextObjectPtr newText(const TablePtr& options);
+// Options {parent, text, x, y, width, height, font, fontSize, align}; `parent` a group object. This
+// is the text constructor a library module may replace (a bitmap-font module drawing texts in its
+// fonts): it answers what the installed replacement makes, else the platform's text.
+DisplayObjectPtr newText(const TablePtr& options);
+// The platform's own text constructor of options, whatever replacement is installed; a replacement
+// calls it for the texts it does not make itself.
+TextObjectPtr platformNewText(const TablePtr& options);
+
+// A replacement of the text constructor of options.
+using TextConstructor = std::function<DisplayObjectPtr(const TablePtr& options)>;
+// Installs `constructor` as the text constructor of options for the life of the guard, then puts
+// back the one it found (an empty function: the platform's own). Guards nest.
+class ScopedTextConstructor {
+public:
+    explicit ScopedTextConstructor(TextConstructor constructor);
+    ~ScopedTextConstructor();
+    ScopedTextConstructor(const ScopedTextConstructor&) = delete;
+    ScopedTextConstructor& operator=(const ScopedTextConstructor&) = delete;
+
+private:
+    TextConstructor previous_;
+};
 TextObjectPtr newText(ParentRef parent, const std::string& text, double x, double y,
                       const std::string& font = Fonts::kSystemFont, double fontSize = Fonts::kDefaultFontSize);
 EmbossedTextPtr newEmbossedText(ParentRef parent, const TextOptions& options);

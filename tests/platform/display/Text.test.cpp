@@ -183,16 +183,38 @@ TEST_F(TextTest, EmptyTextHasNoWidthAndDrawsNothing) {
     EXPECT_TRUE(canvas.draws.empty());
 }
 
+TEST_F(TextTest, AReplacedTextConstructorAnswersForTheGuardsLife) {
+    auto made = display::newGroup();
+    {
+        display::ScopedTextConstructor outer([&](const TablePtr&) -> DisplayObjectPtr { return made; });
+        EXPECT_EQ(display::newText(Table::make({{"text", "a"}})), made);
+        // The platform's own stays reachable under the replacement.
+        auto own = display::platformNewText(Table::make({{"text", "own"}}));
+        EXPECT_EQ(own->text(), "own");
+        {
+            display::ScopedTextConstructor inner(
+                [](const TablePtr& o) -> DisplayObjectPtr { return display::platformNewText(o); });
+            auto text = std::dynamic_pointer_cast<TextObject>(display::newText(Table::make({{"text", "in"}})));
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->text(), "in");
+        }
+        EXPECT_EQ(display::newText(Table::make({{"text", "b"}})), made);
+    }
+    auto text = std::dynamic_pointer_cast<TextObject>(display::newText(Table::make({{"text", "after"}})));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "after");
+}
+
 TEST_F(TextTest, OptionsTablesMakeTexts) {
     auto group = display::newGroup();
-    auto text = display::newText(Table::make({{"parent", Value(group)},
-                                              {"text", 42},
-                                              {"x", 5},
-                                              {"y", 6},
-                                              {"font", Value(Fonts::systemFontBold())},
-                                              {"fontSize", 20},
-                                              {"width", 200},
-                                              {"align", "center"}}));
+    auto text = display::platformNewText(Table::make({{"parent", Value(group)},
+                                                      {"text", 42},
+                                                      {"x", 5},
+                                                      {"y", 6},
+                                                      {"font", Value(Fonts::systemFontBold())},
+                                                      {"fontSize", 20},
+                                                      {"width", 200},
+                                                      {"align", "center"}}));
     EXPECT_EQ(text->parent(), group.get());
     EXPECT_EQ(text->text(), "42");
     EXPECT_DOUBLE_EQ(text->x(), 5);
@@ -203,7 +225,7 @@ TEST_F(TextTest, OptionsTablesMakeTexts) {
     EXPECT_EQ(text->align(), TextAlign::Center);
 
     // A missing or zero size is the default size.
-    auto plain = display::newText(Table::make({{"text", "x"}, {"fontSize", 0}}));
+    auto plain = display::platformNewText(Table::make({{"text", "x"}, {"fontSize", 0}}));
     EXPECT_DOUBLE_EQ(plain->fontSize(), Fonts::kDefaultFontSize);
     EXPECT_EQ(plain->parent(), &stage.stage());
 
