@@ -171,7 +171,9 @@ TEST_F(BmfTest, WrapLineFeedsAndTheCutWord) {
         std::vector<std::size_t> counts;
         for (const auto& line : s->lines()) {
             counts.push_back(glyphs(line).size());
-            if (c.maxWidth > 0) EXPECT_LE(line->width(), c.maxWidth);
+            if (c.maxWidth > 0) {
+                EXPECT_LE(line->width(), c.maxWidth);
+            }
         }
         EXPECT_EQ(counts, c.glyphsPerLine);
         for (std::size_t i = 0; i < s->lines().size(); ++i) {
