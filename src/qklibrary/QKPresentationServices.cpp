@@ -8,6 +8,13 @@
 #include "qklibrary/QKStateButton.hpp"
 #include "qklibrary/QKStyleButtons.hpp"
 #include "qklibrary/QKStylePanels.hpp"
+#include "qklibrary/QKTimedButton.hpp"
+#include "qklibrary/QKWidget/Core/ButtonBaseBasic.hpp"
+#include "qklibrary/QKWidget/Core/ButtonBaseOld.hpp"
+#include "qklibrary/QKWidget/Core/ButtonBasic.hpp"
+#include "qklibrary/QKWidget/Core/ButtonMultiState.hpp"
+#include "qklibrary/QKWidget/Core/ButtonOld.hpp"
+#include "qklibrary/QKWidget/Core/QKButton.hpp"
 #include "qklibrary/widgetLibrary/widget_button.hpp"
 
 namespace qk::QKPresentationServices {
@@ -20,6 +27,13 @@ void defineModules(const std::string& libPath) {
     QKPopUp::defineModule(libPath);
     QKAnimatedLabelModule::defineModule(libPath);
     QKRadioButtonsModule::defineModule(libPath);
+    QKButtonModule::defineModule(libPath);
+    ButtonBaseBasic::defineModule(libPath);
+    ButtonBaseOld::defineModule(libPath);
+    ButtonBasic::defineModule(libPath);
+    ButtonOld::defineModule(libPath);
+    ButtonMultiStateModule::defineModule(libPath);
+    QKTimedButtonModule::defineModule(libPath);
 }
 
 void addStyleConstructors(const TablePtr& styleModule) {
