@@ -219,7 +219,7 @@ void BM_FrameDuringDrag(benchmark::State& state) {
     Window window("qk-bench-app-drag");
     const auto game = dealtGame(window, state);
     if (!game) return;
-    const game::CardPtr card = game->tableaus.front()->getTopCard();
+    const game::CardPtr card = game->tableaus().front()->getTopCard();
     if (!card) {
         state.SkipWithError("no card on the first column");
         return;
@@ -246,12 +246,12 @@ game::CardPtr layOutAllButOneKing(game::Game& g) {
     auto collect = [&cards](game::Stack& stack) {
         while (game::CardPtr c = stack.popCard()) cards.push_back(c);
     };
-    for (auto& t : g.tableaus) collect(*t);
-    for (auto& c : g.cardCells) {
+    for (auto& t : g.tableaus()) collect(*t);
+    for (auto& c : g.cardCells()) {
         collect(*c);
         c->card.reset();
     }
-    for (auto& f : g.foundations) collect(*f);
+    for (auto& f : g.foundations()) collect(*f);
     std::sort(cards.begin(), cards.end(), [](const game::CardPtr& a, const game::CardPtr& b) {
         return a->suit() != b->suit() ? a->suit() < b->suit() : a->value() < b->value();
     });
@@ -259,14 +259,14 @@ game::CardPtr layOutAllButOneKing(game::Game& g) {
     std::size_t foundation = 0;
     for (std::size_t i = 0; i + 1 < cards.size(); ++i) {
         if (i > 0 && cards[i]->suit() != cards[i - 1]->suit()) ++foundation;
-        game::Stack& f = *g.foundations[foundation];
+        game::Stack& f = *g.foundations()[foundation];
         const Point at = f.getCardPosition();
         f.pushCard(cards[i]);
         cards[i]->cantBeTouched = true;
         cards[i]->group()->setPosition(at.x, at.y);
         cards[i]->toFront();
     }
-    game::Tableau& column = *g.tableaus.front();
+    game::Tableau& column = *g.tableaus().front();
     const Point at = column.getCardPosition();
     column.pushCard(last);
     last->cantBeTouched = false;
@@ -404,7 +404,7 @@ void idle(benchmark::State& state, bool running) {
             // The clock starts at the first touch of a card; the touch is then cancelled, so no
             // card moves.
             const auto game = currentGame(*window);
-            const game::CardPtr card = game ? game->tableaus.front()->getTopCard() : nullptr;
+            const game::CardPtr card = game ? game->tableaus().front()->getTopCard() : nullptr;
             if (!card) {
                 state.SkipWithError("no card on the first column");
                 return;

@@ -7,10 +7,13 @@
 #include "game/Screens/ScreenGame/ScreenGame.hpp"
 #include "game/Screens/ScreenGameOver/ScreenNoMoves.hpp"
 #include "game/Screens/TextStyle.hpp"
+#include "qkskeleton/SkeletonModules.hpp"
 
 namespace qk::game {
 
 void defineModules() {
+    // The skeleton runtime's modules: the library cannot name them, the game sees both layers.
+    SkeletonModules::defineModules();
     GameConfiguration::defineModules();
     Constants::defineModule();
     GameMain::defineModule();

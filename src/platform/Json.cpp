@@ -8,6 +8,8 @@
 
 #include <utf8.h>
 
+#include "platform/OptionReader.hpp"
+
 namespace qk::json {
 
 namespace {
@@ -117,7 +119,7 @@ private:
                 isArray = false;
                 break;
             }
-            byIndex[static_cast<std::size_t>(k.asNumber()) - 1] = &v;
+            byIndex[static_cast<std::size_t>(clampToInt(k.asNumber())) - 1] = &v;
         }
         if (n == 0) {
             out = J::array();

@@ -5,7 +5,9 @@
 
 #include "platform/OptionReader.hpp"
 #include "platform/system/Runtime.hpp"
+#include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTimer.hpp"
 
 namespace qk {
@@ -116,6 +118,15 @@ void QKChronometer::update() {
 void QKChronometer::tickEvent(const Value&) {
     ++tickCount_;
     update();
+}
+
+void QKChronometer::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        QKGlobals::set("kChronometerEvent", Value(kChronometerEvent));
+        return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
+                                       return Value(new_(arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr));
+                                   })}}));
+    });
 }
 
 }  // namespace qk

@@ -28,6 +28,12 @@ public:
     // posts one event.
     static std::shared_ptr<QKChronometer> new_(const TablePtr& options = nullptr);
 
+    static constexpr const char* kModuleName = "QKChronometer";
+    // Registers the module {new (options)} under libPath .. "QKChronometer" unless the name has a
+    // definition; loading it sets the global kChronometerEvent of the run. Options that are not a
+    // table read as none.
+    static void defineModule(const std::string& libPath);
+
     std::string typeName() const override { return "QKChronometer"; }
 
     const TablePtr& options() const { return options_; }

@@ -9,9 +9,6 @@
 #include "platform/Log.hpp"
 #include "platform/OptionReader.hpp"
 #include "platform/display/Stage.hpp"
-#include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
-#include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
-#include "qklibrary/QKDefaultContent.hpp"
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
@@ -22,8 +19,8 @@
 namespace qk {
 namespace {
 
-constexpr const char* kSingletonModule = "QKInternals.ContentStackSingleton";
-constexpr const char* kStackModule = "QKContentStack";
+constexpr const char* kSingletonModule = QKContentStackModule::kSingletonModuleName;
+constexpr const char* kStackModule = QKContentStackModule::kModuleName;
 constexpr const char* kDefaultContentModule = "QKDefaultContent";
 constexpr const char* kLoadingContentModule = "QKContents.QKContentLoading.QKContentLoading";
 
@@ -372,10 +369,7 @@ Value QKContentStack::getProperty(std::string_view name) const {
 
 namespace ContentStackSingleton {
 
-QKContentStackPtr get() {
-    QKContentStackModule::define();
-    return QKRequire::globalRequire(lib(kSingletonModule)).as<QKContentStack>();
-}
+QKContentStackPtr get() { return QKRequire::globalRequire(lib(kSingletonModule)).as<QKContentStack>(); }
 
 }  // namespace ContentStackSingleton
 
@@ -401,22 +395,19 @@ Value newStartedStack(const std::string& who) {
     return stack;
 }
 
-void define() {
+void defineModule(const std::string& libPath) {
     // Names a test or the program has defined already keep their definition.
     const auto defineOnce = &QKRequire::defineUnlessDefined;
-    defineOnce(lib(kStackModule), [](const std::string&) -> Value {
+    defineOnce(libPath + kStackModule, [](const std::string&) -> Value {
         return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
                                        return Value(QKContentStack::new_(arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr));
                                    })}}));
     });
-    defineOnce(lib(kSingletonModule), [](const std::string&) -> Value {
+    defineOnce(libPath + kSingletonModule, [](const std::string&) -> Value {
         const auto stack = QKContentStack::new_();
         stack->gameObject()->start();
         return Value(stack);
     });
-    defineOnce(lib(kDefaultContentModule), [](const std::string&) -> Value { return QKDefaultContent::module(); });
-    QKContentLoading::defineModules(QKGlobals::libPath());
-    QKContentBlockedVersion::defineModules(QKGlobals::libPath());
 }
 
 }  // namespace QKContentStackModule

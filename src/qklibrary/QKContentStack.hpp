@@ -96,11 +96,15 @@ private:
 using QKContentStackPtr = std::shared_ptr<QKContentStack>;
 
 namespace ContentStackSingleton {
-// The one started stack of the run (made when first asked, as loading its module does).
+// The one started stack of the run (made when first asked, as loading its module does); null until
+// the start-up's module list has made the module known.
 QKContentStackPtr get();
 }  // namespace ContentStackSingleton
 
 namespace QKContentStackModule {
+inline constexpr const char* kModuleName = "QKContentStack";
+inline constexpr const char* kSingletonModuleName = "QKInternals.ContentStackSingleton";
+
 // `stack:name(args ...)` on a stack reached by name (the library's own or a stand-in); answers the
 // first result. Raises naming `who` when the stack lacks the operation.
 Value callOperation(const Value& stack, const char* name, Values args, const std::string& who);
@@ -108,10 +112,10 @@ Value callOperation(const Value& stack, const char* name, Values args, const std
 // when the module is missing.
 Value newStartedStack(const std::string& who);
 
-// Registers "QKContentStack", "QKInternals.ContentStackSingleton", "QKDefaultContent", the loading
-// content and the blocked-version content (with its style sheet and default data) under the library
-// path with the module loader; names defined already keep their definition.
-void define();
+// Registers "QKContentStack" (the module table {new}) and "QKInternals.ContentStackSingleton" (the
+// run's started stack) under libPath with the module loader; names defined already keep their
+// definition. The start-up's module list (QKModules.hpp) calls it.
+void defineModule(const std::string& libPath);
 }  // namespace QKContentStackModule
 
 }  // namespace qk

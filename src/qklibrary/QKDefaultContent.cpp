@@ -6,6 +6,7 @@
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransition.hpp"
 
@@ -52,6 +53,10 @@ Value QKDefaultContent::module() {
     return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
                                    return Value(new_(arg(a, 0).as<QKContentStack>()));
                                })}}));
+}
+
+void QKDefaultContent::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) { return module(); });
 }
 
 // A fade through the content's own tween slots, with the platform's default duration; `then` runs

@@ -5,6 +5,7 @@
 // lock and no back-key handler of its own.
 
 #include <memory>
+#include <string>
 
 #include "platform/Value.hpp"
 #include "platform/display/DisplayObject.hpp"
@@ -18,8 +19,12 @@ public:
     // `new` (contentStack): the content, built hidden; the stack given here is the one its touch
     // finishes it on.
     static std::shared_ptr<QKDefaultContent> new_(const std::shared_ptr<QKContentStack>& stack);
+    static constexpr const char* kModuleName = "QKDefaultContent";
+
     // The module table {new}, as the content stack loads it by name.
     static Value module();
+    // Registers it under libPath .. "QKDefaultContent" unless the name has a definition.
+    static void defineModule(const std::string& libPath);
 
     std::string typeName() const override { return "QKDefaultContent"; }
 

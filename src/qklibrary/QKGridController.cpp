@@ -315,4 +315,14 @@ bool QKGridController::getOccupiedForColumnRow(long long column, long long row) 
     return found != state_.end() && found->second;
 }
 
+void QKGridController::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        return Value(Table::make({{"newGridController", Function::fromValue([](const Values& a) {
+                                       if (!arg(a, 0).isTable())
+                                           throw badArgumentType(1, "newGridController", "table", arg(a, 0));
+                                       return Value(newGridController(arg(a, 0).asTable()));
+                                   })}}));
+    });
+}
+
 }  // namespace qk

@@ -39,6 +39,12 @@ public:
     // once, so the cells of that window that lie under the screen exist when it answers.
     static std::shared_ptr<QKGridController> newGridController(const TablePtr& options);
 
+    static constexpr const char* kModuleName = "QKGridController";
+    // Registers the module {newGridController (options)} under libPath .. "QKGridController" unless
+    // the name has a definition; it raises "bad argument #1 to 'newGridController' (table expected,
+    // got ...)" without options.
+    static void defineModule(const std::string& libPath);
+
     std::string typeName() const override { return "QKGridController"; }
 
     const TablePtr& options() const { return options_; }

@@ -518,8 +518,6 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    i18n::defineModules(libPath);
-    QKI18nJsonBackend::defineModule(libPath);
     // A name defined already keeps its definition, so a test double registered first stays.
     QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
         load();

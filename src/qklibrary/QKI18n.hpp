@@ -106,6 +106,7 @@ TablePtr format(const std::string& name);
 
 // The module table (plain functions, with the aliases t, li, ls, lt, and `formats`).
 Value makeModule();
+// Registers the module under libPath .. "QKI18n"; a name defined already keeps its definition.
 void defineModule(const std::string& libPath);
 
 // Installs the service where the kernel waits for it: the texts of the back-key listeners' exit

@@ -12,26 +12,18 @@
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
-#include "qklibrary/QKBuildSettingsInfo.hpp"
-#include "qklibrary/QKCache.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKDevices.hpp"
 #include "qklibrary/QKErrorAnalytics.hpp"
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
-#include "qklibrary/QKGraphicsUtils.hpp"
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKKernel.hpp"
-#include "qklibrary/QKKernelServices.hpp"
-#include "qklibrary/QKLeakDetector.hpp"
+#include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKNDebugMode.hpp"
-#include "qklibrary/QKObjectListeners.hpp"
-#include "qklibrary/QKPersistence.hpp"
-#include "qklibrary/QKPresentationServices.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKScreenDimensions.hpp"
-#include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTimer.hpp"
 #include "qklibrary/QKUtil.hpp"
 
@@ -292,25 +284,15 @@ void QKMain::requireCore() {
     QKScreenDimensions::load();
     QKDevices::load();
     QKTimer::load(kernel::loop());
-    // The content stack, its shared instance and the default content are found by name.
-    QKContentStackModule::define();
-
-    QKBuildSettingsInfo::defineModule(libPath);
-    QKPersistence::defineModules(libPath);
-    QKKernelServices::defineModules(libPath);
-    QKStyle::defineModule(libPath);
-    QKCache::defineModule(libPath);
-    QKGraphicsUtils::defineModule(libPath);
-    QKObjectListeners::defineModule(libPath);
-    QKLeakDetectorModule::defineModule(libPath);
-    QKPresentationServices::defineModules(libPath);
+    // Every other module of the library is found by name from here on (the one list: QKModules.cpp).
+    QKModules::defineModules(libPath);
     // The localisation service loads on its first use; from here on the back key's exit alert asks
     // it for its texts.
-    QKI18n::defineModule(libPath);
     QKI18n::installInKernel();
-    QKRequire::preload(libPath + "QKRequire", Value(true));
+    // The core modules above are loaded by linking them; by name they answer as loaded in this run.
+    for (const char* name : {"QKRequire", "QKUtil", "QKString", "QKTable", "QKScreenDimensions", "QKTimer"})
+        QKRequire::preload(libPath + name, Value(true));
     QKRequire::preload(libPath + "QKDevices", Value(QKGlobals::platformTable()));
-    QKRequire::preload(libPath + "QKScreenDimensions", Value(true));
 }
 
 void QKMain::requireAnalytics() {}

@@ -4,9 +4,11 @@
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/system/Random.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKUtil.hpp"
 
 namespace qk {
@@ -194,6 +196,18 @@ void QKMovingBackground::moveBackground(std::optional<double> velocity) {
             image->translate(velocity_ * sense_->get("x").numberOr(0), velocity_ * sense_->get("y").numberOr(0));
         }
     }
+}
+
+void QKMovingBackground::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        const Value module(Table::make({{"new", Function::fromValue([](const Values& a) {
+                                             if (!arg(a, 0).isTable())
+                                                 throw badArgumentType(1, "new", "table", arg(a, 0));
+                                             return Value(new_(arg(a, 0).asTable()));
+                                         })}}));
+        QKGlobals::set(kModuleName, module);
+        return module;
+    });
 }
 
 }  // namespace qk

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/Value.hpp"
 #include "platform/display/DisplayObject.hpp"
@@ -29,6 +30,12 @@ class QKMovingBackground : public Group {
 public:
     // Raises "list of images is empty" and "Sense must be either vertical or horizontal".
     static std::shared_ptr<QKMovingBackground> new_(const TablePtr& options);
+
+    static constexpr const char* kModuleName = "QKMovingBackground";
+    // Registers the module {new (options)} under libPath .. "QKMovingBackground" unless the name has
+    // a definition. Loading it also publishes it as the global QKMovingBackground of the run. `new`
+    // raises "bad argument #1 to 'new' (table expected, got ...)" without options.
+    static void defineModule(const std::string& libPath);
 
     std::string typeName() const override { return "QKMovingBackground"; }
 

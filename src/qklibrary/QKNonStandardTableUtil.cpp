@@ -1,7 +1,9 @@
 #include "qklibrary/QKNonStandardTableUtil.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 
+#include "platform/OptionReader.hpp"
 #include "qklibrary/QKTableProxy.hpp"
 
 namespace qk::QKNonStandardTableUtil {
@@ -74,7 +76,9 @@ Values generalIpairs(const TablePtr& table) {
 std::size_t generalLen(const TablePtr& table) {
     if (Value op = ownOperation(table, QKTableProxy::kLen); !op.isNil()) {
         Values answer = op.asFunction()(values(table));
-        return static_cast<std::size_t>(arg(answer, 0).numberOr(0));
+        // The answer is the table's own: a negative, NaN or huge one must not become an undefined
+        // conversion, so it is clamped to 0 .. INT_MAX like every dynamic number made an int.
+        return static_cast<std::size_t>(std::max(0, clampToInt(arg(answer, 0).numberOr(0))));
     }
     return table->length();
 }

@@ -8,6 +8,7 @@
 #include "platform/OptionReader.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTable.hpp"
 
 namespace qk {
@@ -109,5 +110,14 @@ void QKParallax::stop() {
 }
 
 void QKParallax::enterFrame() { move(velocity_ * orientation_.x, velocity_ * orientation_.y); }
+
+void QKParallax::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
+                                       if (!arg(a, 0).isTable()) throw badArgumentType(1, "new", "table", arg(a, 0));
+                                       return Value(new_(arg(a, 0).asTable()));
+                                   })}}));
+    });
+}
 
 }  // namespace qk

@@ -10,6 +10,7 @@
 // filled into the options when absent (a given orientation is read as it is, a missing component as 0).
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Value.hpp"
@@ -21,6 +22,11 @@ namespace qk {
 class QKParallax : public Group {
 public:
     static std::shared_ptr<QKParallax> new_(const TablePtr& options);
+
+    static constexpr const char* kModuleName = "QKParallax";
+    // Registers the module {new (options)} under libPath .. "QKParallax" unless the name has a
+    // definition; `new` raises "bad argument #1 to 'new' (table expected, got ...)" without options.
+    static void defineModule(const std::string& libPath);
     ~QKParallax() override;
 
     std::string typeName() const override { return "QKParallax"; }

@@ -6,6 +6,7 @@
 #include "platform/Json.hpp"
 #include "platform/display/DisplayObject.hpp"
 #include "qklibrary/QKIO.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTable.hpp"
 #include "qklibrary/QKUtil.hpp"
 
@@ -219,6 +220,17 @@ QKParticleLoader::EmitterPtr QKParticleLoader::newEmitter(const Value& parent, c
     }
     if (auto group = parent.as<Group>()) group->insert(emitter);
     return emitter;
+}
+
+void QKParticleLoader::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        const auto table = [](const Value& v) { return v.isTable() ? v.asTable() : nullptr; };
+        return Value(Table::make({{"newEmitter", Function::fromValue([table](const Values& a) {
+                                       if (arg(a, 0).isTable() && arg(a, 1).isNil())
+                                           return Value(newEmitter(arg(a, 0).asTable()));
+                                       return Value(newEmitter(arg(a, 0), table(arg(a, 1))));
+                                   })}}));
+    });
 }
 
 }  // namespace qk

@@ -93,6 +93,12 @@ public:
     // numbers) put in. Raises qk::Error naming `filePath` for text that is not a JSON object or that
     // lacks `configName` or `duration`.
     static TablePtr readParameters(std::string_view text, const std::string& filePath, const TablePtr& options);
+
+    static constexpr const char* kModuleName = "QKParticleLoader";
+    // Registers the module {newEmitter} under libPath .. "QKParticleLoader" unless the name has a
+    // definition. `newEmitter` takes (options) or (parent group, descriptor), told apart by a first
+    // argument that is a table with nothing after it.
+    static void defineModule(const std::string& libPath);
 };
 
 }  // namespace qk

@@ -13,6 +13,7 @@
 #include "platform/tween/Transitions.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk {
 namespace {
@@ -803,6 +804,17 @@ ScrollListPtr newHorizontalScrollList(const TablePtr& params) { return make(para
 ScrollListPtr newVerticalScrollList(const TablePtr& params) { return make(params, 0, 1); }
 ScrollListPtr newHorizontalScrollList(const Values& args) { return make(paramsFrom(args), 1, 0); }
 ScrollListPtr newVerticalScrollList(const Values& args) { return make(paramsFrom(args), 0, 1); }
+
+void defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        return Value(Table::make({
+            {"newHorizontalScrollList",
+             Function::fromValue([](const Values& a) { return Value(newHorizontalScrollList(a)); })},
+            {"newVerticalScrollList",
+             Function::fromValue([](const Values& a) { return Value(newVerticalScrollList(a)); })},
+        }));
+    });
+}
 
 }  // namespace QKScrollList
 }  // namespace qk

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Value.hpp"
@@ -178,6 +179,11 @@ ScrollListPtr newVerticalScrollList(const TablePtr& params);
 // disableFocus), whose values are written into the params given fourth.
 ScrollListPtr newHorizontalScrollList(const Values& args);
 ScrollListPtr newVerticalScrollList(const Values& args);
+
+inline constexpr const char* kModuleName = "QKScrollList";
+// Registers the module {newHorizontalScrollList, newVerticalScrollList} (the dynamic forms) under
+// libPath .. "QKScrollList" unless the name has a definition.
+void defineModule(const std::string& libPath);
 
 }  // namespace QKScrollList
 }  // namespace qk

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTable.hpp"
 
 namespace qk {
@@ -322,5 +324,14 @@ void QKStage::dispatchAddItemStageEvent(const Value& item) { dispatchPhase("add"
 void QKStage::dispatchRemoveItemStageEvent(const Value& item) { dispatchPhase("remove", item); }
 void QKStage::dispatchDidRemoveItemStageEvent(const Value& item) { dispatchPhase("didRemove", item); }
 void QKStage::dispatchLowBufferItemStageEvent() { dispatchPhase("lowBuffer", Value()); }
+
+void QKStage::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
+                                       if (!arg(a, 0).isTable()) throw badArgumentType(1, "new", "table", arg(a, 0));
+                                       return Value(new_(arg(a, 0).asTable()));
+                                   })}}));
+    });
+}
 
 }  // namespace qk

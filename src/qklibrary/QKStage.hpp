@@ -31,6 +31,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,11 @@ public:
     // into the given options (the configuration too, key by key); the stage keeps a deep copy of the
     // configuration and applies it, so a "lowBuffer" report and the refill hook may run in here.
     static std::shared_ptr<QKStage> new_(const TablePtr& options);
+
+    static constexpr const char* kModuleName = "QKStage";
+    // Registers the module {new (options)} under libPath .. "QKStage" unless the name has a
+    // definition; `new` raises "bad argument #1 to 'new' (table expected, got ...)" without options.
+    static void defineModule(const std::string& libPath);
 
     std::string typeName() const override { return "QKStage"; }
 

@@ -1,5 +1,8 @@
 #include "qklibrary/QKStateMachine.hpp"
 
+#include "platform/OptionReader.hpp"
+#include "qklibrary/QKRequire.hpp"
+
 namespace qk {
 
 namespace {
@@ -147,6 +150,25 @@ void QKStateMachine::exitMachineState(const Value& machine, const Value& params)
 void QKStateMachine::loadMachineState(const Value& machine, const Value& name) { require(machine).loadState(name); }
 void QKStateMachine::resetMachineState(const Value& machine, const Value& params) {
     require(machine).resetState(params);
+}
+
+void QKStateMachine::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        return Value(Table::make({
+            {"addStateMachine", Function::fromVoid([](const Values& a) {
+                 if (!arg(a, 1).isTable()) throw badArgumentType(2, "addStateMachine", "table", arg(a, 1));
+                 addStateMachine(arg(a, 0), arg(a, 1).asTable());
+             })},
+            {"transitionMachineWithInput",
+             Function::fromVoid([](const Values& a) { transitionMachineWithInput(arg(a, 0), arg(a, 1), arg(a, 2)); })},
+            {"setMachineState",
+             Function::fromVoid([](const Values& a) { setMachineState(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3)); })},
+            {"enterMachineState", Function::fromVoid([](const Values& a) { enterMachineState(arg(a, 0), arg(a, 1)); })},
+            {"exitMachineState", Function::fromVoid([](const Values& a) { exitMachineState(arg(a, 0), arg(a, 1)); })},
+            {"loadMachineState", Function::fromVoid([](const Values& a) { loadMachineState(arg(a, 0), arg(a, 1)); })},
+            {"resetMachineState", Function::fromVoid([](const Values& a) { resetMachineState(arg(a, 0), arg(a, 1)); })},
+        }));
+    });
 }
 
 }  // namespace qk

@@ -100,6 +100,13 @@ public:
     static void loadMachineState(const Value& machine, const Value& name);
     static void resetMachineState(const Value& machine, const Value& params = {});
 
+    static constexpr const char* kModuleName = "QKStateMachine";
+    // Registers the module under libPath .. "QKStateMachine" unless the name has a definition: the
+    // seven functions above, each taking the machine (or the object it is installed on) first.
+    // `addStateMachine` raises "bad argument #2 to 'addStateMachine' (table expected, got ...)"
+    // without a definition table.
+    static void defineModule(const std::string& libPath);
+
 private:
     static StateMachine& require(const Value& machine);
 };

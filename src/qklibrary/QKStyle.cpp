@@ -8,7 +8,6 @@
 #include "qklibrary/QKPresentationServices.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTable.hpp"
-#include "qklibrary/QKText.hpp"
 #include "qklibrary/QKTimer.hpp"
 #include "qklibrary/QKUtil.hpp"
 
@@ -244,7 +243,6 @@ void defineModule(const std::string& libPath) {
         load();
         return makeModule();
     });
-    if (!QKRequire::isDefined(libPath + QKText::kModuleName)) QKText::defineModule(libPath);
 }
 
 }  // namespace qk::QKStyle

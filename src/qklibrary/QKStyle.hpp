@@ -133,8 +133,7 @@ void load();
 const QKGlobals::ScreenMetrics& screenAtLoad();
 // The module table (constructors as fields, the read-only `defaultStyleSheet`).
 Value makeModule();
-// Registers the module under libPath .. "QKStyle" (and QKText under libPath .. "QKText"); a name
-// defined already keeps its definition.
+// Registers the module under libPath .. "QKStyle"; a name defined already keeps its definition.
 void defineModule(const std::string& libPath);
 
 // --- Sheets and resolution ---

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "platform/OptionReader.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk::QKTouchLocker {
 namespace {
@@ -58,5 +60,38 @@ Lock newLocalLocker(const GroupPtr& owner, double margin) { return localLock(own
 Lock newGlobalLocker(const GroupPtr&, double margin) { return globalLock(margin); }
 Lock lockLocalTouch(const GroupPtr& owner, double margin) { return record(owner, localLock(owner, margin)); }
 Lock lockGlobalTouch(const GroupPtr& owner, double margin) { return record(owner, globalLock(margin)); }
+
+void defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        const auto owner = [](const Values& a, const char* function) {
+            GroupPtr group = arg(a, 0).as<Group>();
+            if (!group) throw badArgumentType(1, function, "group", arg(a, 0));
+            return group;
+        };
+        const auto size = [](const Values& a, std::size_t i) {
+            if (!arg(a, i).isNumber()) throw badArgumentType(static_cast<int>(i) + 1, "new", "number", arg(a, i));
+            return arg(a, i).asNumber();
+        };
+        const auto margin = [](const Values& a) { return arg(a, 1).numberOr(0); };
+        return Value(Table::make({
+            {"unlockTouch", Function::fromVoid([](const Values& a) { unlockTouch(arg(a, 0).as<Group>()); })},
+            {"lockLocalTouch", Function::fromValue([=](const Values& a) {
+                 return Value(lockLocalTouch(owner(a, "lockLocalTouch"), margin(a)));
+             })},
+            {"lockGlobalTouch", Function::fromValue([=](const Values& a) {
+                 return Value(lockGlobalTouch(owner(a, "lockGlobalTouch"), margin(a)));
+             })},
+            {"new", Function::fromValue([=](const Values& a) {
+                 return Value(new_(margin(a), size(a, 2), size(a, 3), arg(a, 4).numberOr(0), arg(a, 5).numberOr(0)));
+             })},
+            {"newLocalLocker", Function::fromValue([=](const Values& a) {
+                 return Value(newLocalLocker(owner(a, "newLocalLocker"), margin(a)));
+             })},
+            {"newGlobalLocker", Function::fromValue([=](const Values& a) {
+                 return Value(newGlobalLocker(arg(a, 0).as<Group>(), margin(a)));
+             })},
+        }));
+    });
+}
 
 }  // namespace qk::QKTouchLocker

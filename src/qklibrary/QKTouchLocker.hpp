@@ -12,6 +12,7 @@
 // takes halves up, and values within 0.00001 below a half too.
 
 #include <memory>
+#include <string>
 
 #include "platform/display/DisplayObject.hpp"
 #include "platform/display/Shapes.hpp"
@@ -38,5 +39,13 @@ Lock newGlobalLocker(const GroupPtr& owner, double margin = 0);
 
 // The lock the owner holds, or null.
 Lock touchLock(const GroupPtr& owner);
+
+inline constexpr const char* kModuleName = "QKTouchLocker";
+// Registers the module under libPath .. "QKTouchLocker" unless the name has a definition: the six
+// functions in the system's argument order, `new` being (owner, margin, width, height, x, y) with the
+// owner unused. A margin, x or y that is not a number counts as 0. `lockLocalTouch`,
+// `lockGlobalTouch` and `newLocalLocker` raise "bad argument #1 to '<name>' (group expected, got
+// ...)" without a display group; `new` raises for a width or height that is not a number.
+void defineModule(const std::string& libPath);
 
 }  // namespace qk::QKTouchLocker

@@ -9,6 +9,7 @@
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk {
 
@@ -663,6 +664,33 @@ void ImprovedTransitionSlots::cancelAllTransitions() {
     for (const auto& [key, value] : qktransitions_->entries()) {
         if (auto t = value.as<QKTransitionImproved::Tween>()) t->cancel();
     }
+}
+
+void QKTransitionImproved::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        const auto params = [](const Values& a) { return arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr; };
+        const auto onTween = [](void (*operation)(const TweenPtr&)) {
+            return Function::fromVoid([operation](const Values& a) { operation(arg(a, 0).as<Tween>()); });
+        };
+        const auto onAll = [](void (*operation)()) {
+            return Function::fromVoid([operation](const Values&) { operation(); });
+        };
+        const Function controls =
+            Function::fromVoid([](const Values& a) { addImprovedTransitionControlsToTable(arg(a, 0)); });
+        return Value(Table::make({
+            {"to", Function::fromValue([params](const Values& a) { return Value(to(arg(a, 0), params(a))); })},
+            {"from", Function::fromValue([params](const Values& a) { return Value(from(arg(a, 0), params(a))); })},
+            {"cancel", onTween(&cancel)},
+            {"pause", onTween(&pause)},
+            {"resume", onTween(&resume)},
+            {"cancelAll", onAll(&cancelAll)},
+            {"pauseAll", onAll(&pauseAll)},
+            {"resumeAll", onAll(&resumeAll)},
+            {"addImprovedTransitionControlsToTable", controls},
+            {"addTransitionControlsToTable", controls},
+            {"addControlsToTable", controls},
+        }));
+    });
 }
 
 }  // namespace qk

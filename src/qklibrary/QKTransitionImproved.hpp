@@ -140,6 +140,13 @@ public:
     }
     // The tween slots of an object, or null.
     static std::shared_ptr<ImprovedTransitionSlots> slots(const Value& object);
+
+    static constexpr const char* kModuleName = "QKTransitionImproved";
+    // Registers the module under libPath .. "QKTransitionImproved" unless the name has a definition:
+    // `to` and `from` (object, params) answering the tween, `cancel`, `pause`, `resume` (tween; anything
+    // else does nothing), `cancelAll`, `pauseAll`, `resumeAll` and the three names of
+    // `addImprovedTransitionControlsToTable` (object). Params that are not a table read as none.
+    static void defineModule(const std::string& libPath);
 };
 
 class QKTransitionImproved::Tween : public Object {

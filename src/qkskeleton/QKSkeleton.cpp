@@ -676,4 +676,22 @@ std::optional<bool> QKSkeleton::customEvent(const bonekit::Event& event) {
     return std::nullopt;
 }
 
+void QKSkeleton::defineModule() {
+    QKRequire::defineUnlessDefined(kModuleName, [](const std::string&) {
+        return Value(Table::make({
+            {"new", Function::fromValue([](const Values& a) {
+                 if (!arg(a, 0).isTable()) throw badArgumentType(1, "new", "table", arg(a, 0));
+                 return Value(new_(arg(a, 0).asTable()));
+             })},
+            {"preloadJson", Function::fromVoid([](const Values& a) {
+                 if (!arg(a, 0).isString()) throw badArgumentType(1, "preloadJson", "string", arg(a, 0));
+                 preloadJson(arg(a, 0).asString(), arg(a, 1));
+             })},
+            {"namesFromDataPath", Function::fromValue([](const Values& a) {
+                 return arg(a, 0).isString() ? namesFromDataPath(arg(a, 0).asString()) : Value();
+             })},
+        }));
+    });
+}
+
 }  // namespace qk

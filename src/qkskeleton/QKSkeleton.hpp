@@ -77,6 +77,14 @@ public:
     // {imageName, sheetName} for "sheet/image" ("cards/x" gives sheet "Cards-sheet").
     static Value namesFromDataPath(std::string_view name);
 
+    // The module's own name: the skeleton runtime is not under the library's path. The library's
+    // "QKSkeleton" under libPath forwards to it.
+    static constexpr const char* kModuleName = "qkskeleton.QKSkeleton";
+    // Registers the module {new (options), preloadJson (path, directory), namesFromDataPath (name)}
+    // unless the name has a definition. `new` and `preloadJson` raise "bad argument #1 to '<name>'
+    // (table expected, got ...)" / "(string expected, ...)" for a first argument of another type.
+    static void defineModule();
+
     QKSkeleton(std::shared_ptr<const bonekit::SkeletonData> data);
     ~QKSkeleton() override;
     std::string typeName() const override { return "QKSkeleton"; }

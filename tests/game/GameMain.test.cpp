@@ -52,7 +52,9 @@ TEST_F(GameMainTest, LoadingBindsTheSharedServicesTheSoundsAndThePaths) {
         {"textStyle", "Screens.TextStyle"},
     };
     for (const auto& c : cases) EXPECT_EQ(QKGlobals::get(c.global), QKRequire::globalRequire(c.module)) << c.global;
-    for (const char* present : {"QKSettings", "QKAnalytics", "QKStyle", "QKAudio", "QKAudioConfig"})
+    for (const char* present :
+         {"QKSettings", "QKAnalytics", "QKStyle", "QKAudio", "QKAudioConfig", "QKCache", "QKRating", "QKStateMachine",
+          "QKBackKeyListeners", "QKNotification", "QKTransitionImproved"})
         EXPECT_FALSE(QKGlobals::get(present).isNil()) << present;
     EXPECT_TRUE(QKGlobals::get("QKAudioConfig")["sounds"].isTable());
     EXPECT_EQ(QKGlobals::get("gameScreenQuillFile"), Value(Constants::kGameScreenQuillFile));

@@ -229,9 +229,9 @@ TEST_F(WholeApp, AStuckPositionShowsTheNoMoreMovesPopupUntilUndoneOrGivenUp) {
     const auto texts = AppDriver::textsIn(*app.popup());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Undo"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Give Up"), texts.end());
-    const double pausedAt = app.game().time;
+    const double pausedAt = app.game().time();
     app.step(1000);
-    EXPECT_EQ(app.game().time, pausedAt) << "the clock runs under the popup";
+    EXPECT_EQ(app.game().time(), pausedAt) << "the clock runs under the popup";
 
     // A drag under the popup moves nothing: the card does not follow the finger.
     const auto top = app.stack("t1").getTopCard();
@@ -257,7 +257,7 @@ TEST_F(WholeApp, AStuckPositionShowsTheNoMoreMovesPopupUntilUndoneOrGivenUp) {
     ASSERT_TRUE(app.settle());
     EXPECT_EQ(app.position(), beforeLast);
     app.step(1000);
-    EXPECT_GT(app.game().time, pausedAt + 0.9) << "the clock did not resume";
+    EXPECT_GT(app.game().time(), pausedAt + 0.9) << "the clock did not resume";
     // The closed popup no longer hears the back key: the table's exit alert comes instead.
     app.pressBack();
     ASSERT_TRUE(app.openAlert());
@@ -331,7 +331,7 @@ TEST_F(WholeApp, NewAsksBeforeRestartingAndTheBackKeyOnTheTableAsksToLeave) {
     }
     app.waitForDeal();
     EXPECT_NE(app.position(), model);
-    EXPECT_EQ(app.game().moves.size(), 0u);
+    EXPECT_EQ(app.game().moves().size(), 0u);
 
     // The back key on the table: the exit alert; answered "stay", the app goes on.
     app.pressBack();
@@ -354,22 +354,22 @@ TEST_F(WholeApp, SuspendingTheAppPausesTheClockAndResumingRestartsIt) {
     app.waitForDeal();
     // The clock waits for the first touch ...
     app.step(1000);
-    EXPECT_EQ(app.game().time, 0);
+    EXPECT_EQ(app.game().time(), 0);
     // ... or for the app to come back.
     app.suspend();
     app.step(1000);
-    EXPECT_EQ(app.game().time, 0);
+    EXPECT_EQ(app.game().time(), 0);
     app.resume();
     app.step(1000);
-    const double running = app.game().time;
+    const double running = app.game().time();
     EXPECT_NEAR(running, 1.0, 0.05);
 
     app.suspend();
     app.step(5000);
-    EXPECT_EQ(app.game().time, running);
+    EXPECT_EQ(app.game().time(), running);
     app.resume();
     app.step(2000);
-    EXPECT_NEAR(app.game().time, running + 2.0, 0.05);
+    EXPECT_NEAR(app.game().time(), running + 2.0, 0.05);
 }
 
 TEST_F(WholeApp, WhatTheHudDeferredIsOnDiskOnceTheAppHasEnded) {

@@ -7,6 +7,7 @@
 #include "platform/display/Stage.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTimer.hpp"
 
@@ -24,7 +25,7 @@ protected:
 
     ContentStackTest() {
         testing_support::setExactScreen();
-        QKContentStackModule::define();
+        QKModules::defineModules("qklibrary.");
     }
 
     Value module() {

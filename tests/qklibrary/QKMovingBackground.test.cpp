@@ -6,6 +6,7 @@
 #include "ScreenMetricsSupport.hpp"
 #include "platform/display/Shapes.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk {
 namespace {
@@ -107,6 +108,30 @@ TEST_F(MovingBackgroundTest, OnlyASignChangeOfTheVelocityReversesTheDirection) {
     s->moveBackground(-5);
     EXPECT_EQ(s->direction(), 1);
     EXPECT_EQ(s->velocity(), -5);
+}
+
+TEST_F(MovingBackgroundTest, LoadedByNameTheModuleIsAlsoTheGlobalAndMakesStrips) {
+    QKMovingBackground::defineModule("qklibrary.");
+    QKRequire::load();
+    EXPECT_TRUE(QKGlobals::get("QKMovingBackground").isNil()) << "published when it loads, not before";
+    const Value module = QKRequire::globalRequire("qklibrary.QKMovingBackground");
+    ASSERT_TRUE(module.isTable());
+    EXPECT_EQ(QKGlobals::get("QKMovingBackground"), module);
+
+    const Value made = arg(module["new"].asFunction().call(Table::make({{"images", Table::list({rectangle(320, 480)})},
+                                                                        {"sense", Table::make({{"x", 0}, {"y", 2}})},
+                                                                        {"velocity", 1}})),
+                           0);
+    const auto s = made.as<QKMovingBackground>();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->direction(), 1);
+    EXPECT_TRUE(s->liveImage(2));
+    try {
+        module["new"].asFunction().call();
+        ADD_FAILURE() << "made a strip without options";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "bad argument #1 to 'new' (table expected, got nil)");
+    }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace qk {
 namespace {
 
@@ -45,6 +48,28 @@ TEST(NonStandardTableUtil, ATableThatCarriesItsOwnOperationIsWalkedThroughIt) {
     TablePtr copy = QKNonStandardTableUtil::generalTableCopy(table);
     EXPECT_EQ(copy->size(), 2u);
     EXPECT_EQ(copy->get(2), Value(20));
+}
+
+TEST(NonStandardTableUtil, AnOwnLengthAnswerIsReadAsACount) {
+    // The table's own `len` answers whatever it likes; the length it gives stays a count.
+    const struct {
+        const char* label;
+        Value answer;
+        std::size_t length;
+    } cases[] = {
+        {"negative", Value(-1), 0},
+        {"not a number", Value(std::nan("")), 0},
+        {"huge", Value(1e300), static_cast<std::size_t>(std::numeric_limits<int>::max())},
+        {"a fraction", Value(2.5), 2},
+        {"a text", Value("7"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto table = Table::make();
+        const Value answer = c.answer;
+        table->set("len", Value(Function([answer](const Values&) { return values(answer); })));
+        EXPECT_EQ(QKNonStandardTableUtil::generalLen(table), c.length);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.hpp"
+#include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKRequire.hpp"
 
 namespace qk {
@@ -13,7 +14,7 @@ using testing_support::EngineTest;
 class PresentationServicesTest : public EngineTest {};
 
 TEST_F(PresentationServicesTest, EveryModuleIsFoundByItsNameAndTheStyleTableGainsItsConstructors) {
-    QKPresentationServices::defineModules("qklibrary.");
+    QKModules::defineModules("qklibrary.");
     for (const char* name : {"widgetLibrary.widget", "widgetLibrary.widget_button", "QKStateButton", "QKActivityIndicator",
                              "QKAlert", "QKPopUp", "QKAnimatedLabel", "QKRadioButtons"}) {
         EXPECT_TRUE(QKRequire::require(std::string("qklibrary.") + name).isTable()) << name;

@@ -7,6 +7,7 @@
 #include "platform/Log.hpp"
 #include "platform/display/TextObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKRequire.hpp"
 
 namespace qk {
@@ -143,7 +144,7 @@ TEST_F(StyleTest, TheDefaultSheetComesFromConfigurationOrTheGlobalAndStays) {
 // --- The module ---
 
 TEST_F(StyleTest, TheRegisteredModuleHasTheConstructorsAndAReadOnlyDefaultSheet) {
-    QKStyle::defineModule("qklibrary.");
+    QKModules::defineModules("qklibrary.");
     const Value module = QKRequire::globalRequire("qklibrary.QKStyle");
     ASSERT_TRUE(module.isTable());
     for (const char* name : {"newText", "newMultilineText", "newAlignedText", "newUpdatableText", "newLineSpacedText",

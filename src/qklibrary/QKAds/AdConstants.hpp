@@ -4,6 +4,8 @@
 // keys of a native ad's information, the default try-next times, the mediation's hub signals and the
 // default backfill priority. The sound module pauses its channels between the two video signals.
 
+#include <string>
+
 namespace qk::AdConstants {
 
 namespace networkTypes {
@@ -39,5 +41,11 @@ inline constexpr double kDefaultBackfillPriority = 1000;
 // Loading the module: sets the globals kQKAdsWillStartVideo, kQKAdsDidStopVideo,
 // kQKAdsIncentivizedInterstitialLoaded and kQKAdsIncentivizedInterstitialUnavailable to their names.
 void load();
+
+inline constexpr const char* kModuleName = "QKAds.AdConstants";
+// Registers the module under libPath .. "QKAds.AdConstants" unless the name has a definition: the
+// constant table {networkTypes, nativeAdInfo, tryNext, kQKAds..., kDefaultBackfillPriority}, made
+// when it loads, which also runs `load`.
+void defineModule(const std::string& libPath);
 
 }  // namespace qk::AdConstants

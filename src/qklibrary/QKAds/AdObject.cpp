@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk {
 
@@ -29,6 +31,16 @@ std::string describe(const TablePtr& adObject) {
     const auto network = networkOf(adObject);
     return fmt::format("{{ adObject: {}; {} }}", static_cast<const void*>(adObject.get()),
                        network ? network->describe() : "network nil");
+}
+
+void defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        return Value(Table::make({{"convertTable", Function::fromValue([](const Values& a) {
+                                       if (!arg(a, 0).isTable())
+                                           throw badArgumentType(1, "convertTable", "table", arg(a, 0));
+                                       return Value(convertTable(arg(a, 0).asTable(), arg(a, 1).as<AdNetwork>()));
+                                   })}}));
+    });
 }
 
 }  // namespace AdObject

@@ -39,5 +39,11 @@ std::string describe(const TablePtr& adObject);
 // The network an ad object names, or null.
 AdNetworkPtr networkOf(const TablePtr& adObject);
 
+inline constexpr const char* kModuleName = "QKAds.AdObject";
+// Registers the module {convertTable (table, network)} under libPath .. "QKAds.AdObject" unless the
+// name has a definition; `convertTable` raises "bad argument #1 to 'convertTable' (table expected,
+// got ...)" for anything but a table as its first argument.
+void defineModule(const std::string& libPath);
+
 }  // namespace AdObject
 }  // namespace qk

@@ -158,4 +158,12 @@ void AdObjectLoader::answer(const std::shared_ptr<Attempt>& attempt, bool ok, co
     }
 }
 
+void AdObjectLoader::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
+                                       return Value(new_(Options::fromValue(arg(a, 0))));
+                                   })}}));
+    });
+}
+
 }  // namespace qk

@@ -48,6 +48,11 @@ public:
     static std::shared_ptr<AdObjectLoader> new_(Options options);
     std::string typeName() const override { return "AdObjectLoader"; }
 
+    static constexpr const char* kModuleName = "QKAds.AdObjectLoader";
+    // Registers the module {new (options)} under libPath .. "QKAds.AdObjectLoader" unless the name
+    // has a definition; the options are read as `Options::fromValue` reads them.
+    static void defineModule(const std::string& libPath);
+
     const Options& options() const { return options_; }
     // The owner's preparation: starts the network's preparation with the answer as its `onPrepared`.
     void setPrepareAdObject(Prepare prepare) { prepare_ = std::move(prepare); }

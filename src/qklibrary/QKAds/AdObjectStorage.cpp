@@ -1,6 +1,7 @@
 #include "qklibrary/QKAds/AdObjectStorage.hpp"
 
 #include "platform/Error.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk {
 
@@ -49,6 +50,12 @@ std::set<AdNetworkPtr> AdObjectStorage::getNetworksSetWithStorageFromArray(const
         if (!isNetworkEmpty(network)) holding.insert(network);
     }
     return holding;
+}
+
+void AdObjectStorage::defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        return Value(Table::make({{"new", Function::fromValue([](const Values&) { return Value(new_()); })}}));
+    });
 }
 
 }  // namespace qk

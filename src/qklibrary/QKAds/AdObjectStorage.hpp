@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "qklibrary/QKAds/AdObject.hpp"
@@ -19,6 +20,11 @@ public:
 
     static std::shared_ptr<AdObjectStorage> new_() { return std::shared_ptr<AdObjectStorage>(new AdObjectStorage()); }
     std::string typeName() const override { return "AdObjectStorage"; }
+
+    static constexpr const char* kModuleName = "QKAds.AdObjectStorage";
+    // Registers the module {new ()} under libPath .. "QKAds.AdObjectStorage" unless the name has a
+    // definition.
+    static void defineModule(const std::string& libPath);
 
     // `callbacks.add` and `callbacks.remove`: the owner appends its observers here.
     std::vector<Observer>& addCallbacks() { return addCallbacks_; }

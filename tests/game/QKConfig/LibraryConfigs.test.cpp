@@ -7,6 +7,7 @@
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKHighScoresManager.hpp"
 #include "qklibrary/QKI18n.hpp"
+#include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKRating.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
@@ -61,7 +62,7 @@ TEST_F(LibraryConfigsTest, TheDataVersionServiceReachesVersionOne) {
 }
 
 TEST_F(LibraryConfigsTest, TheRatingSchedulerAcceptsItsConfiguration) {
-    QKContentStackModule::define();
+    QKModules::defineModules("qklibrary.");
     try {
         QKRating::load();
     } catch (const std::exception& e) {

@@ -52,9 +52,9 @@ void walk(const DisplayObject& object, const std::function<void(const DisplayObj
 
 std::vector<std::shared_ptr<CardModel>> allCards(Game& game) {
     std::vector<std::shared_ptr<CardModel>> out;
-    if (game.deck)
-        for (const CardPtr& c : game.deck->cards()) out.push_back(c);
-    for (const auto& [name, stack] : game.stacks)
+    if (game.deck())
+        for (const CardPtr& c : game.deck()->cards()) out.push_back(c);
+    for (const auto& [name, stack] : game.stacks())
         for (const CardPtr& c : stack->cards()) out.push_back(c);
     return out;
 }
@@ -78,7 +78,7 @@ void AppDriver::launch(std::optional<double> seed) {
         showedLoadingContent_ = showedLoadingContent_ || !QKMain::contentLoading().isNil();
         loop().step();
         auto current = std::dynamic_pointer_cast<ScreenGame>(engine_->scenes().currentScene());
-        if (current && current->game() && current->game()->deck && current->game()->tableaus.size() == 8) return;
+        if (current && current->game() && current->game()->deck() && current->game()->tableaus().size() == 8) return;
     }
     throw std::runtime_error("the game scene did not come");
 }
@@ -127,8 +127,8 @@ bool AppDriver::settle(double limitMs) {
 
 void AppDriver::waitForDeal() {
     const double until = loop().now() + 10000;
-    while (loop().now() < until && (game().isLocked || !game().deck || !game().deck->cards().empty() ||
-                                    game().cardDealCounter < 52))
+    while (loop().now() < until &&
+           (game().isLocked() || !game().deck() || !game().deck()->cards().empty() || game().cardDealCounter() < 52))
         loop().step();
     // The last card lands 50 ms after the table unlocks.
     step(100);
@@ -136,7 +136,7 @@ void AppDriver::waitForDeal() {
 
 std::vector<SolverCard> AppDriver::deckOrder() {
     std::vector<SolverCard> out;
-    for (const CardPtr& c : game().deck->cards()) out.push_back(SolverCard::fromName(c->name()));
+    for (const CardPtr& c : game().deck()->cards()) out.push_back(SolverCard::fromName(c->name()));
     return out;
 }
 
@@ -148,12 +148,12 @@ SolverPosition AppDriver::position() {
         return out;
     };
     Game& g = game();
-    for (int i = 0; i < 8; ++i) p.columns[i] = names(*g.tableaus.at(i));
+    for (int i = 0; i < 8; ++i) p.columns[i] = names(*g.tableaus().at(i));
     for (int i = 0; i < 4; ++i) {
-        const auto cell = names(*g.cardCells.at(i));
+        const auto cell = names(*g.cardCells().at(i));
         if (cell.size() > 1) throw std::runtime_error("a free cell holds more than one card");
         if (!cell.empty()) p.cells[i] = cell.front();
-        p.foundations[i] = names(*g.foundations.at(i));
+        p.foundations[i] = names(*g.foundations().at(i));
     }
     return p;
 }
@@ -232,9 +232,9 @@ std::string AppDriver::play(const SolverMove& move, bool tapWhenSame) {
     // too. Of the two places just beside the target, take one where the target comes first.
     Game& g = game();
     std::vector<Stack*> order;
-    for (const auto& f : g.foundations) order.push_back(f.get());
-    for (const auto& t : g.tableaus) order.push_back(t.get());
-    for (const auto& c : g.cardCells) order.push_back(c.get());
+    for (const auto& f : g.foundations()) order.push_back(f.get());
+    for (const auto& t : g.tableaus()) order.push_back(t.get());
+    for (const auto& c : g.cardCells()) order.push_back(c.get());
     const Point target = stack(move.to).getCardPosition();
     for (const double shift : {kDropShift, -kDropShift}) {
         const Point drop{target.x + shift, target.y};

@@ -8,6 +8,7 @@
 #include "platform/display/Stage.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKContentStack.hpp"
+#include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStoreRedirector.hpp"
 #include "qklibrary/QKTimer.hpp"
@@ -45,7 +46,7 @@ protected:
         testing_support::setExactScreen();
         QKGlobals::setQKStore(Table::make({{"apple", true}}));
         QKGlobals::setConfigQK(Table::make({{"debug", true}, {"appstoreID", "123456"}}));
-        QKContentStackModule::define();
+        QKModules::defineModules("qklibrary.");
         QKStoreRedirector::setNativeStorePages({[](const std::string&) { return true; },
                                                 [this](const std::string&, const Value&) {
                                                     ++storePages;

@@ -7,6 +7,7 @@
 #include "platform/Coroutine.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTimer.hpp"
 #include "qklibrary/QKUtil.hpp"
@@ -114,7 +115,7 @@ TEST_F(ContentLoadingTest, TheExtraContentWaitsForTheCallerAndYieldsOnceBeforeTh
 }
 
 TEST_F(ContentLoadingTest, ItsStyleSheetIsAModuleLoadedWithTheContentAndNamesTheLoadingFrames) {
-    QKContentStackModule::define();
+    QKModules::defineModules("qklibrary.");
     const std::string folder = "qklibrary.QKContents.QKContentLoading.";
     const Value sheet = QKRequire::require(folder + "QKContentLoadingStylesheet");
     ASSERT_TRUE(sheet.isTable());

@@ -6,6 +6,7 @@
 
 #include "game/Screens/ScreenGame/GameConstants.hpp"
 #include "platform/Engine.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Random.hpp"
 #include "qklibrary/QKGameObject.hpp"
@@ -90,11 +91,11 @@ void Card::onStart() {
     if (!listening_) {
         // A card that has gone is no longer touched: its listener answers false.
         touches_ = skeleton_->group->listen(
-            "touch", Function([touch = weakCall(weak_from_this(), &Card::touch, false)](const Values& args) {
+            "touch", Function([touch = weakCall(weakSelf(), &Card::touch, false)](const Values& args) {
                 return Values{Value(touch(arg(args, 0)))};
             }));
         backChanges_ = QKNotification::shared()->subscribe(
-            kCardBackChanged, Function::fromVoid([backChanged = weakCall(weak_from_this(), &Card::backChanged)](
+            kCardBackChanged, Function::fromVoid([backChanged = weakCall(weakSelf(), &Card::backChanged)](
                                                      const Values& args) { backChanged(arg(args, 1)); }));
         listening_ = true;
     }
@@ -126,7 +127,7 @@ void Card::backChanged(const Value& payload) {
         index.asNumber() > 99) {
         return;
     }
-    showBack(static_cast<int>(index.asNumber()));
+    showBack(clampToInt(index.asNumber()));
 }
 
 void Card::showBack(int number) {
@@ -138,7 +139,7 @@ void Card::showBack(int number) {
 
 bool Card::touch(const Value& event) {
     // A listener of the signals below may drop the card's last owner.
-    const std::shared_ptr<Card> keep = shared_from_this();
+    const std::shared_ptr<Card> keep = self();
     const std::string phase = event["phase"].stringOr("");
     if (phase == "began") return wasTouched(event);
     if (phase == "moved") {
@@ -186,7 +187,7 @@ bool Card::wasReleased() {
     if (!faceUp) return false;
     releaseFocus();
     clearMovementOffsets();
-    notifyGame(Table::make({{"phase", "cardWasReleased"}, {"card", Value(skeleton_->group)}}));
+    notifyGame(Table::make({{"phase", "cardWasReleased"}, {"card", Value(self())}}));
     return true;
 }
 
@@ -204,7 +205,7 @@ void Card::releaseFocus() {
 }
 
 void Card::clearMovementOffsets() {
-    for (std::shared_ptr<Card> card = shared_from_this(); card; card = asCard(card->child.lock())) {
+    for (std::shared_ptr<Card> card = self(); card; card = asCard(card->child.lock())) {
         card->movementOffset.reset();
     }
 }
@@ -225,7 +226,7 @@ void Card::setInitialCardPosition(std::optional<Point> touch) {
 }
 
 void Card::setMovementOffset(double x, double y) {
-    for (std::shared_ptr<Card> card = shared_from_this(); card; card = asCard(card->child.lock())) {
+    for (std::shared_ptr<Card> card = self(); card; card = asCard(card->child.lock())) {
         if (card->initialCardPosition) {
             card->movementOffset = Point{card->initialCardPosition->x - x, card->initialCardPosition->y - y};
         }
@@ -233,7 +234,7 @@ void Card::setMovementOffset(double x, double y) {
 }
 
 void Card::moveTo(double x, double y) {
-    for (std::shared_ptr<Card> card = shared_from_this(); card; card = asCard(card->child.lock())) {
+    for (std::shared_ptr<Card> card = self(); card; card = asCard(card->child.lock())) {
         if (card->movementOffset) card->group()->setPosition(x + card->movementOffset->x, y + card->movementOffset->y);
     }
 }
@@ -251,13 +252,13 @@ void Card::snapToPosition(Point pos, std::vector<std::function<void()>> callback
         target = mine ? mine->contentToLocal(content) : content;
     }
     // The callbacks run even when the card has gone; only the card's own mark needs the card.
-    const Function arrived = Function::fromVoid([setTransition = weakCall(weak_from_this(), &Card::setTransition),
-                                                 callbacks = std::move(callbacks)](const Values&) {
-        for (const auto& callback : callbacks) {
-            if (callback) callback();
-        }
-        setTransition(Value());
-    });
+    const Function arrived = Function::fromVoid(
+        [setTransition = weakCall(weakSelf(), &Card::setTransition), callbacks = std::move(callbacks)](const Values&) {
+            for (const auto& callback : callbacks) {
+                if (callback) callback();
+            }
+            setTransition(Value());
+        });
     const auto tween = QKTransitionImproved::to(Value(g), Table::make({{"x", target.x},
                                                                        {"y", target.y},
                                                                        {"time", time},

@@ -7,8 +7,8 @@
 // card goes; the stacks keep its `stack`, `child` and `cantBeTouched`.
 //
 // Signals sent on the shared hub: "kGameNotification" {phase = "cardWasTouched"} at the start of
-// every touch on the card, and {phase = "cardWasReleased", card = the card's display group} at the
-// end of a touch the card took at its start. Signal received while started: "kCardBackChanged"
+// every touch on the card, and {phase = "cardWasReleased", card = the card itself} at the end of a
+// touch the card took at its start. Signal received while started: "kCardBackChanged"
 // {phase = "kCardBackChanged", index}.
 //
 // A touch the card takes gives its group the stage's focus for every touch, until the touch ends
@@ -36,7 +36,7 @@
 
 namespace qk::game {
 
-class Card : public CardModel, public std::enable_shared_from_this<Card> {
+class Card : public CardModel {
 public:
     static inline const std::string kSkeletonJson = "assets/ScreenGame/card.json";
     static inline const std::string kImageSheetFolder = "assets/ScreenGame/";
@@ -86,6 +86,8 @@ public:
 
 private:
     Card(int skin, const std::string& suit, int value);
+    std::shared_ptr<Card> self() { return std::static_pointer_cast<Card>(shared_from_this()); }
+    std::weak_ptr<Card> weakSelf() { return self(); }
     bool touch(const Value& event);
     void onStart();
     void onStop();

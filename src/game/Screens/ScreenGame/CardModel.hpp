@@ -3,6 +3,9 @@
 // What the stacks and the game need of a playing card. The card object on the table (Card)
 // implements it; the stacks read and write the model fields and never touch the card's display
 // object, the game moves the display group and asks the card to fly, turn and animate.
+//
+// A card is an engine object, so a `Value` carries it: the card puts itself into the game signals it
+// sends, and the game reads it back with `as<CardModel>()`. Cards are always held by shared_ptr.
 
 #include <functional>
 #include <memory>
@@ -26,12 +29,14 @@ struct CardPlace {
     std::weak_ptr<Group> parent;
 };
 
-class CardModel {
+class CardModel : public Object {
 public:
     CardModel(std::string suit, int value);
-    virtual ~CardModel() = default;
+    ~CardModel() override = default;
     CardModel(const CardModel&) = delete;
     CardModel& operator=(const CardModel&) = delete;
+
+    std::string typeName() const override { return "Card"; }
 
     // The card's game-object start: it shows its back and listens to touches.
     virtual void start() = 0;

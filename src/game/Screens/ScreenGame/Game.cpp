@@ -62,10 +62,10 @@ std::shared_ptr<Game> Game::create(const TablePtr& config, Deck::CardFactory mak
     game->group_ = std::make_shared<Group>();
     game->config_ = config ? config : Table::make();
     game->makeCard_ = makeCard ? std::move(makeCard) : tableCardFactory();
-    game->bgIndex = storedPicture("kSelectedTableIndex", kTables);
-    game->cardIndex = storedPicture("kSelectedCardBackIndex", kCardBacks);
-    writeSetting("kCurrentTable", game->bgIndex);
-    writeSetting("kCurrentCardBack", game->cardIndex);
+    game->bgIndex_ = storedPicture("kSelectedTableIndex", kTables);
+    game->cardIndex_ = storedPicture("kSelectedCardBackIndex", kCardBacks);
+    writeSetting("kCurrentTable", game->bgIndex_);
+    writeSetting("kCurrentCardBack", game->cardIndex_);
 
     // The group owns its game object and so these hooks; they reach the game weakly, since the game
     // owns the group.
@@ -79,11 +79,11 @@ std::shared_ptr<Game> Game::create(const TablePtr& config, Deck::CardFactory mak
     QKGameObject::addFeaturesTo(Value(game->group_), Value(callbacks));
 
     const Value chronometerOptions = game->config_->get("gameChronometer");
-    game->chronometer =
+    game->chronometer_ =
         QKChronometer::new_(chronometerOptions.isTable() ? chronometerOptions.asTable() : Table::make());
-    game->stacks.clear();
-    game->numberOfMoves = 0;
-    game->moves.clear();
+    game->stacks_.clear();
+    game->numberOfMoves_ = 0;
+    game->moves_.clear();
 
     // Every new game asks for an interstitial; without the plug-in (tests, a bare engine) it is skipped.
     GameMain::callAdPlugin("show", {Value("interstitial")});
@@ -112,34 +112,34 @@ void Game::onStart() {
     constants_ = GameConstants::load();
     initBg();
 
-    deck = std::make_shared<Deck>(cardIndex, makeCard_);
-    deck->shuffle();
+    deck_ = std::make_shared<Deck>(cardIndex_, makeCard_);
+    deck_->shuffle();
     int i = 0;
-    for (const CardPtr& card : deck->cards()) {
+    for (const CardPtr& card : deck_->cards()) {
         ++i;
         const GroupPtr g = card->group();
         group_->insert(g);
         g->setPosition(constants_.kDeckPosition.x, constants_.kDeckPosition.y - 0.5 * i);
     }
 
-    tableaus.clear();
-    foundations.clear();
-    cardCells.clear();
-    stacks.clear();
+    tableaus_.clear();
+    foundations_.clear();
+    cardCells_.clear();
+    stacks_.clear();
     for (int index = 1; index <= GameConstants::kNumberOfTableaus; ++index) {
         auto column = std::make_unique<Tableau>(index, constants_);
         column->locked = true;
-        tableaus.push_back(std::move(column));
+        tableaus_.push_back(std::move(column));
     }
-    for (int index = 1; index <= 4; ++index) foundations.push_back(std::make_unique<Foundation>(index, constants_));
-    for (int index = 1; index <= 4; ++index) cardCells.push_back(std::make_unique<CardCell>(index, constants_));
+    for (int index = 1; index <= 4; ++index) foundations_.push_back(std::make_unique<Foundation>(index, constants_));
+    for (int index = 1; index <= 4; ++index) cardCells_.push_back(std::make_unique<CardCell>(index, constants_));
     auto place = [this](Stack& s) {
         group_->insert(s.group());
-        stacks[s.name()] = &s;
+        stacks_[s.name()] = &s;
     };
-    for (auto& s : tableaus) place(*s);
-    for (auto& s : foundations) place(*s);
-    for (auto& s : cardCells) place(*s);
+    for (auto& s : tableaus_) place(*s);
+    for (auto& s : foundations_) place(*s);
+    for (auto& s : cardCells_) place(*s);
 
     for (int pass = 1; pass <= kDealPasses; ++pass) {
         startGameTimer(kDealPassInterval * pass, [pass](Game& game) { game.dealPass(pass); });
@@ -160,22 +160,22 @@ void Game::onStart() {
         Function::fromVoid([call = weakCall(weak, &Game::onGameNotification)](const Values& a) { call(arg(a, 1)); }));
 
     // The clock waits for the first touch of a card.
-    chronometer->start();
-    chronometer->pause();
+    chronometer_->start();
+    chronometer_->pause();
 }
 
 void Game::onStop() {
     timers().stopAllTimers();
     QKNotification::shared()->notify(Value(GameConstants::kGameObjectNotifications.stop));
     systemEvents_.reset();
-    chronometer->stop();
+    chronometer_->stop();
     chronometerEvents_.reset();
     notifications_.reset();
 }
 
 // The game-object features pause and resume the game's timers themselves.
-void Game::onPause() { chronometer->pause(); }
-void Game::onResume() { chronometer->resume(); }
+void Game::onPause() { chronometer_->pause(); }
+void Game::onResume() { chronometer_->resume(); }
 
 void Game::onSystemEvent(const Value& event) {
     const std::string type = event["type"].stringOr("");
@@ -184,7 +184,7 @@ void Game::onSystemEvent(const Value& event) {
 }
 
 void Game::onChronometerEvent(const Value& event) {
-    if (event["target"].as<QKChronometer>() == chronometer) time = event["time"].numberOr(time);
+    if (event["target"].as<QKChronometer>() == chronometer_) time_ = event["time"].numberOr(time_);
 }
 
 TimerControls& Game::timers() const { return *QKTimer::addTimerControlsToTable(Value(group_)); }
@@ -197,34 +197,34 @@ void Game::startGameTimer(double delay, std::function<void(Game&)> action) {
 }
 
 void Game::initBg() {
-    if (bg) {
-        bg->removeSelf();
-        bg.reset();
+    if (bg_) {
+        bg_->removeSelf();
+        bg_.reset();
     }
     char name[64];
-    std::snprintf(name, sizeof name, "assets/Backgrounds/table%02d.png", bgIndex);
+    std::snprintf(name, sizeof name, "assets/Backgrounds/table%02d.png", bgIndex_);
     // The table pictures are 384 x 576 units. Scaled uniformly to cover the visible screen and
     // centred on it, they fill a window of any shape; the stacks and the HUD spread over the visible
     // width, so a picture of a fixed width would leave them on black beside it.
     constexpr double kTablePictureWidth = 384, kTablePictureHeight = 576;
-    bg = QKUtil::bgImageFromImageName(name, kTablePictureWidth, kTablePictureHeight);
-    if (!bg) return;
-    group_->insert(1, bg);
+    bg_ = QKUtil::bgImageFromImageName(name, kTablePictureWidth, kTablePictureHeight);
+    if (!bg_) return;
+    group_->insert(1, bg_);
 }
 
 // --- The deal ---
 
 void Game::dealPass(int pass) {
-    if (!deck) return;
+    if (!deck_) return;
     if (pass == 1) {
-        cardDealCounter = 0;
-        isLocked = true;
+        cardDealCounter_ = 0;
+        isLocked_ = true;
     }
     const int columns = pass == kDealPasses ? 4 : GameConstants::kNumberOfTableaus;
     for (int i = 1; i <= columns; ++i) {
-        if (cardDealCounter >= static_cast<int>(deck->cards().size())) break;
-        const CardPtr card = deck->cards()[static_cast<std::size_t>(cardDealCounter)];
-        Tableau& column = *tableaus[static_cast<std::size_t>(i - 1)];
+        if (cardDealCounter_ >= static_cast<int>(deck_->cards().size())) break;
+        const CardPtr card = deck_->cards()[static_cast<std::size_t>(cardDealCounter_)];
+        Tableau& column = *tableaus_[static_cast<std::size_t>(i - 1)];
         const Point target = column.getCardPosition();
         column.pushCard(card);
         card->toFront();
@@ -245,12 +245,12 @@ void Game::dealPass(int pass) {
                                                            {"delay", (i - 1) * kDealColumnDelay},
                                                            {"onStart", onStart},
                                                        }));
-        ++cardDealCounter;
+        ++cardDealCounter_;
     }
     if (pass != kDealPasses) return;
-    startGameTimer(kUnlockAfterLastPass, [](Game& game) { game.isLocked = false; });
-    deck->cards().clear();
-    for (auto& column : tableaus) {
+    startGameTimer(kUnlockAfterLastPass, [](Game& game) { game.isLocked_ = false; });
+    deck_->cards().clear();
+    for (auto& column : tableaus_) {
         if (const CardPtr top = column->getTopCard()) top->cantBeTouched = false;
         column->enableSequences();
     }
@@ -258,62 +258,45 @@ void Game::dealPass(int pass) {
 
 // --- Game signals ---
 
-CardPtr Game::findCard(const Value& card) const {
-    // A card that is itself a value of the engine names itself.
-    if (card.isObject()) {
-        if (auto model = std::dynamic_pointer_cast<CardModel>(card.asObject())) return model;
-    }
-    const auto matches = [&card](const CardPtr& c) {
-        if (card.isString()) return c->name() == card.asString();
-        const auto g = card.as<Group>();
-        return g && g == c->group();
-    };
-    for (const auto& [name, s] : stacks) {
-        for (const CardPtr& c : s->cards()) {
-            if (matches(c)) return c;
-        }
-    }
-    if (deck) {
-        for (const CardPtr& c : deck->cards()) {
-            if (matches(c)) return c;
-        }
-    }
-    return nullptr;
-}
-
+// The dynamic face: the payload's phase picks the typed handler.
 void Game::onGameNotification(const Value& payload) {
     const std::string phase = payload["phase"].stringOr("");
-    if (phase == "cardWasTouched") {
-        chronometer->resume();
-    } else if (phase == "cardWasReleased") {
-        const CardPtr card = findCard(payload["card"]);
-        if (!card) return;
-        if (card->crossedThreshold) {
-            checkForLegalMove(card);
-        } else if (SaveGameConfigsManager::read(SaveGameConfigsManager::kSmartMovesEnabledKey) != Value(false)) {
-            if (const auto move = checkForAutoMove(card)) makeMove(*move, card->name());
-        }
-    } else if (phase == "clickedUndoButton") {
-        if (undoLocked) return;
-        undoLocked = true;
-        if (undoMove()) {
-            const double undos = SaveGameConfigsManager::read(SaveGameConfigsManager::kNumberOfUndosKey, 0).numberOr(0);
-            SaveGameConfigsManager::write(SaveGameConfigsManager::kNumberOfUndosKey, undos + 1);
-        } else {
-            undoLocked = false;
-        }
-    } else if (phase == "autoComplete") {
-        startAutoComplete();
-    } else if (phase == "hint") {
-        findHintMove(true);
-    } else if (phase == "changedBackground") {
-        bgIndex = storedPicture("kSelectedTableIndex", kTables);
-        initBg();
-    } else if (phase == "finishGame") {
-        finish(false);
-    } else if (phase == "continueGame") {
-        resumeGame();
+    if (phase == "cardWasTouched") cardWasTouched();
+    else if (phase == "cardWasReleased") cardWasReleased(payload["card"].as<CardModel>());
+    else if (phase == "clickedUndoButton") clickedUndoButton();
+    else if (phase == "autoComplete") startAutoComplete();
+    else if (phase == "hint") findHintMove(true);
+    else if (phase == "changedBackground") changedBackground();
+    else if (phase == "finishGame") finish(false);
+    else if (phase == "continueGame") resumeGame();
+}
+
+// The clock runs from the first touch; once running or stopped, resuming changes nothing.
+void Game::cardWasTouched() { chronometer_->resume(); }
+
+void Game::cardWasReleased(const CardPtr& card) {
+    if (!card || !card->stack || getStackByName(card->stack->name()) != card->stack) return;
+    if (card->crossedThreshold) {
+        checkForLegalMove(card);
+    } else if (SaveGameConfigsManager::read(SaveGameConfigsManager::kSmartMovesEnabledKey) != Value(false)) {
+        if (const auto move = checkForAutoMove(card)) makeMove(*move, card->name());
     }
+}
+
+void Game::clickedUndoButton() {
+    if (undoLocked_) return;
+    undoLocked_ = true;
+    if (undoMove()) {
+        const double undos = SaveGameConfigsManager::read(SaveGameConfigsManager::kNumberOfUndosKey, 0).numberOr(0);
+        SaveGameConfigsManager::write(SaveGameConfigsManager::kNumberOfUndosKey, undos + 1);
+    } else {
+        undoLocked_ = false;
+    }
+}
+
+void Game::changedBackground() {
+    bgIndex_ = storedPicture("kSelectedTableIndex", kTables);
+    initBg();
 }
 
 // --- Drop test and the multi-card limit ---
@@ -322,14 +305,14 @@ void Game::checkForLegalMove(const CardPtr& card) {
     if (!card || !card->stack) return;
     const QKMath::Rect r = card->getRect();
     const Stack* hit = nullptr;
-    for (const auto& f : foundations) {
+    for (const auto& f : foundations_) {
         if (QKMath::rectIntersectsRect(f->getRect(), r) && f->acceptsCard(*card)) {
             hit = f.get();
             break;
         }
     }
     if (!hit) {
-        for (const auto& t : tableaus) {
+        for (const auto& t : tableaus_) {
             if (QKMath::rectIntersectsRect(t->getRect(), r) && t->acceptsCard(*card) && multiCardLimitAllows(*card)) {
                 hit = t.get();
                 break;
@@ -337,7 +320,7 @@ void Game::checkForLegalMove(const CardPtr& card) {
         }
     }
     if (!hit && card->isTopCard()) {
-        for (const auto& c : cardCells) {
+        for (const auto& c : cardCells_) {
             if (QKMath::rectIntersectsRect(c->getRect(), r) && c->acceptsCard(*card)) {
                 hit = c.get();
                 break;
@@ -352,13 +335,14 @@ void Game::checkForLegalMove(const CardPtr& card) {
 }
 
 int Game::calculateNumberOfFreeCells() const {
-    return static_cast<int>(std::count_if(cardCells.begin(), cardCells.end(), [](const auto& c) { return !c->card; }));
+    return static_cast<int>(
+        std::count_if(cardCells_.begin(), cardCells_.end(), [](const auto& c) { return !c->card; }));
 }
 
 bool Game::multiCardLimitAllows(const CardModel& card) const {
     if (card.stack && card.stack->kind() == 'c') return true;
     const int empty = static_cast<int>(
-        std::count_if(tableaus.begin(), tableaus.end(), [](const auto& t) { return t->numberOfCards() == 0; }));
+        std::count_if(tableaus_.begin(), tableaus_.end(), [](const auto& t) { return t->numberOfCards() == 0; }));
     const int freeCells = calculateNumberOfFreeCells();
     int n = 1;
     if (const auto* column = dynamic_cast<const Tableau*>(card.stack)) {
@@ -368,8 +352,8 @@ bool Game::multiCardLimitAllows(const CardModel& card) const {
 }
 
 Stack* Game::getStackByName(const std::string& name) const {
-    const auto it = stacks.find(name);
-    return it == stacks.end() ? nullptr : it->second;
+    const auto it = stacks_.find(name);
+    return it == stacks_.end() ? nullptr : it->second;
 }
 
 // --- Moves ---
@@ -409,7 +393,7 @@ void Game::makeMove(const Move& given, const std::string& cardName) {
         std::vector<std::function<void()>> callbacks{weakCall(weakCard, &CardModel::pickUp)};
         if (isUndo) {
             callbacks.emplace_back([weakGame] {
-                if (const auto game = weakGame.lock()) game->undoLocked = false;
+                if (const auto game = weakGame.lock()) game->undoLocked_ = false;
             });
         }
         card->toFront();
@@ -420,7 +404,7 @@ void Game::makeMove(const Move& given, const std::string& cardName) {
     }
 
     if (!isUndo) move.score = scoreMove(move);
-    moves.push_back(MoveRecord{move, base->name()});
+    moves_.push_back(MoveRecord{move, base->name()});
 
     if (checkForWinCondition()) QKNotification::shared()->notify(Value("kShowAutoCompleteButton"));
     if (isComplete()) {
@@ -431,18 +415,18 @@ void Game::makeMove(const Move& given, const std::string& cardName) {
 }
 
 bool Game::undoMove() {
-    if (moves.empty()) return false;
-    const MoveRecord last = moves.back();
-    moves.pop_back();
+    if (moves_.empty()) return false;
+    const MoveRecord last = moves_.back();
+    moves_.pop_back();
     const Move reverse{last.move.to, last.move.from, "undo", last.move.score};
-    const std::size_t before = moves.size();
+    const std::size_t before = moves_.size();
     makeMove(reverse, last.card);
-    if (moves.size() == before) {
+    if (moves_.size() == before) {
         // The reverse move could not be made: the record stays, nothing was undone.
-        moves.push_back(last);
+        moves_.push_back(last);
         return false;
     }
-    moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(before));
+    moves_.erase(moves_.begin() + static_cast<std::ptrdiff_t>(before));
     Move counted = reverse;
     scoreMove(counted);
     return true;
@@ -451,7 +435,7 @@ bool Game::undoMove() {
 // --- Scoring ---
 
 int Game::scoreMove(Move& move) {
-    ++numberOfMoves;
+    ++numberOfMoves_;
     int points = 0;
     if (move.type == "undo") points = -move.score - 2;
     else points = (!move.to.empty() && move.to.front() == 'f') ? 10 : 0;
@@ -460,17 +444,17 @@ int Game::scoreMove(Move& move) {
 }
 
 void Game::setScore(int s) {
-    score = s;
+    score_ = s;
     QKNotification::shared()->notify(Value("kIngameScoreChanged"),
-                                     {Value(Table::make({{"score", score}, {"moves", numberOfMoves}}))});
+                                     {Value(Table::make({{"score", score_}, {"moves", numberOfMoves_}}))});
 }
 
-void Game::increaseScore(int points) { setScore(std::max(0, score + points)); }
+void Game::increaseScore(int points) { setScore(std::max(0, score_ + points)); }
 
 void Game::resetScore() { setScore(0); }
 
 void Game::resetVariables() {
-    chronometer->reset();
+    chronometer_->reset();
     resetScore();
 }
 

@@ -70,6 +70,12 @@ struct AutoCompleteEntry {
     CardPtr card;
 };
 
+namespace testing {
+struct GameAccess;
+}
+
+// The game's state is its own: the HUD, the cards and the scene reach it through the signals and
+// the operations below, and read it through the accessors at the end.
 class Game : public std::enable_shared_from_this<Game> {
 public:
     // `config`: a game configuration (GameConfiguration::make). `makeCard` makes the deck's cards;
@@ -85,6 +91,25 @@ public:
     void stop();
     void pause();
     void resume();
+
+    // --- Game signals ---
+
+    // A "kGameNotification" payload, heard from start to stop: each phase goes to its handler
+    // ("autoComplete" to startAutoComplete, "hint" to findHintMove(true), "finishGame" to
+    // finish(false), "continueGame" to resumeGame, the others to the handlers of their names); a
+    // phase the game does not know does nothing.
+    void onGameNotification(const Value& payload);
+    // The first touch of any card, even a face-down one, starts the clock.
+    void cardWasTouched();
+    // The end of a touch a card took (the card sends itself): a drag goes to the drop test, a tap to
+    // the smart move unless the saves store holds "kSmartMovesEnabled" false. A card that lies on no
+    // stack of this game (undealt, or another game's: the hub is shared) is not this game's to move.
+    void cardWasReleased(const CardPtr& card);
+    // The Undo button: ignored while an undo's cards are on their way; a move undone counts in the
+    // saves store's "kNumberOfUndos".
+    void clickedUndoButton();
+    // The table picker's choice ("kSelectedTableIndex") is laid as the background.
+    void changedBackground();
 
     // --- Deal, moves, scoring and undo ---
 
@@ -107,8 +132,6 @@ public:
     void initBg();
     // The game's keyed timers (its game-object features'): they pause, resume and stop with it.
     TimerControls& timers() const;
-    // A "kGameNotification" payload.
-    void onGameNotification(const Value& payload);
 
     // --- Hint, smart move and auto-complete ---
 
@@ -138,34 +161,43 @@ public:
 
     // The table (1-9) and card back (1-15) from the settings "kSelectedTableIndex" and
     // "kSelectedCardBackIndex"; a stored value outside those ranges, or not a number, gives 1.
-    int bgIndex = 1;
-    int cardIndex = 1;  // the card back; the victory animation's row counter afterwards
-    DisplayObjectPtr bg;
-    std::shared_ptr<Deck> deck;
-    int cardDealCounter = 0;
-    std::map<std::string, Stack*> stacks;
-    std::vector<std::unique_ptr<Tableau>> tableaus;
-    std::vector<std::unique_ptr<Foundation>> foundations;
-    std::vector<std::unique_ptr<CardCell>> cardCells;
-    std::vector<MoveRecord> moves;
-    int score = 0;
-    int numberOfMoves = 0;
-    double time = 0;
-    QKChronometerPtr chronometer;
-    bool isLocked = false;
-    bool undoLocked = false;
+    int bgIndex() const { return bgIndex_; }
+    // The card back; the victory animation's row counter once it runs.
+    int cardIndex() const { return cardIndex_; }
+    // The background picture in use, or null before the start.
+    const DisplayObjectPtr& bg() const { return bg_; }
+    // The deck of this game from its start (null before); empty once the deal has passed it out.
+    const Deck* deck() const { return deck_.get(); }
+    int cardDealCounter() const { return cardDealCounter_; }
+    // The sixteen stacks by name, and each kind in index order. The game owns them; a caller may
+    // read them and, to lay out a position, change their cards.
+    const std::map<std::string, Stack*>& stacks() const { return stacks_; }
+    const std::vector<std::unique_ptr<Tableau>>& tableaus() const { return tableaus_; }
+    const std::vector<std::unique_ptr<Foundation>>& foundations() const { return foundations_; }
+    const std::vector<std::unique_ptr<CardCell>>& cardCells() const { return cardCells_; }
+    // The moves made, oldest first; an undone move leaves no record.
+    const std::vector<MoveRecord>& moves() const { return moves_; }
+    int score() const { return score_; }
+    // Moves counted so far, undos included.
+    int numberOfMoves() const { return numberOfMoves_; }
+    // The game clock's last reported time, in seconds.
+    double time() const { return time_; }
+    std::shared_ptr<const QKChronometer> chronometer() const { return chronometer_; }
+    // True from the first deal pass until 750 ms after the last: taps, hints and the auto-complete
+    // find no move.
+    bool isLocked() const { return isLocked_; }
+    // True from an Undo press until the first card of that undo lands.
+    bool isUndoLocked() const { return undoLocked_; }
     // Set by the first finish: a game finishes once, won or given up.
-    bool finished = false;
-    std::vector<AutoCompleteEntry> autoCompleteMoves;
-
-protected:
-    Game() = default;
-
-    GroupPtr group_;
-    TablePtr config_;
-    Deck::CardFactory makeCard_;
+    bool isFinished() const { return finished_; }
+    const std::vector<AutoCompleteEntry>& autoCompleteMoves() const { return autoCompleteMoves_; }
 
 private:
+    // What a test sets up that no operation reaches at once (tests/game/Screens/ScreenGame).
+    friend struct testing::GameAccess;
+
+    Game() = default;
+
     // The hooks the game-object features call.
     void onStart();
     void onStop();
@@ -175,13 +207,34 @@ private:
     void onSystemEvent(const Value& event);
     // Only this game's chronometer sets its time; any other chronometer of the app is not the game's.
     void onChronometerEvent(const Value& event);
-    // The card a "cardWasReleased" payload names: its display group or its name.
-    CardPtr findCard(const Value& card) const;
     // Starts one of the game's own timers (paused, resumed and stopped with the game).
     void startGameTimer(double delay, std::function<void(Game&)> action);
 
+    GroupPtr group_;
+    TablePtr config_;
+    Deck::CardFactory makeCard_;
     // The table laid out for the screen of the start.
     GameConstants constants_;
+
+    int bgIndex_ = 1;
+    int cardIndex_ = 1;
+    DisplayObjectPtr bg_;
+    std::shared_ptr<Deck> deck_;
+    int cardDealCounter_ = 0;
+    std::map<std::string, Stack*> stacks_;
+    std::vector<std::unique_ptr<Tableau>> tableaus_;
+    std::vector<std::unique_ptr<Foundation>> foundations_;
+    std::vector<std::unique_ptr<CardCell>> cardCells_;
+    std::vector<MoveRecord> moves_;
+    int score_ = 0;
+    int numberOfMoves_ = 0;
+    double time_ = 0;
+    QKChronometerPtr chronometer_;
+    bool isLocked_ = false;
+    bool undoLocked_ = false;
+    bool finished_ = false;
+    std::vector<AutoCompleteEntry> autoCompleteMoves_;
+
     // While started: "system" and "chronometer" on the runtime, "kGameNotification" on the hub.
     Subscription systemEvents_;
     Subscription chronometerEvents_;

@@ -89,7 +89,7 @@ TablePtr GameResult::toTable() const {
 }
 
 bool Game::checkForWinCondition() const {
-    for (const auto& tableau : tableaus) {
+    for (const auto& tableau : tableaus_) {
         CardPtr first = tableau->getFirstMovableCard();
         if (first && first != tableau->cards().front()) return false;
     }
@@ -97,7 +97,7 @@ bool Game::checkForWinCondition() const {
 }
 
 bool Game::isComplete() const {
-    return std::all_of(foundations.begin(), foundations.end(),
+    return std::all_of(foundations_.begin(), foundations_.end(),
                        [](const auto& foundation) { return foundation->cards().size() == kCardsPerSuit; });
 }
 
@@ -120,17 +120,17 @@ void Game::resumeGame() {
 }
 
 void Game::finish(bool win) {
-    if (finished) return;
-    finished = true;
+    if (finished_) return;
+    finished_ = true;
 
     if (win) playGameOverAnimation();
-    if (chronometer) chronometer->stop();
+    if (chronometer_) chronometer_->stop();
 
     GameResult result;
     result.win = win;
-    result.score = score;
-    result.time = time;
-    result.moves = numberOfMoves;
+    result.score = score_;
+    result.time = time_;
+    result.moves = numberOfMoves_;
 
     const std::string highScoreCategory = category(config_, "highScoreCategory");
     const std::string bestMovesCategory = category(config_, "bestMovesCategory");
@@ -156,24 +156,24 @@ void Game::finish(bool win) {
 }
 
 void Game::playGameOverAnimation() {
-    cardIndex = kCardsPerSuit;
+    cardIndex_ = kCardsPerSuit;
     timers().startTimer(kAnimationTimer, kRowIntervalMs,
                                  gameTimerListener(weak_from_this(), &Game::dropRandomCard), 0);
 }
 
 void Game::dropRandomCard() {
-    if (cardIndex <= 0) {
+    if (cardIndex_ <= 0) {
         timers().stopTimer(kAnimationTimer);
         return;
     }
     const auto first = Engine::current().random().integer(1, 4);
-    const int parity = static_cast<int>(std::llround(time)) % 2;
+    const int parity = static_cast<int>(std::llround(time_)) % 2;
     for (int k = 1; k <= 4; ++k) {
         const auto number = static_cast<std::size_t>((first + k) % 4 + 1);
-        if (number > foundations.size()) continue;
-        const auto& cards = foundations[number - 1]->cards();
-        if (static_cast<int>(cards.size()) < cardIndex) continue;
-        std::weak_ptr<CardModel> weakCard = cards[static_cast<std::size_t>(cardIndex - 1)];
+        if (number > foundations_.size()) continue;
+        const auto& cards = foundations_[number - 1]->cards();
+        if (static_cast<int>(cards.size()) < cardIndex_) continue;
+        std::weak_ptr<CardModel> weakCard = cards[static_cast<std::size_t>(cardIndex_ - 1)];
         Function leave([weakCard, parity](const Values&) {
             if (auto card = weakCard.lock()) {
                 card->toFront();
@@ -183,7 +183,7 @@ void Game::dropRandomCard() {
         });
         timers().startTimer(kFirstCardDelayMs + (k - 1) * kCardStepMs, leave);
     }
-    --cardIndex;
+    --cardIndex_;
 }
 
 void Game::addFirework() {
@@ -204,7 +204,7 @@ void Game::saveStatus() {
     // The deck keeps no seed to store.
     QKSettingsFile::write("kGameDeckSeed", Value());
     auto list = Table::make();
-    for (const MoveRecord& record : moves) {
+    for (const MoveRecord& record : moves_) {
         auto move = Table::make({{"from", record.move.from}, {"to", record.move.to}, {"score", record.move.score}});
         if (!record.move.type.empty()) move->set("type", record.move.type);
         list->append(Table::make({{"move", move}, {"card", record.card}}));

@@ -23,28 +23,28 @@ constexpr int kHintCost = 2;
 }  // namespace
 
 std::optional<Move> Game::checkForAutoMove(const CardPtr& card, bool foundationsOnly) const {
-    if (isLocked || !card || !card->stack) return std::nullopt;
+    if (isLocked_ || !card || !card->stack) return std::nullopt;
     const std::string& from = card->stack->name();
 
     // Only a single card goes to a foundation: never the base of a run with cards on it.
     if (card->isTopCard()) {
-        for (const auto& foundation : foundations) {
+        for (const auto& foundation : foundations_) {
             if (foundation->acceptsCard(*card)) return Move{from, foundation->name(), "", 0};
         }
     }
     if (foundationsOnly) return std::nullopt;
 
-    for (const auto& tableau : tableaus) {
+    for (const auto& tableau : tableaus_) {
         if (tableau->acceptsCard(*card) && multiCardLimitAllows(*card)) return Move{from, tableau->name(), "", 0};
     }
     return std::nullopt;
 }
 
 bool Game::findHintMove(bool withCost) {
-    if (isLocked) return false;
+    if (isLocked_) return false;
 
     std::optional<std::pair<Move, CardPtr>> found;
-    for (const auto& tableau : tableaus) {
+    for (const auto& tableau : tableaus_) {
         if (!tableau->hasCards()) continue;
         // The whole movable run first; then the top card alone, to a foundation only.
         if (CardPtr base = tableau->getFirstMovableCard()) {
@@ -61,7 +61,7 @@ bool Game::findHintMove(bool withCost) {
         }
     }
     if (!found) {
-        for (const auto& cell : cardCells) {
+        for (const auto& cell : cardCells_) {
             if (!cell->card) continue;
             if (auto move = checkForAutoMove(cell->card)) {
                 found.emplace(*move, cell->card);
@@ -78,10 +78,11 @@ bool Game::findHintMove(bool withCost) {
     return true;
 }
 
-void Game::hint(const std::vector<std::pair<Move, CardPtr>>& moves) {
-    if (moves.empty()) return;
-    const auto pick = static_cast<std::size_t>(Engine::current().random().integer(1, static_cast<long long>(moves.size())));
-    const auto& [move, recorded] = moves[pick - 1];
+void Game::hint(const std::vector<std::pair<Move, CardPtr>>& list) {
+    if (list.empty()) return;
+    const auto pick =
+        static_cast<std::size_t>(Engine::current().random().integer(1, static_cast<long long>(list.size())));
+    const auto& [move, recorded] = list[pick - 1];
     CardPtr card = recorded;
     if (!card) {
         if (Stack* source = getStackByName(move.from)) card = source->getTopCard();
@@ -114,14 +115,14 @@ void Game::hint(const std::vector<std::pair<Move, CardPtr>>& moves) {
 }
 
 void Game::startAutoComplete() {
-    autoCompleteMoves.clear();
+    autoCompleteMoves_.clear();
     pushAutoCompleteMoves();
 }
 
 void Game::pushAutoCompleteMoves() {
-    for (const auto& tableau : tableaus) pushAutoCompleteMove(*tableau);
-    for (const auto& cell : cardCells) pushAutoCompleteMove(*cell);
-    if (autoCompleteMoves.empty()) return;
+    for (const auto& tableau : tableaus_) pushAutoCompleteMove(*tableau);
+    for (const auto& cell : cardCells_) pushAutoCompleteMove(*cell);
+    if (autoCompleteMoves_.empty()) return;
 
     // Ticks for as long as the game lives; the completion test or the game's stop ends it.
     std::weak_ptr<Game> weak = weak_from_this();
@@ -141,17 +142,17 @@ bool Game::pushAutoCompleteMove(Stack& stack) {
     if (!top) return false;
     auto move = checkForAutoMove(top, true);
     if (!move) return false;
-    autoCompleteMoves.push_back({*move, top});
+    autoCompleteMoves_.push_back({*move, top});
     return true;
 }
 
 void Game::popAutoCompleteMove() {
-    if (autoCompleteMoves.empty()) {
+    if (autoCompleteMoves_.empty()) {
         pushAutoCompleteMoves();
         return;
     }
-    AutoCompleteEntry entry = autoCompleteMoves.front();
-    autoCompleteMoves.erase(autoCompleteMoves.begin());
+    AutoCompleteEntry entry = autoCompleteMoves_.front();
+    autoCompleteMoves_.erase(autoCompleteMoves_.begin());
 
     // The position may have changed since the scan: the move stands only if the foundation takes
     // the source's top card as it is now.

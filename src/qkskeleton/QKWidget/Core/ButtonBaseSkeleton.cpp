@@ -24,9 +24,11 @@ Function queueAfter() {
 Function showReleased() {
     return Function::fromVoid([](const Values& a) {
         auto skeleton = arg(a, 0).as<QKSkeleton>();
-        if (!skeleton || !skeleton->group) return;
-        const Value released = skeleton->group->userData()->get("config")["graphics"]["released"];
-        if (released.isFunction()) released.asFunction()({Value(skeleton->group)});
+        Group* holder = skeleton && skeleton->group ? skeleton->group->parent() : nullptr;
+        if (!holder) return;
+        const Value button(std::static_pointer_cast<DisplayObject>(holder->shared_from_this()));
+        const Value released = holder->userData()->get("config")["graphics"]["released"];
+        if (released.isFunction()) released.asFunction()({button});
     });
 }
 
@@ -60,13 +62,12 @@ GroupPtr new_(const TablePtr& given) {
     }
     QKTable::insertDefaultKeys(options.asTable(), defaultSkeletonConfig());
     QKSkeletonPtr skeleton = QKSkeleton::new_(options.asTable());
-    GroupPtr group = skeleton->group;
+    // The skeleton holds its display group, so the button is a group around it that owns the
+    // skeleton: holding the skeleton on its own group would keep both alive for ever.
+    auto group = std::make_shared<Group>();
+    group->insert(skeleton->group);
     group->userData()->set("config", Value(config));
     group->userData()->set("skeleton", Value(skeleton));
-    // The skeleton holds its group: the group lets the skeleton go when it is removed.
-    group->addEventListener("finalize", Function::fromVoid([weak = std::weak_ptr<Group>(group)](const Values&) {
-                                if (auto g = weak.lock()) g->userData()->set("skeleton", Value());
-                            }));
     QKGameObject::addFeaturesTo(Value(group), config->get("gameObjectCallbacks"),
                                 config->get("gameObjectNotifications"));
     QKGameObject::of(Value(group))->insert(Value(skeleton));

@@ -10,10 +10,10 @@
 // - `graphics`: each missing look sets its animation ("pressed" and "released" looping unless
 //   `dontLoopPressed`, `dontLoopReleased`); a look the caller gave stays; no `action` is added;
 // - `width`, `height` default to 0.25 x the size in the skeleton file's header.
-// The button is the skeleton's display group: it holds `config` and `skeleton` (the skeleton
-// object, dropped when the group is removed, which also stops it), is a game object with the
-// config's `gameObjectCallbacks` and `gameObjectNotifications`, and has the skeleton as its
-// lifecycle child.
+// The button is a group holding the skeleton's display group (the skeleton holds that group, so
+// the button cannot be it without a cycle): it owns `config` and `skeleton` (the skeleton object;
+// removing the button stops it), is a game object with the config's `gameObjectCallbacks` and
+// `gameObjectNotifications`, and has the skeleton as its lifecycle child.
 
 #include <string>
 

@@ -21,7 +21,6 @@ void defineModule(const std::string& libPath);
 
 namespace qk::ButtonSkeleton {
 // Defines "QKWidget.Core.ButtonBaseSkeleton" and "QKWidget.Core.ButtonSkeleton" under the library
-// path. They live in the skeleton layer, above the library, so whoever links that layer (the game's
-// start-up) registers them.
+// path. They live in the skeleton layer, above the library: SkeletonModules registers them.
 void defineModules(const std::string& libPath);
 }  // namespace qk::ButtonSkeleton

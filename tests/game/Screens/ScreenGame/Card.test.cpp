@@ -204,7 +204,7 @@ TEST_F(CardTest, TheCardFollowsTheFingerOnlyPastFifteenUnits) {
         touch("ended", plus(finger, k.moves.back().x, k.moves.back().y));
         EXPECT_EQ(phases, (std::vector<std::string>{"cardWasTouched", "cardWasReleased"}));
         ASSERT_EQ(released.size(), 1u);
-        EXPECT_EQ(released[0], Value(c->group()));
+        EXPECT_EQ(released[0], Value(c));
         // The game reads it after the release to tell a drag from a tap.
         EXPECT_EQ(c->crossedThreshold, k.crossed);
         EXPECT_FALSE(c->touchBeganPosition);
@@ -263,7 +263,7 @@ TEST_F(CardTest, DraggingTheLowestCardOfARunMovesTheWholeFan) {
     EXPECT_LT(table->indexOf(outsider->group().get()), table->indexOf(lowest->group().get()));
     touch("ended", plus(finger, 42, 120));
     ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0], Value(lowest->group()));
+    EXPECT_EQ(released[0], Value(lowest));
     EXPECT_TRUE(lowest->crossedThreshold);
 
     // A snap back sends every card to where the touch found it.
@@ -469,12 +469,12 @@ TEST_F(CardTest, ATouchThatEndsWhileTheCardIsTakenAwayReleasesNothing) {
     touch("began", {250, 100});
     touch("ended", {250, 100});
     ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0], Value(other->group()));
+    EXPECT_EQ(released[0], Value(other));
     held->cantBeTouched = false;
     touch("began", {280, 40});
     touch("ended", {280, 40});
     ASSERT_EQ(released.size(), 2u);
-    EXPECT_EQ(released[1], Value(held->group()));
+    EXPECT_EQ(released[1], Value(held));
 }
 
 TEST_F(CardTest, AnUntouchableCardSignalsOnlyTheTouch) {

@@ -13,6 +13,7 @@
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKScreenDimensions.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
+#include "qklibrary/QKTimer.hpp"
 
 namespace qk::game {
 namespace {
@@ -71,12 +72,12 @@ TEST_F(GameTest, CreationResetsTheGameSettingsCountsTheGameAndAsksForAnInterstit
         EXPECT_EQ(QKSettingsFile::read(key), Value(0)) << key;
     EXPECT_EQ(QKSettingsFile::read("kCurrentTable"), Value(7));
     EXPECT_EQ(QKSettingsFile::read("kCurrentCardBack"), Value(3));
-    EXPECT_EQ(second->bgIndex, 7);
-    EXPECT_EQ(second->cardIndex, 3);
+    EXPECT_EQ(second->bgIndex(), 7);
+    EXPECT_EQ(second->cardIndex(), 3);
     EXPECT_TRUE(QKGameObject::isGameObject(Value(second->group())));
-    ASSERT_TRUE(second->chronometer);
-    EXPECT_EQ(second->chronometer->tick(), 10);
-    EXPECT_TRUE(second->stacks.empty());
+    ASSERT_TRUE(second->chronometer());
+    EXPECT_EQ(second->chronometer()->tick(), 10);
+    EXPECT_TRUE(second->stacks().empty());
     QKGlobals::set("appodeal", Value());
     for (const char* key : {"kNumberOfGames", "kSelectedTableIndex", "kSelectedCardBackIndex"})
         QKSettingsFile::write(key, Value());
@@ -107,8 +108,8 @@ TEST_F(GameTest, StoredPictureNumbersOutsideTheirRangesAreTheFirst) {
         QKSettingsFile::write("kSelectedTableIndex", c.table);
         QKSettingsFile::write("kSelectedCardBackIndex", c.back);
         const auto made = Game::create(testing::gameConfig(), fakeCards());
-        EXPECT_EQ(made->bgIndex, c.expectedTable);
-        EXPECT_EQ(made->cardIndex, c.expectedBack);
+        EXPECT_EQ(made->bgIndex(), c.expectedTable);
+        EXPECT_EQ(made->cardIndex(), c.expectedBack);
         EXPECT_EQ(QKSettingsFile::read("kCurrentTable").numberOr(-1), c.expectedTable);
         EXPECT_EQ(QKSettingsFile::read("kCurrentCardBack").numberOr(-1), c.expectedBack);
     }
@@ -116,11 +117,12 @@ TEST_F(GameTest, StoredPictureNumbersOutsideTheirRangesAreTheFirst) {
     startDealt();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("changed background: ") + c.label);
-        game->bgIndex = 5;
+        QKSettingsFile::write("kSelectedTableIndex", 5);
+        signal("changedBackground");
         QKSettingsFile::write("kSelectedTableIndex", c.table);
         signal("changedBackground");
-        EXPECT_EQ(game->bgIndex, c.expectedTable);
-        EXPECT_TRUE(game->bg);
+        EXPECT_EQ(game->bgIndex(), c.expectedTable);
+        EXPECT_TRUE(game->bg());
     }
     for (const char* key : {"kNumberOfGames", "kSelectedTableIndex", "kSelectedCardBackIndex"})
         QKSettingsFile::write(key, Value());
@@ -128,19 +130,19 @@ TEST_F(GameTest, StoredPictureNumbersOutsideTheirRangesAreTheFirst) {
 
 TEST_F(GameTest, StartLaysTheBackgroundThePileAndTheSixteenStacksOnTheScreen) {
     makeGame();
-    ASSERT_TRUE(game->bg);
-    EXPECT_EQ(game->group()->child(1), game->bg);
+    ASSERT_TRUE(game->bg());
+    EXPECT_EQ(game->group()->child(1), game->bg());
     // The 384 x 576 picture, scaled to cover the 320 x 480 screen: exactly that screen.
-    EXPECT_DOUBLE_EQ(game->bg->contentBounds().width(), 320);
-    EXPECT_DOUBLE_EQ(game->bg->contentBounds().height(), 480);
-    EXPECT_EQ(game->bg->x(), 160);
-    EXPECT_EQ(game->bg->y(), 240);
+    EXPECT_DOUBLE_EQ(game->bg()->contentBounds().width(), 320);
+    EXPECT_DOUBLE_EQ(game->bg()->contentBounds().height(), 480);
+    EXPECT_EQ(game->bg()->x(), 160);
+    EXPECT_EQ(game->bg()->y(), 240);
 
     // The undealt pile, just below the screen, card i half a unit above card i - 1.
-    ASSERT_EQ(game->deck->cards().size(), 52u);
+    ASSERT_EQ(game->deck()->cards().size(), 52u);
     const GameConstants constants = GameConstants::load();
     for (std::size_t i = 0; i < 52; ++i) {
-        const Point p = at(*game->deck->cards()[i]);
+        const Point p = at(*game->deck()->cards()[i]);
         EXPECT_DOUBLE_EQ(p.x, constants.kDeckPosition.x);
         EXPECT_DOUBLE_EQ(p.y, constants.kDeckPosition.y - 0.5 * static_cast<double>(i + 1));
     }
@@ -153,7 +155,7 @@ TEST_F(GameTest, StartLaysTheBackgroundThePileAndTheSixteenStacksOnTheScreen) {
     for (int i = 1; i <= 8; ++i) cases.push_back({"t" + std::to_string(i), constants.tableauPosition(i)});
     for (int i = 1; i <= 4; ++i) cases.push_back({"f" + std::to_string(i), constants.foundationPosition(i)});
     for (int i = 1; i <= 4; ++i) cases.push_back({"c" + std::to_string(i), constants.cardCellPosition(i)});
-    EXPECT_EQ(game->stacks.size(), 16u);
+    EXPECT_EQ(game->stacks().size(), 16u);
     for (const Case& c : cases) {
         Stack* s = game->getStackByName(c.name);
         ASSERT_NE(s, nullptr) << c.name;
@@ -165,12 +167,12 @@ TEST_F(GameTest, StartLaysTheBackgroundThePileAndTheSixteenStacksOnTheScreen) {
         EXPECT_EQ(s->group()->parent(), game->group().get()) << c.name;
     }
     EXPECT_EQ(game->getStackByName("t9"), nullptr);
-    for (const auto& t : game->tableaus) EXPECT_TRUE(t->locked);
+    for (const auto& t : game->tableaus()) EXPECT_TRUE(t->locked);
 
     // The clock is started and waits, paused, for the first touch.
-    EXPECT_FALSE(game->chronometer->isStopped());
-    EXPECT_TRUE(game->chronometer->isPaused());
-    EXPECT_EQ(game->score, 0);
+    EXPECT_FALSE(game->chronometer()->isStopped());
+    EXPECT_TRUE(game->chronometer()->isPaused());
+    EXPECT_EQ(game->score(), 0);
 }
 
 TEST_F(GameTest, TheTablePictureCoversTheVisibleScreenOfAnyWindowKeepingItsShape) {
@@ -193,8 +195,8 @@ TEST_F(GameTest, TheTablePictureCoversTheVisibleScreenOfAnyWindowKeepingItsShape
         const QKGlobals::ScreenMetrics m = QKScreenDimensions::compute(QKScreenDimensions::currentFacts());
         QKGlobals::setScreenMetrics(m);
         makeGame();
-        ASSERT_TRUE(game->bg);
-        const Bounds b = game->bg->contentBounds();
+        ASSERT_TRUE(game->bg());
+        const Bounds b = game->bg()->contentBounds();
         constexpr double kSlack = 1e-9;
         EXPECT_LE(b.xMin, m.screenLeft + kSlack);
         EXPECT_GE(b.xMax, m.screenRight - kSlack);
@@ -207,7 +209,7 @@ TEST_F(GameTest, TheTablePictureCoversTheVisibleScreenOfAnyWindowKeepingItsShape
         EXPECT_TRUE(std::abs(b.width() - m.screenWidth) < 1e-9 || std::abs(b.height() - m.screenHeight) < 1e-9)
             << b.width() << " x " << b.height() << " over " << m.screenWidth << " x " << m.screenHeight;
         // Every stack lies on the picture, the outermost cells and foundations included.
-        for (const auto& [name, stack] : game->stacks) {
+        for (const auto& [name, stack] : game->stacks()) {
             const Point p = stack->position();
             EXPECT_TRUE(p.x >= b.xMin && p.x <= b.xMax && p.y >= b.yMin && p.y <= b.yMax) << name;
         }
@@ -221,7 +223,7 @@ TEST_F(GameTest, TheTablePictureCoversTheVisibleScreenOfAnyWindowKeepingItsShape
 
 TEST_F(GameTest, TheDealPassesItsCardsOnTime) {
     makeGame();
-    const std::vector<CardPtr> order = game->deck->cards();
+    const std::vector<CardPtr> order = game->deck()->cards();
     const GameConstants constants = GameConstants::load();
 
     struct Moment {
@@ -233,16 +235,16 @@ TEST_F(GameTest, TheDealPassesItsCardsOnTime) {
                             Moment{4240, true, 52}, Moment{4250, false, 52}}) {
         while (now() < m.t) loop.step(10);
         int dealt = 0;
-        for (const auto& column : game->tableaus) dealt += column->numberOfCards();
-        EXPECT_EQ(game->isLocked, m.locked) << "at " << m.t;
+        for (const auto& column : game->tableaus()) dealt += column->numberOfCards();
+        EXPECT_EQ(game->isLocked(), m.locked) << "at " << m.t;
         EXPECT_EQ(dealt, m.dealt) << "at " << m.t;
         if (m.t == 3500) {
-            EXPECT_TRUE(game->deck->cards().empty());
-            for (const auto& column : game->tableaus)
+            EXPECT_TRUE(game->deck()->cards().empty());
+            for (const auto& column : game->tableaus())
                 EXPECT_FALSE(column->getTopCard()->cantBeTouched) << column->name();
             // The seventh pass is still in the air: its first card started its flight but has not landed.
-            EXPECT_NE(at(*game->tableaus[0]->getTopCard()).y,
-                      game->tableaus[0]->getCardPosition().y - Tableau::kFanStep);
+            EXPECT_NE(at(*game->tableaus()[0]->getTopCard()).y,
+                      game->tableaus()[0]->getCardPosition().y - Tableau::kFanStep);
         }
     }
     while (now() < 4300) loop.step(10);
@@ -251,7 +253,7 @@ TEST_F(GameTest, TheDealPassesItsCardsOnTime) {
     std::size_t next = 0;
     for (int pass = 1; pass <= 7; ++pass) {
         for (int i = 1; i <= (pass == 7 ? 4 : 8); ++i) {
-            const Tableau& column = *game->tableaus[static_cast<std::size_t>(i - 1)];
+            const Tableau& column = *game->tableaus()[static_cast<std::size_t>(i - 1)];
             const auto& dealt = static_cast<const testing::FakeCard&>(*order[next++]);
             const std::string label = "pass " + std::to_string(pass) + " column " + std::to_string(i);
             EXPECT_EQ(column.cards()[static_cast<std::size_t>(pass - 1)]->name(), dealt.name()) << label;
@@ -266,15 +268,15 @@ TEST_F(GameTest, TheDealPassesItsCardsOnTime) {
             EXPECT_TRUE(dealt.transition.isNil()) << label;
         }
     }
-    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(game->tableaus[i]->numberOfCards(), lengths[i]) << i;
-    EXPECT_EQ(game->cardDealCounter, 52);
-    EXPECT_TRUE(game->moves.empty());
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(game->tableaus()[i]->numberOfCards(), lengths[i]) << i;
+    EXPECT_EQ(game->cardDealCounter(), 52);
+    EXPECT_TRUE(game->moves().empty());
 }
 
 TEST_F(GameTest, TheLastDealtCardLandsAt4300) {
     makeGame();
     while (now() < 4290) loop.step(10);
-    const Tableau& column4 = *game->tableaus[3];
+    const Tableau& column4 = *game->tableaus()[3];
     const CardPtr last = column4.getTopCard();
     const double landing = column4.getCardPosition().y - Tableau::kFanStep;
     EXPECT_NE(at(*last).y, landing);
@@ -385,24 +387,24 @@ TEST_F(GameTest, DropTestPicksTheFirstHitFoundationsFirst) {
     };
     for (const Case& c : cases) {
         layout(withFillers(c.position, c.emptyColumns));
-        game->moves.clear();
+        testing::GameAccess::clearMoves(*game);
         const std::string from = card(c.card).stack->name();
         std::vector<std::string> run;
-        for (CardPtr p = card(c.card).shared_from_this(); p; p = p->child.lock()) run.push_back(p->name());
+        for (CardPtr p = card(c.card).self(); p; p = p->child.lock()) run.push_back(p->name());
         for (const std::string& name : run) card(name).calls.clear();
         dragTo(c.card, c.drop);
         if (c.to.empty()) {
-            EXPECT_TRUE(game->moves.empty()) << c.label;
+            EXPECT_TRUE(game->moves().empty()) << c.label;
             EXPECT_EQ(card(c.card).stack->name(), from) << c.label;
             for (const std::string& name : run) {
                 EXPECT_EQ(card(name).count("snapBackTo"), 1) << c.label << ": " << name;
                 EXPECT_EQ(at(card(name)).x, card(name).initialCardPosition->x) << c.label << ": " << name;
             }
         } else {
-            ASSERT_EQ(game->moves.size(), 1u) << c.label;
-            EXPECT_EQ(game->moves[0].move.from, from) << c.label;
-            EXPECT_EQ(game->moves[0].move.to, c.to) << c.label;
-            EXPECT_EQ(game->moves[0].card, c.card) << c.label;
+            ASSERT_EQ(game->moves().size(), 1u) << c.label;
+            EXPECT_EQ(game->moves()[0].move.from, from) << c.label;
+            EXPECT_EQ(game->moves()[0].move.to, c.to) << c.label;
+            EXPECT_EQ(game->moves()[0].card, c.card) << c.label;
             for (const std::string& name : run) EXPECT_EQ(card(name).stack->name(), c.to) << c.label << ": " << name;
         }
         step(500);
@@ -421,10 +423,10 @@ TEST_F(GameTest, MakeMoveCarriesTheRunAndTheCardsFlyToTheirPlaces) {
 
     EXPECT_EQ(namesIn("t1"), "s13");
     EXPECT_EQ(namesIn("t3"), "s11 h10 c9 d8");
-    ASSERT_EQ(game->moves.size(), 1u);
-    EXPECT_EQ(game->moves[0].card, "h10");
-    EXPECT_EQ(game->moves[0].move.score, 0);
-    EXPECT_EQ(game->numberOfMoves, 1);
+    ASSERT_EQ(game->moves().size(), 1u);
+    EXPECT_EQ(game->moves()[0].card, "h10");
+    EXPECT_EQ(game->moves()[0].move.score, 0);
+    EXPECT_EQ(game->numberOfMoves(), 1);
     EXPECT_EQ(scores.signals, 1);
     EXPECT_EQ(scores.last["moves"], Value(1));
     EXPECT_FALSE(card("s13").cantBeTouched);  // the new top of the source
@@ -451,8 +453,8 @@ TEST_F(GameTest, MakeMoveKeepsTheCellsAndFoundationFlags) {
 
     game->makeMove(Move{"t1", "f1", "", 0}, "h1");
     EXPECT_TRUE(card("h1").cantBeTouched);
-    EXPECT_EQ(game->moves.back().move.score, 10);
-    EXPECT_EQ(game->score, 10);
+    EXPECT_EQ(game->moves().back().move.score, 10);
+    EXPECT_EQ(game->score(), 10);
 
     game->makeMove(Move{"c1", "f1", "", 0}, "h2");
     auto* c1 = dynamic_cast<CardCell*>(&stack("c1"));
@@ -467,8 +469,8 @@ TEST_F(GameTest, MakeMoveKeepsTheCellsAndFoundationFlags) {
     // A card leaving a foundation can be touched again.
     game->makeMove(Move{"f1", "t1", "", 0}, "h2");
     EXPECT_FALSE(card("h2").cantBeTouched);
-    EXPECT_EQ(game->score, 20);
-    EXPECT_EQ(game->numberOfMoves, 4);
+    EXPECT_EQ(game->score(), 20);
+    EXPECT_EQ(game->numberOfMoves(), 4);
 }
 
 TEST_F(GameTest, MakeMoveFromNothingDoesNothing) {
@@ -483,8 +485,8 @@ TEST_F(GameTest, MakeMoveFromNothingDoesNothing) {
                           Case{"an unknown source", Move{"t9", "t2", "", 0}}, Case{"an unknown target", Move{"t1", "x1", "", 0}},
                           Case{"no names", Move{}}}) {
         game->makeMove(c.move, "h1");
-        EXPECT_TRUE(game->moves.empty()) << c.label;
-        EXPECT_EQ(game->numberOfMoves, 0) << c.label;
+        EXPECT_TRUE(game->moves().empty()) << c.label;
+        EXPECT_EQ(game->numberOfMoves(), 0) << c.label;
         EXPECT_EQ(scores.signals, 0) << c.label;
         EXPECT_EQ(namesIn("t1"), "s13 h1") << c.label;
         EXPECT_EQ(namesIn("t2"), "c13") << c.label;
@@ -497,7 +499,7 @@ TEST_F(GameTest, ACardNameNoCardHasMovesTheTopCard) {
     layout(withFillers({{"t1", "s13 h12"}}, {"t8"}));
     game->makeMove(Move{"t1", "t8", "", 0}, "nothing");
     EXPECT_EQ(namesIn("t8"), "h12");
-    EXPECT_EQ(game->moves.back().card, "h12");
+    EXPECT_EQ(game->moves().back().card, "h12");
 }
 
 // --- Scoring and undo ---
@@ -514,8 +516,8 @@ TEST_F(GameTest, ScoreFloors) {
                           Case{"two foundation moves and three hints, then an undo", 3, -1, 2},
                           Case{"an undo of a foundation move from 20", 0, -1, 8}}) {
         layout(withFillers({{"t1", "s13 h2 h1"}}));
-        game->moves.clear();
-        game->numberOfMoves = 0;
+        testing::GameAccess::clearMoves(*game);
+        testing::GameAccess::setNumberOfMoves(*game, 0);
         game->resetScore();
         game->makeMove(Move{"t1", "f1", "", 0}, "h1");
         game->makeMove(Move{"t1", "f1", "", 0}, "h2");
@@ -523,11 +525,11 @@ TEST_F(GameTest, ScoreFloors) {
         if (c.setScoreTo >= 0) game->setScore(c.setScoreTo);
 
         EXPECT_TRUE(game->undoMove()) << c.label;
-        EXPECT_EQ(game->score, c.expected) << c.label;
-        EXPECT_EQ(game->numberOfMoves, 3) << c.label;
+        EXPECT_EQ(game->score(), c.expected) << c.label;
+        EXPECT_EQ(game->numberOfMoves(), 3) << c.label;
         EXPECT_EQ(namesIn("t1"), "s13 h2") << c.label;
-        ASSERT_EQ(game->moves.size(), 1u) << c.label;  // an undone move leaves no record
-        EXPECT_EQ(game->moves[0].card, "h1") << c.label;
+        ASSERT_EQ(game->moves().size(), 1u) << c.label;  // an undone move leaves no record
+        EXPECT_EQ(game->moves()[0].card, "h1") << c.label;
         step(500);
     }
 }
@@ -537,7 +539,7 @@ TEST_F(GameTest, ScoreSignalsEveryChangeAndNeverGoesBelowZero) {
     ScoreListener scores;
     game->setScore(1);
     game->increaseScore(-5);
-    EXPECT_EQ(game->score, 0);
+    EXPECT_EQ(game->score(), 0);
     game->setScore(0);
     EXPECT_EQ(scores.signals, 3);  // also when nothing changed
     EXPECT_EQ(scores.last["score"], Value(0));
@@ -546,7 +548,7 @@ TEST_F(GameTest, ScoreSignalsEveryChangeAndNeverGoesBelowZero) {
     EXPECT_EQ(game->scoreMove(undo), -12);  // the nominal points, not the change
     Move toCell{"t1", "c1", "", 0};
     EXPECT_EQ(game->scoreMove(toCell), 0);
-    EXPECT_EQ(game->numberOfMoves, 2);
+    EXPECT_EQ(game->numberOfMoves(), 2);
 }
 
 TEST_F(GameTest, UndoWalksBackToTheFirstMove) {
@@ -561,9 +563,9 @@ TEST_F(GameTest, UndoWalksBackToTheFirstMove) {
     EXPECT_TRUE(game->undoMove());
     EXPECT_EQ(namesIn("t1"), "s13 h12");
     EXPECT_FALSE(dynamic_cast<CardCell*>(&stack("c1"))->card);
-    EXPECT_TRUE(game->moves.empty());
+    EXPECT_TRUE(game->moves().empty());
     EXPECT_FALSE(game->undoMove());
-    EXPECT_EQ(game->numberOfMoves, 4);
+    EXPECT_EQ(game->numberOfMoves(), 4);
     step(500);
     EXPECT_DOUBLE_EQ(at(card("h12")).y, stack("t1").getCardPosition().y - Tableau::kFanStep);
 }
@@ -579,25 +581,93 @@ TEST_F(GameTest, UndoButton) {
 
     // With no move, the press changes nothing and the button works again at once.
     signal("clickedUndoButton");
-    EXPECT_FALSE(game->undoLocked);
-    EXPECT_EQ(game->numberOfMoves, 0);
+    EXPECT_FALSE(game->isUndoLocked());
+    EXPECT_EQ(game->numberOfMoves(), 0);
     EXPECT_EQ(undos(), before);
 
     game->makeMove(Move{"t1", "t8", "", 0}, "h12");
     game->makeMove(Move{"t8", "c1", "", 0}, "c11");
     step(500);
     signal("clickedUndoButton");
-    EXPECT_TRUE(game->undoLocked);
+    EXPECT_TRUE(game->isUndoLocked());
     EXPECT_EQ(namesIn("t8"), "h12 c11");
     // A second press while the first undo's card flies is ignored.
     signal("clickedUndoButton");
     EXPECT_EQ(namesIn("t8"), "h12 c11");
     EXPECT_EQ(undos(), before + 1);
     step(420);
-    EXPECT_FALSE(game->undoLocked);
+    EXPECT_FALSE(game->isUndoLocked());
     signal("clickedUndoButton");
     EXPECT_EQ(namesIn("t1"), "s13 h12 c11");
     EXPECT_EQ(undos(), before + 2);
+}
+
+// --- The game signals ---
+
+// The hub is shared: a release reaches every started game, and only the game whose table holds the
+// card moves it. The payload carries the card itself, not its display group or its name.
+TEST_F(GameTest, AReleasedCardOffThisTableMovesNothing) {
+    startDealt();
+    layout(withFillers({{"t1", "s13 h1"}}));
+    // The ace of hearts of another table, on that table's first column: there a tap sends it home.
+    Tableau otherColumn(1, GameConstants::load());
+    const auto stray = std::make_shared<testing::FakeCard>(GameConstants::kHearts, 1);
+    stray->faceUp = true;
+    otherColumn.pushCard(stray);
+    struct Case {
+        const char* label;
+        Value card;
+    };
+    const Case cases[] = {
+        {"a card of another table", Value(stray)},
+        {"a card on no stack", Value(card("d5").self())},
+        {"the card's display group", Value(card("h1").group())},
+        {"the card's name", Value("h1")},
+        {"no card", Value()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        signal("cardWasReleased", Table::make({{"card", c.card}}));
+        EXPECT_TRUE(game->moves().empty());
+        EXPECT_EQ(namesIn("t1"), "s13 h1");
+        EXPECT_EQ(stray->stack, &otherColumn);
+    }
+    release("h1");
+    ASSERT_EQ(game->moves().size(), 1u);
+    EXPECT_EQ(card("h1").stack->kind(), 'f');
+}
+
+// The HUD's phases reach the hint and the auto-complete; a phase the game does not know (an empty
+// column's "clickedTableau") or none changes nothing.
+TEST_F(GameTest, EachPhaseReachesItsOperation) {
+    startDealt();
+    struct Case {
+        const char* label;
+        TablePtr payload;
+        int score;
+        bool pulses;
+        std::size_t queued;
+    };
+    const Case cases[] = {
+        {"a phase the game does not know", Table::make({{"phase", "clickedTableau"}, {"tableauName", "t8"}}), 6, false,
+         0},
+        {"no phase", Table::make(), 6, false, 0},
+        {"the Hint button", Table::make({{"phase", "hint"}}), 4, true, 0},
+        {"the Auto button", Table::make({{"phase", "autoComplete"}}), 6, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        layout(withFillers({{"t1", "c11 h1"}}));
+        game->setScore(6);
+        QKNotification::shared()->notify(Value("kGameNotification"), {Value(c.payload)});
+        EXPECT_EQ(game->score(), c.score);
+        EXPECT_EQ(!card("h1").transition.isNil(), c.pulses);
+        EXPECT_EQ(game->autoCompleteMoves().size(), c.queued);
+        EXPECT_EQ(game->timers().timer(kAutoCompleteTimer) != nullptr, c.queued > 0);
+        EXPECT_TRUE(game->moves().empty());
+        EXPECT_EQ(namesIn("t1"), "c11 h1");
+        step(450);  // the pulse ends
+    }
 }
 
 // --- Taps, the clock and the lifecycle ---
@@ -614,7 +684,7 @@ TEST_F(GameTest, ATapMakesTheSmartMoveUnlessSmartMovesAreOff) {
         SaveGameConfigsManager::write(SaveGameConfigsManager::kSmartMovesEnabledKey, c.setting);
         layout(withFillers({{"t1", "s13 h1"}}));
         release("h1");
-        EXPECT_EQ(game->moves.size(), c.moves ? 1u : 0u) << c.label;
+        EXPECT_EQ(game->moves().size(), c.moves ? 1u : 0u) << c.label;
         EXPECT_EQ(card("h1").stack->kind(), c.moves ? 'f' : 't') << c.label;
         game->stop();
         game.reset();
@@ -625,16 +695,16 @@ TEST_F(GameTest, ATapMakesTheSmartMoveUnlessSmartMovesAreOff) {
 TEST_F(GameTest, TheClockRunsFromTheFirstTouch) {
     makeGame();
     step(1000);
-    EXPECT_EQ(game->time, 0);
-    EXPECT_TRUE(game->chronometer->isPaused());
+    EXPECT_EQ(game->time(), 0);
+    EXPECT_TRUE(game->chronometer()->isPaused());
 
     // Any card's touch, even a face-down one during the deal.
     signal("cardWasTouched");
     step(2000);
-    EXPECT_NEAR(game->time, 2.0, 0.02);
+    EXPECT_NEAR(game->time(), 2.0, 0.02);
     signal("cardWasTouched");
     step(500);
-    EXPECT_NEAR(game->time, 2.5, 0.02);
+    EXPECT_NEAR(game->time(), 2.5, 0.02);
 }
 
 TEST_F(GameTest, SuspendPausesTheGameAndResumeRestartsItsClock) {
@@ -644,22 +714,22 @@ TEST_F(GameTest, SuspendPausesTheGameAndResumeRestartsItsClock) {
     EXPECT_TRUE(QKGameObject::of(Value(game->group()))->isPaused());
     step(5000);
     int dealt = 0;
-    for (const auto& column : game->tableaus) dealt += column->numberOfCards();
+    for (const auto& column : game->tableaus()) dealt += column->numberOfCards();
     EXPECT_EQ(dealt, 8);  // the deal's timers wait with the game
-    EXPECT_EQ(game->time, 0);
+    EXPECT_EQ(game->time(), 0);
 
     // Resuming starts the clock even though no card was touched.
     runtime.dispatchSystemEvent("applicationResume");
     step(1000);
-    EXPECT_NEAR(game->time, 1.0, 0.02);
+    EXPECT_NEAR(game->time(), 1.0, 0.02);
     dealt = 0;
-    for (const auto& column : game->tableaus) dealt += column->numberOfCards();
+    for (const auto& column : game->tableaus()) dealt += column->numberOfCards();
     EXPECT_EQ(dealt, 24);
 
     runtime.dispatchSystemEvent("applicationExit");
-    const double frozen = game->time;
+    const double frozen = game->time();
     step(1000);
-    EXPECT_EQ(game->time, frozen);
+    EXPECT_EQ(game->time(), frozen);
 }
 
 TEST_F(GameTest, StopSignalsTheObjectsAndLetsGoOfEverySignal) {
@@ -670,31 +740,31 @@ TEST_F(GameTest, StopSignalsTheObjectsAndLetsGoOfEverySignal) {
     step(1000);
     game->stop();
     EXPECT_EQ(stops, 1);
-    EXPECT_TRUE(game->chronometer->isStopped());
+    EXPECT_TRUE(game->chronometer()->isStopped());
 
     int dealt = 0;
-    for (const auto& column : game->tableaus) dealt += column->numberOfCards();
+    for (const auto& column : game->tableaus()) dealt += column->numberOfCards();
     step(5000);
     int after = 0;
-    for (const auto& column : game->tableaus) after += column->numberOfCards();
+    for (const auto& column : game->tableaus()) after += column->numberOfCards();
     EXPECT_EQ(after, dealt);  // no further pass
     signal("cardWasTouched");
     runtime.dispatchSystemEvent("applicationResume");
-    EXPECT_TRUE(game->chronometer->isStopped());
+    EXPECT_TRUE(game->chronometer()->isStopped());
     QKNotification::shared()->deregister(Value("kStopObjects"), Value(onStop));
 }
 
 TEST_F(GameTest, ChangedBackgroundRelaysTheTable) {
     startDealt();
-    const DisplayObjectPtr first = game->bg;
+    const DisplayObjectPtr first = game->bg();
     const int children = game->group()->numChildren();
     QKSettingsFile::write("kSelectedTableIndex", 4);
     signal("changedBackground");
-    EXPECT_EQ(game->bgIndex, 4);
-    ASSERT_TRUE(game->bg);
-    EXPECT_NE(game->bg, first);
+    EXPECT_EQ(game->bgIndex(), 4);
+    ASSERT_TRUE(game->bg());
+    EXPECT_NE(game->bg(), first);
     EXPECT_EQ(first->parent(), nullptr);
-    EXPECT_EQ(game->group()->child(1), game->bg);
+    EXPECT_EQ(game->group()->child(1), game->bg());
     EXPECT_EQ(game->group()->numChildren(), children);
     QKSettingsFile::write("kSelectedTableIndex", Value());
 }

@@ -133,7 +133,7 @@ TEST_F(GameEndTest, NoMoreMovesOnlyWithEveryCellFull) {
         layout(c.position);
         game->setScore(6);
         EXPECT_EQ(game->checkForGameOver(), c.gameOver);
-        EXPECT_EQ(game->score, 6) << "the test's search costs nothing";
+        EXPECT_EQ(game->score(), 6) << "the test's search costs nothing";
     }
 }
 
@@ -167,17 +167,17 @@ TEST_F(GameEndTest, ContinueUndoesExactlyOneMovePerPress) {
     game->makeMove(Move{"t1", "t3", "", 0}, "h3");
     game->makeMove(Move{"t2", "t4", "", 0}, "h4");
     ASSERT_EQ(popupArgs.size(), 2u);
-    ASSERT_EQ(game->moves.size(), 2u);
+    ASSERT_EQ(game->moves().size(), 2u);
 
     signal("continueGame");
-    EXPECT_EQ(game->moves.size(), 1u);
+    EXPECT_EQ(game->moves().size(), 1u);
     EXPECT_EQ(namesIn("t2"), "d3 h4");
     EXPECT_EQ(namesIn("t3"), "h5 h3") << "only the last move is taken back";
     EXPECT_EQ(popupArgs.size(), 3u) << "the position reached again is stuck: the popup opens again";
-    EXPECT_FALSE(game->undoLocked);
+    EXPECT_FALSE(game->isUndoLocked());
 
     signal("continueGame");
-    EXPECT_TRUE(game->moves.empty());
+    EXPECT_TRUE(game->moves().empty());
     EXPECT_EQ(namesIn("t1"), "d2 h3");
     EXPECT_EQ(popupArgs.size(), 4u);
 
@@ -238,9 +238,9 @@ TEST_F(GameEndTest, AFirstWinReportsItselfBestInAllThree) {
     startDealt();
     keptScores()->addScoreToCategory("highScore", 470);
     layout(kAllHome);
-    game->score = 480;
-    game->numberOfMoves = 311;
-    game->time = 402.6;
+    game->setScore(480);
+    GameAccess::setNumberOfMoves(*game, 311);
+    GameAccess::setTime(*game, 402.6);
 
     game->finish(true);
     step(3300);
@@ -286,9 +286,9 @@ TEST_F(GameEndTest, StoredBestsThatAreNotNumbersNeitherStopTheEndNorHideTheOther
         results.clear();
         startDealt();
         if (c.win) layout(kAllHome);
-        game->score = 480;
-        game->numberOfMoves = 311;
-        game->time = 402.6;
+        game->setScore(480);
+        GameAccess::setNumberOfMoves(*game, 311);
+        GameAccess::setTime(*game, 402.6);
 
         ASSERT_NO_THROW(game->finish(c.win));
         step(3500);
@@ -312,7 +312,7 @@ TEST_F(GameEndTest, StoredBestsThatAreNotNumbersNeitherStopTheEndNorHideTheOther
 TEST_F(GameEndTest, TheLastCardHomeStartsTheVictoryAndTheResultFollows3400msLater) {
     startDealt();
     layout(kOneKingLeft);
-    game->time = 402.6;  // rounds to 403: odd parity
+    GameAccess::setTime(*game, 402.6);  // rounds to 403: odd parity
 
     game->makeMove(Move{"t1", "f4", "", 0}, "d13");
     ASSERT_TRUE(game->isComplete());

@@ -28,14 +28,14 @@ protected:
 TEST_F(GameSearchTest, DuringTheDealNothingIsFoundAndNothingCosts) {
     makeGame();
     step(600);
-    ASSERT_TRUE(game->isLocked);
+    ASSERT_TRUE(game->isLocked());
     game->setScore(6);
 
     for (const auto& [name, c] : cards) EXPECT_FALSE(game->checkForAutoMove(c).has_value()) << name;
     EXPECT_FALSE(game->findHintMove(true));
-    EXPECT_EQ(game->score, 6);
+    EXPECT_EQ(game->score(), 6);
     game->startAutoComplete();
-    EXPECT_TRUE(game->autoCompleteMoves.empty());
+    EXPECT_TRUE(game->autoCompleteMoves().empty());
     EXPECT_FALSE(autoCompleteTimerRuns());
 }
 
@@ -56,13 +56,13 @@ TEST_F(GameSearchTest, HintCostsTwoPointsWithAFloorOfZero) {
         SCOPED_TRACE(c.label);
         game->setScore(c.scoreBefore);
         EXPECT_FALSE(game->findHintMove(true));
-        EXPECT_EQ(game->score, c.scoreAfter);
+        EXPECT_EQ(game->score(), c.scoreAfter);
         for (const auto& [name, card] : cards) EXPECT_TRUE(card->transition.isNil()) << name;
     }
     // The search of the no-more-moves test costs nothing.
     game->setScore(6);
     EXPECT_FALSE(game->findHintMove(false));
-    EXPECT_EQ(game->score, 6);
+    EXPECT_EQ(game->score(), 6);
 }
 
 // Column 1's run (h6 s5) can go onto the seven of clubs of column 6, and column 3's ace could go to
@@ -79,7 +79,7 @@ TEST_F(GameSearchTest, HintPulsesTheBaseOfColumnOnesRunAndNothingElse) {
     const double restingScale = base.group()->xScale();
 
     EXPECT_TRUE(game->findHintMove(true));
-    EXPECT_EQ(game->score, 4);
+    EXPECT_EQ(game->score(), 4);
     EXPECT_FALSE(base.transition.isNil());
     for (const char* other : {"s5", "c1", "c7"}) EXPECT_TRUE(card(other).transition.isNil()) << other;
     EXPECT_EQ(namesIn("t1"), "c13 h6 s5") << "the hint moves nothing";
@@ -102,7 +102,7 @@ TEST_F(GameSearchTest, HintOnACardInFlightShowsNothingButStillCosts) {
     base.transition = Value("flying");
 
     EXPECT_TRUE(game->findHintMove(true));
-    EXPECT_EQ(game->score, 4);
+    EXPECT_EQ(game->score(), 4);
     step(200);
     EXPECT_DOUBLE_EQ(base.group()->xScale(), restingScale);
     EXPECT_EQ(base.transition, Value("flying"));
@@ -140,7 +140,7 @@ TEST_F(GameSearchTest, SmartMoveTargets) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         layout(c.position);
-        const auto move = game->checkForAutoMove(card(c.card).shared_from_this(), c.foundationsOnly);
+        const auto move = game->checkForAutoMove(card(c.card).self(), c.foundationsOnly);
         ASSERT_EQ(move.has_value(), c.to.has_value());
         if (move) {
             EXPECT_EQ(move->from, "t1");
@@ -154,23 +154,23 @@ TEST_F(GameSearchTest, AutoCompleteSendsTwoAcesOneScanAtATime) {
     startDealt();
     layout({{"t1", "d13 s1"}, {"t2", "c13 h1"}, {"t3", "d5"}, {"t4", "d6"}, {"t5", "d7"}, {"t6", "d8"},
             {"t7", "d9"}, {"t8", "d10"}});
-    const int scoreBefore = game->score;
+    const int scoreBefore = game->score();
 
     game->startAutoComplete();
-    ASSERT_EQ(game->autoCompleteMoves.size(), 2u) << "one scan, both against the empty foundations";
-    EXPECT_EQ(game->autoCompleteMoves[0].move.to, "f1");
-    EXPECT_EQ(game->autoCompleteMoves[1].move.to, "f1");
+    ASSERT_EQ(game->autoCompleteMoves().size(), 2u) << "one scan, both against the empty foundations";
+    EXPECT_EQ(game->autoCompleteMoves()[0].move.to, "f1");
+    EXPECT_EQ(game->autoCompleteMoves()[1].move.to, "f1");
     EXPECT_TRUE(autoCompleteTimerRuns());
 
     step(150);
     EXPECT_EQ(namesIn("f1"), "s1") << "first tick: the first ace";
-    EXPECT_EQ(game->score, scoreBefore + 10);
+    EXPECT_EQ(game->score(), scoreBefore + 10);
     step(100);
     EXPECT_EQ(namesIn("f1"), "s1") << "second tick: the second entry is dropped";
     EXPECT_EQ(namesIn("t2"), "c13 h1");
-    EXPECT_TRUE(game->autoCompleteMoves.empty());
+    EXPECT_TRUE(game->autoCompleteMoves().empty());
     step(100);
-    EXPECT_EQ(game->autoCompleteMoves.size(), 1u) << "third tick: the queue was empty, so it scans";
+    EXPECT_EQ(game->autoCompleteMoves().size(), 1u) << "third tick: the queue was empty, so it scans";
     step(100);
     EXPECT_EQ(namesIn("f2"), "h1");
     EXPECT_EQ(namesIn("t2"), "c13");
@@ -181,7 +181,7 @@ TEST_F(GameSearchTest, AutoCompleteWithNothingToSendStartsNoTimer) {
     startDealt();
     layout(kNoMoveAnywhere);
     game->startAutoComplete();
-    EXPECT_TRUE(game->autoCompleteMoves.empty());
+    EXPECT_TRUE(game->autoCompleteMoves().empty());
     EXPECT_FALSE(autoCompleteTimerRuns());
 }
 
@@ -201,7 +201,7 @@ TEST_F(GameSearchTest, AQueuedMoveIsTestedAgainstTheSourcesCurrentTop) {
         layout({{"t1", c.column}, {"t2", "d5"}, {"t3", "d6"}, {"t4", "d7"}, {"t5", "d8"}, {"t6", "d10"},
                 {"t7", "d11"}, {"t8", "d12"}});
         game->startAutoComplete();
-        ASSERT_EQ(game->autoCompleteMoves.size(), 1u);
+        ASSERT_EQ(game->autoCompleteMoves().size(), 1u);
         // The player takes the scanned ace away to a free cell before the tick.
         game->makeMove(Move{"t1", "c1", "", 0}, "h1");
         step(150);

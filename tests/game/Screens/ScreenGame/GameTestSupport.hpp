@@ -27,9 +27,11 @@
 
 namespace qk::game::testing {
 
-class FakeCard : public CardModel, public std::enable_shared_from_this<FakeCard> {
+class FakeCard : public CardModel {
 public:
     FakeCard(std::string suit, int value) : CardModel(std::move(suit), value) {}
+
+    std::shared_ptr<FakeCard> self() { return std::static_pointer_cast<FakeCard>(shared_from_this()); }
 
     void start() override { record("start"); }
     GroupPtr group() const override { return group_; }
@@ -41,7 +43,7 @@ public:
         record("snapToPosition");
         targets.push_back(pos);
         const double d = std::hypot(pos.x - group_->x(), pos.y - group_->y());
-        const std::weak_ptr<FakeCard> weak = shared_from_this();
+        const std::weak_ptr<FakeCard> weak = self();
         auto done = std::make_shared<std::vector<std::function<void()>>>(std::move(callbacks));
         const TablePtr params = Table::make({
             {"x", pos.x},
@@ -100,6 +102,14 @@ private:
 };
 
 using FakeCardPtr = std::shared_ptr<FakeCard>;
+
+// What a test sets up that no operation of the game reaches at once: hundreds of moves counted,
+// minutes on the clock, a move list started afresh on a table laid out by hand.
+struct GameAccess {
+    static void setNumberOfMoves(Game& game, int moves) { game.numberOfMoves_ = moves; }
+    static void setTime(Game& game, double seconds) { game.time_ = seconds; }
+    static void clearMoves(Game& game) { game.moves_.clear(); }
+};
 
 // A game configuration with the game clock of the shipped one.
 inline TablePtr gameConfig() {
@@ -166,7 +176,7 @@ protected:
     // wait face down off the screen. Every card's recorded calls start afresh. The move list, score
     // and move count are left alone.
     void layout(const std::map<std::string, std::string>& position) {
-        for (auto& [name, s] : game->stacks) {
+        for (const auto& [name, s] : game->stacks()) {
             while (s->popCard()) {
             }
             if (auto* cell = dynamic_cast<CardCell*>(s)) cell->card.reset();
@@ -187,7 +197,7 @@ protected:
             std::istringstream in(names);
             for (std::string name; in >> name;) {
                 FakeCard& c = card(name);
-                const CardPtr ptr = c.shared_from_this();
+                const CardPtr ptr = c.self();
                 const Point place = s.getCardPosition();
                 c.group()->setPosition(place.x, place.y);
                 c.faceUp = true;
@@ -212,19 +222,19 @@ protected:
         payload->set("phase", phase);
         QKNotification::shared()->notify(Value("kGameNotification"), {Value(payload)});
     }
-    // A card's release as the card reports it: `card` is the card's display group. A drag sets
+    // A card's release as the card reports it: `card` is the card itself. A drag sets
     // `crossedThreshold` first, a tap clears it.
     void release(const std::string& name, bool dragged = false) {
         FakeCard& c = card(name);
         c.crossedThreshold = dragged;
-        signal("cardWasReleased", Table::make({{"card", Value(c.group())}}));
+        signal("cardWasReleased", Table::make({{"card", Value(c.self())}}));
     }
     // A drag of a card (and the cards on it) to `to`, then its release: the cards remember where
     // the touch found them, as the table's card does.
     void dragTo(const std::string& name, Point to) {
         FakeCard& c = card(name);
         const Point from{c.group()->x(), c.group()->y()};
-        for (CardPtr p = c.shared_from_this(); p; p = p->child.lock()) {
+        for (CardPtr p = c.self(); p; p = p->child.lock()) {
             const GroupPtr g = p->group();
             p->initialCardPosition = CardPlace{g->x(), g->y(), {}};
             g->setPosition(g->x() + to.x - from.x, g->y() + to.y - from.y);

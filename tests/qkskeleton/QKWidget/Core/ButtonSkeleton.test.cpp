@@ -14,6 +14,7 @@
 #include "qklibrary/QKWidget/Core/ButtonMultiState.hpp"
 #include "qklibrary/QKWidget/Core/QKButton.hpp"
 #include "qkskeleton/QKSkeleton.hpp"
+#include "qkskeleton/QKWidget/Core/ButtonBaseSkeleton.hpp"
 
 namespace qk {
 namespace {
@@ -133,6 +134,34 @@ TEST_F(ButtonSkeletonTest, ASkeletonBuildsOneButtonOfEachKindFromItsButtonAttach
     EXPECT_EQ(skeleton->getCurrentAnimationData("general")->animation->name, "pressing");
     run(300);
     EXPECT_EQ(skeleton->getCurrentAnimationData("general")->animation->name, "pressed");
+}
+
+TEST_F(ButtonSkeletonTest, DontLoopPressedAffectsOnlyThePressedLookSetDirectly) {
+    auto config = Table::make({{"skeleton", Value(skeletonOf("button.json"))}, {"dontLoopPressed", true}});
+    auto button = ButtonSkeleton::new_(config);
+    engine.stage().insert(button);
+    QKGameObject::of(Value(button))->start();
+    auto skeleton = button->userData()->get("skeleton").as<QKSkeleton>();
+    const auto current = [&] { return skeleton->getCurrentAnimationData("general"); };
+    EXPECT_EQ(current()->animation->name, "released") << "the start shows the released look";
+    EXPECT_TRUE(current()->loop);
+
+    config->get("graphics")["pressed"].asFunction()({Value(button)});
+    EXPECT_EQ(current()->animation->name, "pressed");
+    EXPECT_FALSE(current()->loop);
+
+    config->get("graphics")["pressing"].asFunction()({Value(button)});
+    run(300);
+    EXPECT_EQ(current()->animation->name, "pressed");
+    EXPECT_TRUE(current()->loop) << "after pressing, pressed loops whatever the flag";
+
+    auto mine = Function::fromVoid([](const Values&) {});
+    auto kept = Table::make(
+        {{"skeleton", Value(skeletonOf("button.json"))}, {"graphics", Value(Table::make({{"pressed", Value(mine)}}))}});
+    ButtonBaseSkeleton::new_(kept);
+    EXPECT_EQ(kept->get("graphics")["pressed"], Value(mine)) << "a look the caller gave stays";
+    EXPECT_TRUE(kept->get("graphics")["released"].isFunction());
+    EXPECT_TRUE(kept->get("action").isNil()) << "no action is added";
 }
 
 }  // namespace

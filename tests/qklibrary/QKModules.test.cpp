@@ -1,13 +1,18 @@
-#include "qklibrary/QKKernelServices.hpp"
+#include "qklibrary/QKModules.hpp"
 
 #include <gtest/gtest.h>
 
+#include "KernelTestSupport.hpp"
 #include "ServicesTestSupport.hpp"
 #include "platform/Coroutine.hpp"
 #include "platform/Log.hpp"
+#include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
+#include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKMain.hpp"
+#include "qklibrary/QKNotification.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
 #include "qklibrary/QKTagsManager.hpp"
 
@@ -185,6 +190,110 @@ TEST_F(BlockedStartupTest, ABuildBelowTheMinimumWaitsForTheBlockedVersionContent
     blockedCallback.asFunction()({Value("later")});
     runUntil("start");
     EXPECT_EQ(calls, (std::vector<std::string>{"blocked version shown", "createInstance", "loading content popped", "start"}));
+}
+
+// --- The list on its own ---
+
+// The list run and the loader installed, as the start-up's core does, on a fresh engine.
+class ModuleListTest : public testing_support::EngineTest {
+protected:
+    static void install() {
+        QKModules::defineModules("qklibrary.");
+        QKRequire::load();
+    }
+    bool back() { return runtime.dispatchKey("back", "up"); }
+};
+
+TEST_F(ModuleListTest, ADefinitionMadeBeforeTheListKeepsItsPlaceAndARunAgainChangesNothing) {
+    const Value settings(Table::make({{"appName", "stand-in"}}));
+    const Value hub(Table::make({{"notify", "stand-in"}}));
+    QKRequire::ScopedModule settingsDouble("qklibrary.QKBuildSettingsInfo", settings);
+    QKRequire::ScopedModule hubDouble("qklibrary.QKNotification", hub);
+    install();
+    install();
+    EXPECT_EQ(QKRequire::globalRequire("qklibrary.QKBuildSettingsInfo"), settings);
+    EXPECT_EQ(QKRequire::globalRequire("qklibrary.QKNotification"), hub);
+    EXPECT_TRUE(QKRequire::globalRequire("qklibrary.QKChronometer").isTable()) << "the rest of the list is there";
+}
+
+TEST_F(ModuleListTest, LoadingTheBackKeyListenersByNameStartsTheSharedInstanceThatTakesTheBackKey) {
+    install();
+    EXPECT_FALSE(back()) << "nothing takes the back key before the module loads";
+    const Value module = QKRequire::globalRequire("qklibrary.QKBackKeyListeners");
+    ASSERT_TRUE(module.isTable());
+    EXPECT_EQ(arg(module["getSharedInstance"].asFunction().call(), 0), Value(QKBackKeyListeners::getSharedInstance()));
+    EXPECT_TRUE(back()) << "consumed from the load on, with an empty stack";
+
+    testing_support::Recorder rec;
+    const Function a = rec.make("A"), b = rec.make("B");
+    module["addBackKeyListener"].asFunction().call(a);
+    module["insertBackKeyListener"].asFunction().call(b);  // on top by default
+    back();
+    module["removeBackKeyListener"].asFunction().call(b);
+    back();
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"B", "A"}));
+
+    // The lock operations are the module lock's.
+    module["lock"].asFunction().call("token");
+    EXPECT_TRUE(QKBackKeyListeners::moduleIsLockedBy(Value("token")));
+    EXPECT_EQ(arg(module["isLocked"].asFunction().call(), 0), Value(true));
+    EXPECT_TRUE(back());
+    EXPECT_EQ(rec.calls.size(), 2u) << "locked: nothing runs, the key is still consumed";
+    module["unlock"].asFunction().call("token");
+
+    const struct {
+        const char* label;
+        Value position;
+        const char* message;
+    } misplaced[] = {
+        {"past the end", Value(4), "bad argument #2 to 'insert' (position out of bounds)"},
+        {"zero", Value(0), "bad argument #2 to 'insert' (position out of bounds)"},
+        {"text", Value("top"), "bad argument #2 to 'insert' (number expected, got string)"},
+    };
+    for (const auto& c : misplaced) {
+        SCOPED_TRACE(c.label);
+        try {
+            module["insertBackKeyListener"].asFunction().call(a, c.position);
+            ADD_FAILURE() << "inserted";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    module["removeBackKeyListener"].asFunction().call("not a listener");
+    EXPECT_EQ(QKBackKeyListeners::getSharedInstance()->stack().size(), 1u)
+        << "a value that is no listener is not in it";
+    module["removeBackKeyListener"].asFunction().call();
+    EXPECT_TRUE(QKBackKeyListeners::getSharedInstance()->stack().empty()) << "without a listener the stack is cleared";
+}
+
+TEST_F(ModuleListTest, TheObserverHubByNameIsTheRunsSharedHubAndItsNewHubsAreOthers) {
+    install();
+    const Value hub = QKRequire::globalRequire("qklibrary.QKNotification");
+    ASSERT_TRUE(hub.isTable());
+    EXPECT_EQ(QKGlobals::get("kQKWillBlockUI"), Value("kQKWillBlockUI"));
+    testing_support::Recorder rec;
+    const Function listener = rec.make("heard");
+    hub["register"].asFunction().call(hub, "kSignal", listener);
+    QKNotification::shared()->notify(Value("kSignal"));
+    EXPECT_EQ(rec.calls.size(), 1u) << "registered by name, notified by the program's hub";
+
+    const Value other = arg(hub["new"].asFunction().call(), 0);
+    ASSERT_TRUE(other.isTable());
+    other["register"].asFunction().call(other, "kSignal", listener);
+    other["notify"].asFunction().call(other, "kSignal", 7);
+    ASSERT_EQ(rec.calls.size(), 2u) << "once: the shared hub's entry is not on the new hub";
+    EXPECT_EQ(rec.args.back(), values(other, 7)) << "the listener receives the hub it was notified on";
+}
+
+TEST_F(ModuleListTest, WithoutTheSkeletonRuntimeItsForwarderAnswersNothingAndSaysWhy) {
+    // This program does not register the skeleton runtime, a layer above the library.
+    install();
+    ScopedLogCapture log;
+    EXPECT_TRUE(QKRequire::globalRequire("qklibrary.QKSkeleton").isNil());
+    EXPECT_TRUE(
+        log.contains("QKRequire: require for 'qklibrary.QKSkeleton' failed with message: "
+                     "module 'qkskeleton.QKSkeleton' not found"))
+        << "the forwarder exists: what it cannot reach is its failure";
 }
 
 }  // namespace

@@ -1,0 +1,283 @@
+#include "qklibrary/QKModules.hpp"
+
+#include <algorithm>
+
+#include "platform/OptionReader.hpp"
+#include "qklibrary/DummyQKGoogleAnalytics.hpp"
+#include "qklibrary/ExternalLibraries/i18n/init.hpp"
+#include "qklibrary/QKActivityIndicator.hpp"
+#include "qklibrary/QKAds/AdConstants.hpp"
+#include "qklibrary/QKAds/AdObject.hpp"
+#include "qklibrary/QKAds/AdObjectLoader.hpp"
+#include "qklibrary/QKAds/AdObjectStorage.hpp"
+#include "qklibrary/QKAlert.hpp"
+#include "qklibrary/QKAnalytics.hpp"
+#include "qklibrary/QKAnimatedLabel.hpp"
+#include "qklibrary/QKAudio.hpp"
+#include "qklibrary/QKBackKeyListeners.hpp"
+#include "qklibrary/QKBuildSettingsInfo.hpp"
+#include "qklibrary/QKCache.hpp"
+#include "qklibrary/QKChronometer.hpp"
+#include "qklibrary/QKContentStack.hpp"
+#include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
+#include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
+#include "qklibrary/QKDefaultContent.hpp"
+#include "qklibrary/QKFB.hpp"
+#include "qklibrary/QKFBInstall.hpp"
+#include "qklibrary/QKFacebookAppEvents.hpp"
+#include "qklibrary/QKFirebaseAnalytics.hpp"
+#include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKGoogleAnalytics.hpp"
+#include "qklibrary/QKGraphicsUtils.hpp"
+#include "qklibrary/QKGridController.hpp"
+#include "qklibrary/QKI18n.hpp"
+#include "qklibrary/QKI18nJsonBackend.hpp"
+#include "qklibrary/QKInteraction/QKInteraction.hpp"
+#include "qklibrary/QKInteraction/QKInteractionCenter.hpp"
+#include "qklibrary/QKInteraction/QKInteractionCommonActions.hpp"
+#include "qklibrary/QKInteraction/QKInteractionGTMParser.hpp"
+#include "qklibrary/QKInteraction/QKInteractionManager.hpp"
+#include "qklibrary/QKInteraction/QKInteractionUsageData.hpp"
+#include "qklibrary/QKLeakDetector.hpp"
+#include "qklibrary/QKMovingBackground.hpp"
+#include "qklibrary/QKNotification.hpp"
+#include "qklibrary/QKObjectListeners.hpp"
+#include "qklibrary/QKParallax.hpp"
+#include "qklibrary/QKParticleLoader.hpp"
+#include "qklibrary/QKPersistence.hpp"
+#include "qklibrary/QKPopUp.hpp"
+#include "qklibrary/QKRadioButtons.hpp"
+#include "qklibrary/QKRate.hpp"
+#include "qklibrary/QKRateAction.hpp"
+#include "qklibrary/QKRateDialogue.hpp"
+#include "qklibrary/QKRating.hpp"
+#include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKScrollList.hpp"
+#include "qklibrary/QKStage.hpp"
+#include "qklibrary/QKStateButton.hpp"
+#include "qklibrary/QKStateMachine.hpp"
+#include "qklibrary/QKStoreRedirector.hpp"
+#include "qklibrary/QKStyle.hpp"
+#include "qklibrary/QKTimedButton.hpp"
+#include "qklibrary/QKWidget/Core/ButtonBaseBasic.hpp"
+#include "qklibrary/QKWidget/Core/ButtonBaseOld.hpp"
+#include "qklibrary/QKWidget/Core/ButtonBasic.hpp"
+#include "qklibrary/QKWidget/Core/ButtonMultiState.hpp"
+#include "qklibrary/QKWidget/Core/ButtonOld.hpp"
+#include "qklibrary/QKWidget/Core/QKButton.hpp"
+#include "qklibrary/QKTagsManager.hpp"
+#include "qklibrary/QKText.hpp"
+#include "qklibrary/QKTouchLocker.hpp"
+#include "qklibrary/QKTransitionImproved.hpp"
+#include "qklibrary/QKUtil.hpp"
+#include "qklibrary/QKVersion.hpp"
+#include "qklibrary/QKVersionChecker.hpp"
+#include "qklibrary/QKWPWrappers/QKGAWrapper.hpp"
+#include "qklibrary/widgetLibrary/widget_button.hpp"
+
+namespace qk::QKModules {
+namespace {
+
+constexpr const char* kNotificationModule = "QKNotification";
+constexpr const char* kBackKeyListenersModule = "QKBackKeyListeners";
+constexpr const char* kSkeletonModule = "QKSkeleton";
+// Where the forwarder finds the skeleton object, from its own name (the runtime's own folder).
+constexpr const char* kSkeletonTarget = "../qkskeleton.QKSkeleton";
+
+// The observer hub's module is the run's shared hub: the four hub operations over its tree, called
+// on the module (`QKNotification:register(...)`), and `new`, `create` and `signal`.
+TablePtr hubTable(const QKNotification::Operations& operations) {
+    return Table::make({{"register", operations.register_},
+                        {"deregister", operations.deregister},
+                        {"notify", operations.notify},
+                        {"deregisterAll", operations.deregisterAll}});
+}
+
+void defineNotification(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kNotificationModule, [](const std::string&) {
+        QKGlobals::defineSignal(kQKWillBlockUI);
+        const TablePtr module = hubTable(QKNotification::shared()->operations());
+        module->set("new", Function::fromValue([](const Values&) {
+                        // The table holds the new hub's tree; nothing else needs the hub object.
+                        return Value(hubTable(QKNotification::new_()->operations()));
+                    }));
+        module->set("create", Function([](const Values&) {
+                        const auto ops = QKNotification::create();
+                        return Values{ops.register_, ops.deregister, ops.notify, ops.deregisterAll};
+                    }));
+        module->set("signal", Function::fromValue([](const Values& a) {
+                        if (!arg(a, 1).isFunction()) throw badArgumentType(2, "signal", "function", arg(a, 1));
+                        return Value(QKNotification::signal(arg(a, 0), arg(a, 1).asFunction(), arg(a, 2)));
+                    }));
+        return Value(module);
+    });
+}
+
+// The back-key listeners' module: loading it makes and starts the run's shared instance, which takes
+// the back key from then on; the stack operations act on that instance and the lock operations on the
+// module lock. Called as module functions (`QKBackKeyListeners.addBackKeyListener(f)`).
+void defineBackKeyListeners(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kBackKeyListenersModule, [](const std::string&) {
+        using Module = QKBackKeyListeners::Module;
+        QKBackKeyListeners::load();
+        const auto listener = [](const Value& v) { return v.isFunction() ? v.asFunction() : Function(); };
+        const auto action = [](void (*operation)()) {
+            return Function::fromVoid([operation](const Values&) { operation(); });
+        };
+        const auto onToken = [](void (*operation)(const Value&)) {
+            return Function::fromVoid([operation](const Values& a) { operation(arg(a, 0)); });
+        };
+        return Value(Table::make({
+            {"new", Function::fromValue([](const Values&) { return Value(QKBackKeyListeners::new_()); })},
+            {"getSharedInstance",
+             Function::fromValue([](const Values&) { return Value(QKBackKeyListeners::getSharedInstance()); })},
+            {"addBackKeyListener",
+             Function::fromVoid([listener](const Values& a) { Module::addBackKeyListener(listener(arg(a, 0))); })},
+            {"insertBackKeyListener", Function::fromVoid([listener](const Values& a) {
+                 std::size_t position = 1;
+                 if (arg(a, 1).isNumber()) {
+                     // Out of range (0 included) the instance raises its "position out of bounds".
+                     position = static_cast<std::size_t>(std::max(0, clampToInt(arg(a, 1).asNumber())));
+                 } else if (!arg(a, 1).isNil()) {
+                     throw badArgumentType(2, "insert", "number", arg(a, 1));
+                 }
+                 Module::insertBackKeyListener(listener(arg(a, 0)), position);
+             })},
+            {"removeBackKeyListener", Function::fromVoid([](const Values& a) {
+                 // Without a listener the stack is cleared; a value that is no function is not in it.
+                 if (arg(a, 0).isNil()) {
+                     Module::removeBackKeyListener();
+                 } else if (arg(a, 0).isFunction()) {
+                     Module::removeBackKeyListener(arg(a, 0).asFunction());
+                 }
+             })},
+            {"addHomeBackKeyListener", action(&Module::addHomeBackKeyListener)},
+            {"removeHomeBackKeyListener", action(&Module::removeHomeBackKeyListener)},
+            {"addConfirmExit", action(&Module::addConfirmExit)},
+            {"removeConfirmExit", action(&Module::removeConfirmExit)},
+            {"addBackKeyBlocker", action(&Module::addBackKeyBlocker)},
+            {"removeBackKeyBlocker", action(&Module::removeBackKeyBlocker)},
+            {"lock", onToken(&Module::lock)},
+            {"unlock", onToken(&Module::unlock)},
+            {"isLocked", Function::fromValue([](const Values&) { return Value(Module::isLocked()); })},
+            {"isLockedBy", Function::fromValue([](const Values& a) { return Value(Module::isLockedBy(arg(a, 0))); })},
+            {"addQuitAppEvent", action(&Module::addQuitAppEvent)},
+            {"removeQuitAppEvent", action(&Module::removeQuitAppEvent)},
+        }));
+    });
+}
+
+// "QKSkeleton" under libPath answers the skeleton runtime's "qkskeleton.QKSkeleton", found from its
+// own name. Without the runtime (a program that does not register it) the forwarder fails to load,
+// reported as the loader reports a module whose import is missing, and answers nothing.
+void defineSkeletonForwarder(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kSkeletonModule, [](const std::string& name) {
+        const std::string target = QKUtil::relativePath(kSkeletonTarget, name);
+        Value module = QKRequire::globalRequire(target);
+        if (module.isNil()) throw QKRequire::ModuleNotFound(target);
+        return module;
+    });
+}
+
+using Define = void (*)(const std::string& libPath);
+
+struct Entry {
+    // The module's name under libPath: a name defined already keeps its definition. Null where the
+    // registration keeps its own account of what it has defined.
+    const char* name;
+    Define define;
+};
+
+// Every module of the library, in load order. A function that registers several names (a content
+// with its style sheet, a service with its backends) is one line under its first name.
+constexpr Entry kModules[] = {
+    // The content stack, its shared instance and the contents the start-up pushes by name.
+    {QKContentStackModule::kModuleName, &QKContentStackModule::defineModule},
+    {QKDefaultContent::kModuleName, &QKDefaultContent::defineModule},
+    {"QKContents.QKContentLoading.QKContentLoading", &QKContentLoading::defineModules},
+    {"QKContents.QKContentBlockedVersion.QKContentBlockedVersion", &QKContentBlockedVersion::defineModules},
+    {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
+    // The table store and its backends, the settings stores, high scores and object persistence.
+    {nullptr, &QKPersistence::defineModules},
+    // Analytics, remote configuration, the data version and the update gate, the interaction rules.
+    {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
+    {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},
+    {DummyQKGoogleAnalytics::kModuleName, &DummyQKGoogleAnalytics::defineModule},
+    {QKGAWrapper::kModuleName, &QKGAWrapper::defineModule},
+    {QKFirebaseAnalytics::kModuleName, &QKFirebaseAnalytics::defineModule},
+    {QKFacebookAppEvents::kModuleName, &QKFacebookAppEvents::defineModule},
+    {QKFBInstall::kModuleName, &QKFBInstall::defineModule},
+    {QKFB::kModuleName, &QKFB::defineModule},
+    {QKTagsManager::kModuleName, &QKTagsManager::defineModule},  // with "QKGTM", "QKFirebaseRemoteConfig"
+    {QKVersion::kModuleName, &QKVersion::defineModule},
+    {QKVersionChecker::kModuleName, &QKVersionChecker::defineModule},
+    {QKInteractionManager::kModuleName, &QKInteractionManager::defineModule},
+    {QKInteraction::kModuleName, &QKInteraction::defineModule},
+    {QKInteractionCenter::kModuleName, &QKInteractionCenter::defineModule},
+    {QKInteractionUsageData::kModuleName, &QKInteractionUsageData::defineModule},
+    {QKInteractionGTMParser::kModuleName, &QKInteractionGTMParser::defineModule},
+    {QKInteractionCommonActions::kModuleName, &QKInteractionCommonActions::defineModule},
+    // Sound and the rating prompt.
+    {QKAudio::kModuleName, &QKAudio::defineModule},
+    {QKStoreRedirector::kModuleName, &QKStoreRedirector::defineModule},
+    {QKRate::kModuleName, &QKRate::defineModule},
+    {QKRateAction::kModuleName, &QKRateAction::defineModule},
+    {QKRateDialogue::kModuleName, &QKRateDialogue::defineModule},
+    {QKRating::kModuleName, &QKRating::defineModule},
+    // The style factory, texts and the presentation toolkit's small modules.
+    {QKStyle::kModuleName, &QKStyle::defineModule},
+    {QKText::kModuleName, &QKText::defineModule},
+    {QKCache::kModuleName, &QKCache::defineModule},
+    {QKGraphicsUtils::kModuleName, &QKGraphicsUtils::defineModule},
+    {QKObjectListeners::kModuleName, &QKObjectListeners::defineModule},
+    {QKLeakDetectorModule::kModuleName, &QKLeakDetectorModule::defineModule},
+    {widget_button::kModuleName, &widget_button::defineModule},  // with the toolkit "widgetLibrary.widget"
+    {QKStateButton::kModuleName, &QKStateButtonModule::defineModule},
+    {QKActivityIndicator::kModuleName, &QKActivityIndicator::defineModule},
+    {QKAlert::kModuleName, &QKAlert::defineModule},
+    {QKPopUp::kModuleName, &QKPopUp::defineModule},
+    {QKAnimatedLabel::kModuleName, &QKAnimatedLabelModule::defineModule},
+    {QKRadioButtons::kModuleName, &QKRadioButtonsModule::defineModule},
+    {QKButton::kModuleName, &QKButtonModule::defineModule},
+    {ButtonBaseBasic::kModuleName, &ButtonBaseBasic::defineModule},
+    {ButtonBaseOld::kModuleName, &ButtonBaseOld::defineModule},
+    {ButtonBasic::kModuleName, &ButtonBasic::defineModule},
+    {ButtonOld::kModuleName, &ButtonOld::defineModule},
+    {ButtonMultiState::kModuleName, &ButtonMultiStateModule::defineModule},
+    {QKTimedButton::kModuleName, &QKTimedButtonModule::defineModule},
+    // Localisation: the translation package, its JSON backend and the service.
+    {"ExternalLibraries.i18n.init", &i18n::defineModules},
+    {QKI18nJsonBackend::kModuleName, &QKI18nJsonBackend::defineModule},
+    {QKI18n::kModuleName, &QKI18n::defineModule},
+    // The kernel's hub, state machines, back key, chronometer and tween engine.
+    {kNotificationModule, &defineNotification},
+    {QKStateMachine::kModuleName, &QKStateMachine::defineModule},
+    {kBackKeyListenersModule, &defineBackKeyListeners},
+    {QKChronometer::kModuleName, &QKChronometer::defineModule},
+    {QKTransitionImproved::kModuleName, &QKTransitionImproved::defineModule},
+    // Touch locks, emitters, backgrounds and the skeleton object.
+    {QKTouchLocker::kModuleName, &QKTouchLocker::defineModule},
+    {QKParticleLoader::kModuleName, &QKParticleLoader::defineModule},
+    {QKMovingBackground::kModuleName, &QKMovingBackground::defineModule},
+    {QKParallax::kModuleName, &QKParallax::defineModule},
+    {kSkeletonModule, &defineSkeletonForwarder},
+    // Scrolling and world helpers.
+    {QKStage::kModuleName, &QKStage::defineModule},
+    {QKGridController::kModuleName, &QKGridController::defineModule},
+    {QKScrollList::kModuleName, &QKScrollList::defineModule},
+    // The ad mediation's building blocks.
+    {AdConstants::kModuleName, &AdConstants::defineModule},
+    {AdObject::kModuleName, &AdObject::defineModule},
+    {AdObjectStorage::kModuleName, &AdObjectStorage::defineModule},
+    {AdObjectLoader::kModuleName, &AdObjectLoader::defineModule},
+};
+
+}  // namespace
+
+void defineModules(const std::string& libPath) {
+    for (const Entry& entry : kModules) {
+        if (!entry.name || !QKRequire::isDefined(libPath + entry.name)) entry.define(libPath);
+    }
+}
+
+}  // namespace qk::QKModules

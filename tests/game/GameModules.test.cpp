@@ -1,0 +1,140 @@
+#include "game/GameModules.hpp"
+
+#include <gtest/gtest.h>
+
+#include "game/GameSceneTestSupport.hpp"
+#include "platform/Log.hpp"
+#include "qklibrary/QKRequire.hpp"
+
+namespace qk::game {
+namespace {
+
+class GameModulesTest : public testing_support::GameSceneTest {};
+
+// Every dotted name by which the system loads a module that this build has: the start-up's core and
+// what it pushes and requires, the services the game entry binds, the library's modules under their
+// folders, and the skeleton object with the library's forwarder to it. A module the system names but
+// this build lacks is not here.
+TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
+    const char* const names[] = {
+        // The start-up's core, in its order, and what it loads by name.
+        "qklibrary.QKRequire",
+        "qklibrary.QKUtil",
+        "qklibrary.QKString",
+        "qklibrary.QKTable",
+        "qklibrary.QKScreenDimensions",
+        "qklibrary.QKDevices",
+        "qklibrary.QKTimer",
+        "qklibrary.QKActivityIndicator",
+        "qklibrary.QKInternals.ContentStackSingleton",
+        "qklibrary.QKContents.QKContentLoading.QKContentLoading",
+        "qklibrary.QKContents.QKContentLoading.QKContentLoadingStylesheet",
+        "qklibrary.QKVersion",
+        "qklibrary.QKTagsManager",
+        "qklibrary.QKVersionChecker",
+        // Kernel.
+        "qklibrary.QKNotification",
+        "qklibrary.QKStateMachine",
+        "qklibrary.QKBackKeyListeners",
+        "qklibrary.QKChronometer",
+        "qklibrary.QKTransitionImproved",
+        "qklibrary.QKBuildSettingsInfo",
+        "qklibrary.QKObjectListeners",
+        "qklibrary.QKLeakDetector",
+        "qklibrary.QKAnalytics",
+        "qklibrary.QKGoogleAnalytics",
+        "qklibrary.DummyQKGoogleAnalytics",
+        "qklibrary.QKWPWrappers.QKGAWrapper",
+        "qklibrary.QKFirebaseAnalytics",
+        "qklibrary.QKFacebookAppEvents",
+        "qklibrary.QKFBInstall",
+        "qklibrary.QKFB",
+        "qklibrary.QKGTM",
+        "qklibrary.QKFirebaseRemoteConfig",
+        "qklibrary.QKInteraction.QKInteractionManager",
+        "qklibrary.QKInteraction.QKInteraction",
+        "qklibrary.QKInteraction.QKInteractionCenter",
+        "qklibrary.QKInteraction.QKInteractionUsageData",
+        "qklibrary.QKInteraction.QKInteractionGTMParser",
+        "qklibrary.QKInteraction.QKInteractionCommonActions",
+        "qklibrary.ExternalLibraries.i18n.init",
+        "qklibrary.ExternalLibraries.i18n.interpolate",
+        "qklibrary.ExternalLibraries.i18n.plural",
+        "qklibrary.ExternalLibraries.i18n.variants",
+        "qklibrary.ExternalLibraries.i18n.version",
+        "qklibrary.QKI18nJsonBackend",
+        "qklibrary.QKI18n",
+        // Persistence.
+        "qklibrary.QKTableToDisk",
+        "qklibrary.QKTableToDiskCommon",
+        "qklibrary.QKTableToDB",
+        "qklibrary.QKTableToFile",
+        "qklibrary.QKSettingsFile",
+        "qklibrary.QKHighScoresManager",
+        "qklibrary.QKDB",
+        "qklibrary.ExternalLibraries.SQLitePersistent",
+        "qklibrary.ExternalLibraries.SQLBuilder",
+        // Presentation and media.
+        "qklibrary.QKStyle",
+        "qklibrary.QKText",
+        "qklibrary.QKCache",
+        "qklibrary.QKGraphicsUtils",
+        "qklibrary.widgetLibrary.widget",
+        "qklibrary.widgetLibrary.widget_button",
+        "qklibrary.QKStateButton",
+        "qklibrary.QKAlert",
+        // The older settings store reads the connection the app publishes as `db`, which nothing
+        // in this build opens but the alert module, loaded just before.
+        "qklibrary.QKSettingsDB",
+        "qklibrary.QKPopUp",
+        "qklibrary.QKAnimatedLabel",
+        "qklibrary.QKRadioButtons",
+        "qklibrary.QKTouchLocker",
+        "qklibrary.QKAudio",
+        "qklibrary.QKParticleLoader",
+        "qklibrary.QKMovingBackground",
+        "qklibrary.QKParallax",
+        "qklibrary.QKSkeleton",
+        "qkskeleton.QKSkeleton",
+        // Contents and the rating prompt.
+        "qklibrary.QKContentStack",
+        "qklibrary.QKDefaultContent",
+        "qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersion",
+        "qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersionStylesheet",
+        "qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersionDefaultData",
+        "qklibrary.QKRating",
+        "qklibrary.QKRate",
+        "qklibrary.QKRateAction",
+        "qklibrary.QKRateDialogue",
+        "qklibrary.QKStoreRedirector",
+        // Input and scrolling.
+        "qklibrary.QKScrollList",
+        "qklibrary.QKStage",
+        "qklibrary.QKGridController",
+        // Advertising.
+        "qklibrary.QKAds.AdConstants",
+        "qklibrary.QKAds.AdObject",
+        "qklibrary.QKAds.AdObjectStorage",
+        "qklibrary.QKAds.AdObjectLoader",
+    };
+    ScopedLogCapture log;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        Value module;
+        try {
+            module = QKRequire::globalRequire(name);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_FALSE(module.isNil());
+    }
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.text.find("QKRequire: require for"), std::string::npos) << line.text;
+
+    // The aliased name and the forwarder answer the module they stand for.
+    EXPECT_EQ(QKRequire::globalRequire("widget"), QKRequire::globalRequire("qklibrary.widgetLibrary.widget"));
+    EXPECT_EQ(QKRequire::globalRequire("qklibrary.QKSkeleton"), QKRequire::globalRequire("qkskeleton.QKSkeleton"));
+}
+
+}  // namespace
+}  // namespace qk::game
