@@ -68,6 +68,17 @@ GroupPtr new_(const TablePtr& given) {
     group->insert(skeleton->group);
     group->userData()->set("config", Value(config));
     group->userData()->set("skeleton", Value(skeleton));
+    // A lifecycle child holds its parent, so the button and its skeleton keep each other: removing
+    // the button lets the skeleton go, and its own parent.
+    group->addEventListener("finalize", Function::fromVoid([weak = std::weak_ptr<Group>(group)](const Values&) {
+                                auto g = weak.lock();
+                                if (!g) return;
+                                const Value held = g->userData()->get("skeleton");
+                                if (auto go = QKGameObject::of(held)) go->removeSelf();
+                                g->userData()->set("skeleton", Value());
+                                // and the button its own lifecycle parent (a skeleton it is attached to)
+                                if (auto mine = QKGameObject::of(Value(g))) mine->removeSelf();
+                            }));
     QKGameObject::addFeaturesTo(Value(group), config->get("gameObjectCallbacks"),
                                 config->get("gameObjectNotifications"));
     QKGameObject::of(Value(group))->insert(Value(skeleton));

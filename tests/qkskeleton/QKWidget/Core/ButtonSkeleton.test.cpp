@@ -134,6 +134,7 @@ TEST_F(ButtonSkeletonTest, ASkeletonBuildsOneButtonOfEachKindFromItsButtonAttach
     EXPECT_EQ(skeleton->getCurrentAnimationData("general")->animation->name, "pressing");
     run(300);
     EXPECT_EQ(skeleton->getCurrentAnimationData("general")->animation->name, "pressed");
+    holder->group->removeSelf();
 }
 
 TEST_F(ButtonSkeletonTest, DontLoopPressedAffectsOnlyThePressedLookSetDirectly) {
@@ -158,10 +159,11 @@ TEST_F(ButtonSkeletonTest, DontLoopPressedAffectsOnlyThePressedLookSetDirectly) 
     auto mine = Function::fromVoid([](const Values&) {});
     auto kept = Table::make(
         {{"skeleton", Value(skeletonOf("button.json"))}, {"graphics", Value(Table::make({{"pressed", Value(mine)}}))}});
-    ButtonBaseSkeleton::new_(kept);
+    ButtonBaseSkeleton::new_(kept)->removeSelf();
     EXPECT_EQ(kept->get("graphics")["pressed"], Value(mine)) << "a look the caller gave stays";
     EXPECT_TRUE(kept->get("graphics")["released"].isFunction());
     EXPECT_TRUE(kept->get("action").isNil()) << "no action is added";
+    button->removeSelf();
 }
 
 }  // namespace
