@@ -63,6 +63,13 @@
 #include "qklibrary/QKStateMachine.hpp"
 #include "qklibrary/QKStoreRedirector.hpp"
 #include "qklibrary/QKStyle.hpp"
+#include "qklibrary/QKTimedButton.hpp"
+#include "qklibrary/QKWidget/Core/ButtonBaseBasic.hpp"
+#include "qklibrary/QKWidget/Core/ButtonBaseOld.hpp"
+#include "qklibrary/QKWidget/Core/ButtonBasic.hpp"
+#include "qklibrary/QKWidget/Core/ButtonMultiState.hpp"
+#include "qklibrary/QKWidget/Core/ButtonOld.hpp"
+#include "qklibrary/QKWidget/Core/QKButton.hpp"
 #include "qklibrary/QKTagsManager.hpp"
 #include "qklibrary/QKText.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
@@ -243,6 +250,13 @@ constexpr Entry kModules[] = {
     {bmf::kModuleName, &bmf::defineModule},
     {QKBitmapText::kModuleName, &QKBitmapText::defineModule},
     {QKUI::kModuleName, &QKUI::defineModule},
+    {QKButton::kModuleName, &QKButtonModule::defineModule},
+    {ButtonBaseBasic::kModuleName, &ButtonBaseBasic::defineModule},
+    {ButtonBaseOld::kModuleName, &ButtonBaseOld::defineModule},
+    {ButtonBasic::kModuleName, &ButtonBasic::defineModule},
+    {ButtonOld::kModuleName, &ButtonOld::defineModule},
+    {ButtonMultiState::kModuleName, &ButtonMultiStateModule::defineModule},
+    {QKTimedButton::kModuleName, &QKTimedButtonModule::defineModule},
     // Localisation: the translation package, its JSON backend and the service.
     {"ExternalLibraries.i18n.init", &i18n::defineModules},
     {QKI18nJsonBackend::kModuleName, &QKI18nJsonBackend::defineModule},
