@@ -50,7 +50,9 @@ TEST_F(ButtonOldTest, AnOverColourGivesALabelPerLookAndSetLabelFillsThemAll) {
         EXPECT_EQ(label(button, "default").as<DisplayObject>()->getProperty("text"), Value("")) << "an empty label";
         ButtonBaseOld::setLabel(button, "Play");
         EXPECT_EQ(label(button, "default").as<DisplayObject>()->getProperty("text"), Value("Play"));
-        if (c.two) EXPECT_EQ(label(button, "over").as<DisplayObject>()->getProperty("text"), Value("Play"));
+        if (c.two) {
+            EXPECT_EQ(label(button, "over").as<DisplayObject>()->getProperty("text"), Value("Play"));
+        }
         EXPECT_TRUE(visible(button, "released"));
         EXPECT_FALSE(visible(button, "pressed"));
     }
