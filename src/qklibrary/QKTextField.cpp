@@ -1,13 +1,17 @@
 #include "qklibrary/QKTextField.hpp"
 
+#include <algorithm>
 #include <cctype>
 
+#include "platform/Error.hpp"
+#include "platform/OptionReader.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/TextObject.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/text/Utf8.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKGameObject.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTextBox.hpp"
 
 namespace qk {
@@ -206,5 +210,79 @@ void QKTextField::cancelInputTextClosure() {
     editing_ = false;
     if (options_.trimWhitespace) options_.text = collapseWhitespace(options_.text, true);
 }
+
+namespace {
+
+Color readColor(const OptionReader& read, const char* field, Color fallback) {
+    const Value v = read.get(field);
+    if (v.isNil()) return fallback;
+    if (!v.isTable()) throw Error(std::string("QKTextField.new: `") + field + "` must be a table of colour components");
+    const auto list = v.asTable()->listValues();
+    double c[4] = {fallback.r, fallback.g, fallback.b, fallback.a};
+    for (std::size_t i = 0; i < list.size() && i < 4; ++i) c[i] = read.numberOf(list[i], field);
+    return Color{c[0], c[1], c[2], c[3]};
+}
+
+std::optional<Function> functionField(const OptionReader& read, const char* field) {
+    const Value v = read.get(field);
+    if (v.isNil()) return std::nullopt;
+    if (!v.isFunction()) throw Error(std::string("QKTextField.new: `") + field + "` must be a function");
+    return v.asFunction();
+}
+
+Value asValue(QKTextField& field) { return Value(std::static_pointer_cast<Group>(field.shared_from_this())); }
+
+}  // namespace
+
+QKTextFieldOptions QKTextFieldOptions::fromValue(const Value& options) {
+    QKTextFieldOptions o;
+    OptionReader read("QKTextField.new", options);
+    o.x = read.optionalNumber("x").value_or(0);
+    o.y = read.optionalNumber("y").value_or(0);
+    if (const Value g = read.get("group"); !g.isNil()) {
+        o.group = g.as<Group>();
+        if (!o.group) throw Error("QKTextField.new: `group` must be a display group");
+    }
+    o.width = read.optionalNumber("width").value_or(100);
+    o.size = read.optionalNumber("size").value_or(12);
+    o.font = read.optionalString("font").value_or(Fonts::kSystemFont);
+    o.textFieldFont = read.optionalString("textFieldFont");
+    o.align = parseTextAlign(read.optionalString("align").value_or("center"));
+    o.xOffset = read.optionalNumber("xOffset").value_or(0);
+    o.yOffset = read.optionalNumber("yOffset").value_or(0);
+    o.color = readColor(read, "color", Color{1, 1, 1, 1});
+    o.backgroundColor = readColor(read, "backgroundColor", Color{1, 1, 1, 0});
+    o.text = read.textOr("text").value_or("");
+    if (read.has("maxLength")) {
+        o.maxLength = static_cast<std::size_t>(std::max(0, read.wholeNumber("maxLength", 0, Whole::Clamp)));
+    }
+    o.inputType = read.optionalString("inputType").value_or("default");
+    o.isPasswordField = read.flag("isPasswordField", false);
+    o.trimWhitespace = read.flag("trimWhitespace", false);
+    if (auto cb = functionField(read, "callback")) {
+        o.callback = [cb = *cb](const std::string& text) { cb.call(text); };
+    }
+    if (auto cb = functionField(read, "onStartCallback")) {
+        o.onStartCallback = [cb = *cb](QKTextField& field) {
+            const Values answer = cb.call(asValue(field));
+            return !answer.empty() && answer.front().truthy();
+        };
+    }
+    if (auto cb = functionField(read, "onSubmitCallback")) {
+        o.onSubmitCallback = [cb = *cb](QKTextField& field, const std::string& text) { cb.call(asValue(field), text); };
+    }
+    return o;
+}
+
+namespace QKTextFieldModule {
+void defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        auto make = Function::fromValue([](const Values& a) {
+            return Value(std::static_pointer_cast<Group>(QKTextField::new_(QKTextFieldOptions::fromValue(arg(a, 0)))));
+        });
+        return Value(Table::make({{"new", Value(make)}}));
+    });
+}
+}  // namespace QKTextFieldModule
 
 }  // namespace qk

@@ -57,6 +57,12 @@ struct QKTextFieldOptions {
     std::function<void(const std::string&)> callback;
     std::function<bool(QKTextField&)> onStartCallback;
     std::function<void(QKTextField&, const std::string&)> onSubmitCallback;
+
+    // From {x, y, group, width, size, font, textFieldFont, align, xOffset, yOffset, color,
+    // backgroundColor, text, maxLength, inputType, isPasswordField, trimWhitespace, callback (text),
+    // onStartCallback (field), onSubmitCallback (field, text)}; misused fields raise
+    // "QKTextField.new: ...".
+    static QKTextFieldOptions fromValue(const Value& options);
 };
 
 class QKTextField : public Group {
@@ -98,6 +104,13 @@ private:
     Function backKey_;
     Subscription backKeyEntry_;
 };
+
+namespace QKTextFieldModule {
+inline constexpr const char* kModuleName = "QKTextField";
+// Registers {new = function(options)} under libPath .. "QKTextField" unless the name has a
+// definition; `new` answers the field (a display group, not started).
+void defineModule(const std::string& libPath);
+}  // namespace QKTextFieldModule
 
 // Whitespace runs made one space; leading whitespace dropped, and trailing too when `bothEnds`.
 std::string collapseWhitespace(const std::string& text, bool bothEnds);

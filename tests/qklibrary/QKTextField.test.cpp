@@ -10,7 +10,9 @@
 #include "platform/display/TextObject.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/system/Runtime.hpp"
+#include "platform/Error.hpp"
 #include "qklibrary/QKGameObject.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "support/TempDir.hpp"
 
 namespace qk {
@@ -157,6 +159,38 @@ TEST_F(QKTextFieldTest, APasswordFieldDrawsStarsAndOpensASecureInput) {
     field->tap();
     ASSERT_TRUE(field->nativeTextField());
     EXPECT_TRUE(field->nativeTextField()->isSecure());
+}
+
+}  // namespace
+}  // namespace qk
+
+namespace qk {
+namespace {
+
+TEST_F(QKTextFieldTest, TheModuleMakesAFieldFromAnOptionsTable) {
+    QKTextFieldModule::defineModule("qklibrary.");
+    const Value module = QKRequire::require("qklibrary.QKTextField");
+    ASSERT_TRUE(module.isTable());
+    const Function make = module.asTable()->get("new").asFunction();
+    std::vector<std::string> seen;
+    auto options = Table::make(
+        {{"text", "hi"}, {"maxLength", 4}, {"onSubmitCallback", Value(Function::fromVoid([&](const Values& a) {
+                                                seen.push_back(arg(a, 1).stringOr("?"));
+                                            }))}});
+    const Values made = make.call(Value(options));
+    ASSERT_FALSE(made.empty());
+    auto made_field = made.front().as<QKTextField>();
+    ASSERT_TRUE(made_field);
+    made_field->tap();
+    inputs().typeText("\xC3\xA9\xC3\xA9");
+    inputs().pressReturn();
+    EXPECT_EQ(seen, std::vector<std::string>{"hi\xC3\xA9"});
+
+    for (const char* field : {"maxLength", "width", "font"}) {
+        SCOPED_TRACE(field);
+        auto bad = Table::make({{field, Value(Table::make())}});
+        EXPECT_THROW(make.call(Value(bad)), Error);
+    }
 }
 
 }  // namespace
