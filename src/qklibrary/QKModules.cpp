@@ -72,6 +72,7 @@
 #include "qklibrary/QKWidget/Core/QKButton.hpp"
 #include "qklibrary/QKTagsManager.hpp"
 #include "qklibrary/QKText.hpp"
+#include "qklibrary/QKTextField.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 #include "qklibrary/QKUI.hpp"
@@ -233,6 +234,7 @@ constexpr Entry kModules[] = {
     // The style factory, texts and the presentation toolkit's small modules.
     {QKStyle::kModuleName, &QKStyle::defineModule},
     {QKText::kModuleName, &QKText::defineModule},
+    {QKTextFieldModule::kModuleName, &QKTextFieldModule::defineModule},
     {QKCache::kModuleName, &QKCache::defineModule},
     {QKGraphicsUtils::kModuleName, &QKGraphicsUtils::defineModule},
     {QKObjectListeners::kModuleName, &QKObjectListeners::defineModule},

@@ -77,6 +77,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         // Presentation and media.
         "qklibrary.QKStyle",
         "qklibrary.QKText",
+        "qklibrary.QKTextField",
         "qklibrary.QKCache",
         "qklibrary.QKGraphicsUtils",
         "qklibrary.widgetLibrary.widget",

@@ -17,6 +17,7 @@
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/graphics/SdlCanvas.hpp"
+#include "platform/native/Native.hpp"
 #include "platform/scene/SceneManager.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
@@ -276,6 +277,10 @@ void SdlBackend::handle(const SDL_Event& event) {
             context_.runtime.dispatchKey(key);
             break;
         }
+        case SDL_TEXTINPUT:
+            // Typing goes to the focused native text input, if any.
+            if (Native* native = Native::current()) static_cast<void>(native->textInputs().typeText(event.text.text));
+            break;
         default:
             break;
     }

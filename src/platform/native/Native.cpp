@@ -75,6 +75,7 @@ struct Native::Impl {
     std::unique_ptr<ActivityIndicator> indicator;
     std::function<void(bool)> indicatorCall;
     std::unique_ptr<Alerts> alerts;
+    std::unique_ptr<TextInputs> textInputs;
     bool exitRequested = false;
     bool idleTimer = true;
     StatusBarMode statusBar = StatusBarMode::Default;
@@ -96,7 +97,10 @@ struct Native::Impl {
         Group* parent = layer->parent();
         if (!parent) return;
         // Nothing shows: leave the order alone.
-        if (indicatorLayer->numChildren() == 0 && alerts->layer()->numChildren() == 0) return;
+        if (indicatorLayer->numChildren() == 0 && alerts->layer()->numChildren() == 0 &&
+            textInputs->layer()->numChildren() == 0) {
+            return;
+        }
         if (parent->child(parent->numChildren()) != layer) layer->toFront();
     }
 };
@@ -111,6 +115,9 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
     s.layer->insert(s.indicatorLayer);
     s.indicator = std::make_unique<ActivityIndicator>(loop, stage, s.indicatorLayer.get());
     s.alerts = std::make_unique<Alerts>(loop, stage, runtime, s.layer.get());
+    // Made after the alerts, so an open alert hears the keys first; drawn under them.
+    s.textInputs = std::make_unique<TextInputs>(loop, stage, runtime, s.layer.get());
+    s.textInputs->layer()->toBack();
     std::weak_ptr<Impl> weak = impl_;
     s.hook = loop.addFrameHook([weak] {
         if (auto impl = weak.lock()) impl->frame();
@@ -119,6 +126,7 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
 
 Native::~Native() {
     impl_->loop.removeFrameHook(impl_->hook);
+    impl_->textInputs.reset();
     impl_->alerts.reset();
     impl_->indicator.reset();
     impl_->layer->removeSelf();
@@ -129,6 +137,7 @@ Native* Native::current() { return gCurrent; }
 void Native::setCurrent(Native* native) { gCurrent = native; }
 
 Alerts& Native::alerts() { return *impl_->alerts; }
+TextInputs& Native::textInputs() { return *impl_->textInputs; }
 ActivityIndicator& Native::activityIndicator() { return *impl_->indicator; }
 
 void Native::setActivityIndicator(bool visible) {

@@ -18,6 +18,7 @@
 #include "platform/Value.hpp"
 #include "platform/native/ActivityIndicator.hpp"
 #include "platform/native/Alerts.hpp"
+#include "platform/native/TextInputs.hpp"
 
 namespace qk {
 
@@ -53,6 +54,8 @@ public:
 
     Alerts& alerts();
     ActivityIndicator& activityIndicator();
+    // The native text inputs (fields and boxes), drawn under the alerts.
+    TextInputs& textInputs();
     // The busy-indicator call as the program reaches it: the replacement a library installed, else
     // the platform's own. `platformSetActivityIndicator` stays the platform's own whatever replaced
     // it, so that a replacement can fall back to it.
