@@ -371,15 +371,14 @@ struct StandInTable {
         o.y = 20;
         o.fontSize = 14;
         time = display::newText(nullptr, o);
-        clock = engine.loop().performWithDelay(
-            10,
-            Function::fromVoid([this](const Values&) {
-                if (running) elapsed += 10;
-                const int seconds = static_cast<int>(elapsed / 1000);
-                time->setText("Time: " + std::to_string(seconds / 60) + ":" + (seconds % 60 < 10 ? "0" : "") +
-                              std::to_string(seconds % 60));
-            }),
-            0);
+        clock = engine.loop().performWithDelay(10, Function::fromVoid([this](const Values&) {
+                                                   if (running) elapsed += 10;
+                                                   const int seconds = static_cast<int>(elapsed / 1000);
+                                                   time->setText("Time: " + std::to_string(seconds / 60) + ":" +
+                                                                 (seconds % 60 < 10 ? "0" : "") +
+                                                                 std::to_string(seconds % 60));
+                                               }),
+                                               0);
     }
 };
 

@@ -136,9 +136,8 @@ void BM_HubDeliverPath(benchmark::State& state) {
     std::size_t calls = 0;
     for (int i = 0; i < 100; ++i) {
         hub->register_("kDealing", Function::fromVoid([&calls](const Values&) { ++calls; }));
-        hub->register_(Table::make({{"kDealing", Table::make({{"kStarted", Function::fromVoid([&calls](const Values&) {
-                                                                     ++calls;
-                                                                 })}})}}));
+        hub->register_(Table::make(
+            {{"kDealing", Table::make({{"kStarted", Function::fromVoid([&calls](const Values&) { ++calls; })}})}}));
     }
     const Value path(Table::list({"kDealing", "kStarted"}));
     for (auto _ : state) benchmark::DoNotOptimize(hub->notify(path));

@@ -24,11 +24,11 @@ namespace {
 
 using namespace qk;
 
-const char* const kAnimations[] = {"nomove",     "turn_face",      "set_face",      "turn_back",    "set_back",
-                                   "fade_in",    "fade_out",       "pickup",        "select",       "desselect",
+const char* const kAnimations[] = {"nomove",         "turn_face",     "set_face",     "turn_back",  "set_back",
+                                   "fade_in",        "fade_out",      "pickup",       "select",     "desselect",
                                    "disabled_start", "disabled_idle", "disabled_end", "hint_start", "hint_idle",
-                                   "hint_end",   "victory_a1",     "victory_a2",    "victory_a3",   "victory_b1",
-                                   "victory_b2", "victory_b3"};
+                                   "hint_end",       "victory_a1",    "victory_a2",   "victory_a3", "victory_b1",
+                                   "victory_b2",     "victory_b3"};
 const char* const kSuits[] = {"clubs", "diamonds", "hearts", "spades"};
 constexpr int kFrames = 600;
 

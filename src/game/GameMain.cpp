@@ -51,7 +51,8 @@ const Function& adListenerFunction() {
 ScenePtr gameScene() { return QKRequire::globalRequire(Constants::kGameScreenQuillFile).as<Scene>(); }
 
 void start() {
-    callAdPlugin("init", {Value(adListenerFunction()), Value(Table::make({{"appKey", BuildAccounts::kAppodealAppKey}}))});
+    callAdPlugin("init",
+                 {Value(adListenerFunction()), Value(Table::make({{"appKey", BuildAccounts::kAppodealAppKey}}))});
 
     SceneManager* scenes = SceneManager::current();
     if (!scenes) throw Error("GameMain: start - there is no scene manager");

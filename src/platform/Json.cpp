@@ -268,8 +268,7 @@ std::string keyText(double wholeNumber) {
     char buf[400];
     if (wholeNumber >= -kTwo63 && wholeNumber < kTwo63)
         std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(wholeNumber));
-    else
-        std::snprintf(buf, sizeof buf, "%.0f", wholeNumber);  // exact: every whole double is
+    else std::snprintf(buf, sizeof buf, "%.0f", wholeNumber);  // exact: every whole double is
     return buf;
 }
 

@@ -289,8 +289,7 @@ struct Table::Impl {
         switch (type) {
             case Value::Type::Table:
                 return Value(std::const_pointer_cast<Table>(std::static_pointer_cast<const Table>(p)));
-            case Value::Type::Function:
-                return Value(Function(std::static_pointer_cast<const Function::Callable>(p)));
+            case Value::Type::Function: return Value(Function(std::static_pointer_cast<const Function::Callable>(p)));
             case Value::Type::Object:
                 return Value(std::const_pointer_cast<Object>(std::static_pointer_cast<const Object>(p)));
             default: return Value();
@@ -601,7 +600,6 @@ struct Table::Impl {
     };
 };
 
-
 Table::Table() : Table(Weakness::None) {}
 
 Table::Table(Weakness weakness) : weakness_(weakness), impl_(std::make_unique<Impl>(weakness)) {}
@@ -652,9 +650,7 @@ TablePtr Table::make(std::initializer_list<std::pair<Value, Value>> entries) {
     return t;
 }
 
-TablePtr Table::list(std::initializer_list<Value> elements) {
-    return list(Values(elements));
-}
+TablePtr Table::list(std::initializer_list<Value> elements) { return list(Values(elements)); }
 
 TablePtr Table::list(const Values& elements) {
     auto t = make();
@@ -808,19 +804,20 @@ void Table::append(Value value) {
 }
 
 void Table::insert(std::size_t position, Value value) {
-    if (behaviour_) [[unlikely]] return insertThrough(*this, position, std::move(value));
+    if (behaviour_) [[unlikely]]
+        return insertThrough(*this, position, std::move(value));
     Impl& m = impl();
     Impl::Operation op(m);
     if (m.anyWeak()) m.shrinkBorder();
     std::size_t n = m.border;
     if (position < 1 || position > n + 1) throw Error(badArgument(2, "insert", "position out of bounds"));
-    for (std::size_t i = n; i >= position; --i)
-        m.set(Value(static_cast<double>(i + 1)), m.getIndex(i));
+    for (std::size_t i = n; i >= position; --i) m.set(Value(static_cast<double>(i + 1)), m.getIndex(i));
     m.set(Value(static_cast<double>(position)), std::move(value));
 }
 
 Value Table::remove(std::size_t position) {
-    if (behaviour_) [[unlikely]] return removeThrough(*this, position);
+    if (behaviour_) [[unlikely]]
+        return removeThrough(*this, position);
     Impl& m = impl();
     Impl::Operation op(m);
     if (m.anyWeak()) m.shrinkBorder();

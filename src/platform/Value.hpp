@@ -256,11 +256,11 @@ public:
     std::size_t firstGap() const;
 
     // List operations with the standard library's semantics.
-    void append(Value value);                    // t[#t + 1] = value
+    void append(Value value);                        // t[#t + 1] = value
     void insert(std::size_t position, Value value);  // shifts position..#t up; position in 1..#t+1
-    Value remove(std::size_t position);          // shifts down; answers the removed element
-    Value removeLast();                          // remove(#t); nil on an empty list
-    Values listValues() const;                   // elements 1..length (nil where a gap is)
+    Value remove(std::size_t position);              // shifts down; answers the removed element
+    Value removeLast();                              // remove(#t); nil on an empty list
+    Values listValues() const;                       // elements 1..length (nil where a gap is)
 
     void clear();
 

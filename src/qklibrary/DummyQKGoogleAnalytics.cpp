@@ -16,13 +16,15 @@ void print(const std::string& line) { logInfo(kPrefix + line); }
 }  // namespace
 
 void DummyQKGoogleAnalytics::newTracker(const Value& id) {
-    if (!id.isString()) throw Error("DummyQKGoogleAnalytics: newTracker expects a string id, got " + std::string(id.typeName()));
+    if (!id.isString())
+        throw Error("DummyQKGoogleAnalytics: newTracker expects a string id, got " + std::string(id.typeName()));
     print("Creating new tracker with id: " + id.asString());
 }
 
 void DummyQKGoogleAnalytics::setScreenName(const Value& name) {
     if (!name.isString() && !name.isNumber())
-        throw Error("DummyQKGoogleAnalytics: setScreenName expects a string or a number, got " + std::string(name.typeName()));
+        throw Error("DummyQKGoogleAnalytics: setScreenName expects a string or a number, got " +
+                    std::string(name.typeName()));
     print("Setting screen name: " + name.toString());
 }
 
@@ -42,7 +44,9 @@ void DummyQKGoogleAnalytics::sendTimingHit(const Value& category, const Value& i
     print("Sending timing hit - " + text(category) + " " + number(interval) + " " + text(name) + " " + text(label));
 }
 
-void DummyQKGoogleAnalytics::sendErrorHit(const Value& description) { print("Sending error hit: " + text(description)); }
+void DummyQKGoogleAnalytics::sendErrorHit(const Value& description) {
+    print("Sending error hit: " + text(description));
+}
 
 void DummyQKGoogleAnalytics::dispatchLocalHits() { print("Dispatching local hits"); }
 
@@ -57,19 +61,22 @@ void DummyQKGoogleAnalytics::setAppOptOut(const Value& flag) { print("Setting op
 
 void DummyQKGoogleAnalytics::setLocalDispatchPeriod(const Value& period) {
     if (!period.isNumber())
-        throw Error("DummyQKGoogleAnalytics: setLocalDispatchPeriod expects a number, got " + std::string(period.typeName()));
+        throw Error("DummyQKGoogleAnalytics: setLocalDispatchPeriod expects a number, got " +
+                    std::string(period.typeName()));
     print("Setting dispatch period: " + period.toString());
 }
 
 void DummyQKGoogleAnalytics::setSampleRate(const Value& percentage) {
     if (!percentage.isNumber())
-        throw Error("DummyQKGoogleAnalytics: setSampleRate expects a number, got " + std::string(percentage.typeName()));
+        throw Error("DummyQKGoogleAnalytics: setSampleRate expects a number, got " +
+                    std::string(percentage.typeName()));
     print("Setting sample rate to " + percentage.toString());
 }
 
 void DummyQKGoogleAnalytics::defineModule(const std::string& libPath) {
-    QKRequire::define(libPath + kModuleName,
-                      [](const std::string&) { return Value(hitTrackerTable(std::make_shared<DummyQKGoogleAnalytics>())); });
+    QKRequire::define(libPath + kModuleName, [](const std::string&) {
+        return Value(hitTrackerTable(std::make_shared<DummyQKGoogleAnalytics>()));
+    });
 }
 
 }  // namespace qk

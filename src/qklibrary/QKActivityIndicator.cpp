@@ -50,7 +50,8 @@ void setActivityIndicator(bool shown) {
 
 void replaceNative() {
     state();
-    if (Native* native = Native::current()) native->replaceActivityIndicatorCall([](bool shown) { setActivityIndicator(shown); });
+    if (Native* native = Native::current())
+        native->replaceActivityIndicatorCall([](bool shown) { setActivityIndicator(shown); });
 }
 
 Value makeModule() {

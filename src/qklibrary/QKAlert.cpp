@@ -99,8 +99,9 @@ void addAlert(const std::string& title, const std::string& message, const std::v
     state()->records[title] = std::move(record);
 }
 
-void addTimeControledAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                           const Function& callback, std::optional<double> timesToDisplay, double minutes) {
+void addTimeControledAlert(const std::string& title, const std::string& message,
+                           const std::vector<std::string>& buttons, const Function& callback,
+                           std::optional<double> timesToDisplay, double minutes) {
     insertRow(title, now() + minutes * 60);
     Record record;
     record.message = message;
@@ -172,7 +173,8 @@ Value makeModule() {
                                           arg(a, 3).isFunction() ? arg(a, 3).asFunction() : Function(),
                                           numberIn(arg(a, 4)), arg(a, 5).asNumber());
                 }));
-    module->set("displayAlert", Function::fromValue([title](const Values& a) { return Value(displayAlert(title(a))); }));
+    module->set("displayAlert",
+                Function::fromValue([title](const Values& a) { return Value(displayAlert(title(a))); }));
     module->set("getLastTimeDisplayed", Function([title](const Values& a) -> Values {
                     const auto t = getLastTimeDisplayed(title(a));
                     return t ? Values{Value(*t)} : Values{};

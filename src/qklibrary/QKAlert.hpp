@@ -32,8 +32,9 @@ void addAlert(const std::string& title, const std::string& message, const std::v
               std::optional<double> timesPerSession = std::nullopt);
 // The same, not shown before `minutes` have passed and then at most once per `minutes` (and once per
 // run).
-void addTimeControledAlert(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
-                           const Function& callback, std::optional<double> timesToDisplay, double minutes);
+void addTimeControledAlert(const std::string& title, const std::string& message,
+                           const std::vector<std::string>& buttons, const Function& callback,
+                           std::optional<double> timesToDisplay, double minutes);
 // Shows the alert when every cap allows it; answers whether it showed.
 bool displayAlert(const std::string& title);
 std::optional<double> getLastTimeDisplayed(const std::string& title);

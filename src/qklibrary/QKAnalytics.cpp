@@ -335,7 +335,8 @@ std::string segmentLabel(const std::vector<double>& bounds, double value) {
     return ">" + boundText(bounds.back());
 }
 
-void sendSegmentedValueHit(const Value& category, const Value& action, const std::vector<double>& bounds, double value) {
+void sendSegmentedValueHit(const Value& category, const Value& action, const std::vector<double>& bounds,
+                           double value) {
     sendEventHit(category, action, Value(segmentLabel(bounds, value)), Value(value));
 }
 
@@ -447,22 +448,51 @@ std::vector<double> boundsOf(const Value& value) {
 
 Value makeModule() {
     auto m = Table::make();
-    auto fn = [&](const char* name, std::function<Values(const Values&)> body) { m->set(name, Value(Function(std::move(body)))); };
+    auto fn = [&](const char* name, std::function<Values(const Values&)> body) {
+        m->set(name, Value(Function(std::move(body))));
+    };
     fn("logEvent", [](const Values& a) {
         const Value backend = arg(a, 2)["backend"];
         logEvent(arg(a, 0).toString(), arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr,
                  backend.isString() ? backend.asString() : std::string());
         return Values{};
     });
-    fn("addModule", [](const Values& a) { addModule(arg(a, 0)); return Values{}; });
-    fn("initCollectingHits", [](const Values&) { initCollectingHits(); return Values{}; });
-    fn("sendEventHit", [](const Values& a) { sendEventHit(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3)); return Values{}; });
-    fn("sendSocialHit", [](const Values& a) { sendSocialHit(arg(a, 0), arg(a, 1), arg(a, 2)); return Values{}; });
-    fn("sendTimingHit", [](const Values& a) { sendTimingHit(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3)); return Values{}; });
-    fn("sendViewHit", [](const Values&) { sendViewHit(); return Values{}; });
-    fn("setScreenName", [](const Values& a) { setScreenName(arg(a, 0)); return Values{}; });
-    fn("pushScreenName", [](const Values& a) { pushScreenName(arg(a, 0)); return Values{}; });
-    fn("popScreenName", [](const Values& a) { popScreenName(arg(a, 0)); return Values{}; });
+    fn("addModule", [](const Values& a) {
+        addModule(arg(a, 0));
+        return Values{};
+    });
+    fn("initCollectingHits", [](const Values&) {
+        initCollectingHits();
+        return Values{};
+    });
+    fn("sendEventHit", [](const Values& a) {
+        sendEventHit(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
+        return Values{};
+    });
+    fn("sendSocialHit", [](const Values& a) {
+        sendSocialHit(arg(a, 0), arg(a, 1), arg(a, 2));
+        return Values{};
+    });
+    fn("sendTimingHit", [](const Values& a) {
+        sendTimingHit(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3));
+        return Values{};
+    });
+    fn("sendViewHit", [](const Values&) {
+        sendViewHit();
+        return Values{};
+    });
+    fn("setScreenName", [](const Values& a) {
+        setScreenName(arg(a, 0));
+        return Values{};
+    });
+    fn("pushScreenName", [](const Values& a) {
+        pushScreenName(arg(a, 0));
+        return Values{};
+    });
+    fn("popScreenName", [](const Values& a) {
+        popScreenName(arg(a, 0));
+        return Values{};
+    });
     fn("setGameLevel", [](const Values& a) {
         if (a.size() < 2) {
             setGameLevel(arg(a, 0));
@@ -489,13 +519,31 @@ Value makeModule() {
         return Values{};
     });
     fn("generateUniqueString", [](const Values&) { return Values{Value(generateUniqueString())}; });
-    fn("setSampleRate", [](const Values& a) { setSampleRate(arg(a, 0)); return Values{}; });
-    fn("setSessionTimeout", [](const Values& a) { setSessionTimeout(arg(a, 0)); return Values{}; });
-    fn("setAppOptOut", [](const Values& a) { setAppOptOut(arg(a, 0)); return Values{}; });
-    fn("setDryRun", [](const Values& a) { setDryRun(arg(a, 0)); return Values{}; });
+    fn("setSampleRate", [](const Values& a) {
+        setSampleRate(arg(a, 0));
+        return Values{};
+    });
+    fn("setSessionTimeout", [](const Values& a) {
+        setSessionTimeout(arg(a, 0));
+        return Values{};
+    });
+    fn("setAppOptOut", [](const Values& a) {
+        setAppOptOut(arg(a, 0));
+        return Values{};
+    });
+    fn("setDryRun", [](const Values& a) {
+        setDryRun(arg(a, 0));
+        return Values{};
+    });
     fn("isDryRunEnabled", [](const Values&) { return Values{isDryRunEnabled()}; });
-    fn("setLocalDispatchPeriod", [](const Values& a) { setLocalDispatchPeriod(arg(a, 0)); return Values{}; });
-    fn("dispatchLocalHits", [](const Values&) { dispatchLocalHits(); return Values{}; });
+    fn("setLocalDispatchPeriod", [](const Values& a) {
+        setLocalDispatchPeriod(arg(a, 0));
+        return Values{};
+    });
+    fn("dispatchLocalHits", [](const Values&) {
+        dispatchLocalHits();
+        return Values{};
+    });
     return Value(m);
 }
 

@@ -8,16 +8,18 @@ namespace qk {
 
 QKAnimatedLabelPtr QKAnimatedLabel::new_(const TablePtr& options) {
     const auto& screen = QKStyle::screenAtLoad();
-    const TablePtr opts = QKStyle::fillDefaults(
-        options, Table::make({{"label", ""},
-                              {"defaultStyle", 1},
-                              {"shadowOffset", Value(Table::make({{"x", -1}, {"y", 1}}))},
-                              {"x", screen.centerX},
-                              {"y", screen.centerY}}));
+    const TablePtr opts =
+        QKStyle::fillDefaults(options, Table::make({{"label", ""},
+                                                    {"defaultStyle", 1},
+                                                    {"shadowOffset", Value(Table::make({{"x", -1}, {"y", 1}}))},
+                                                    {"x", screen.centerX},
+                                                    {"y", screen.centerY}}));
     auto label = std::make_shared<QKAnimatedLabel>();
     if (!opts->get("shadowStyle").isNil()) {
-        label->shadow_ = QKStyle::newText(Table::make({{"style", opts->get("shadowStyle")}, {"label", opts->get("label")}}));
-        label->shadow_->setPosition(opts->get("shadowOffset")["x"].numberOr(-1), opts->get("shadowOffset")["y"].numberOr(1));
+        label->shadow_ =
+            QKStyle::newText(Table::make({{"style", opts->get("shadowStyle")}, {"label", opts->get("label")}}));
+        label->shadow_->setPosition(opts->get("shadowOffset")["x"].numberOr(-1),
+                                    opts->get("shadowOffset")["y"].numberOr(1));
         label->insert(label->shadow_);
     }
     label->text_ = QKStyle::newText(Table::make({{"style", opts->get("defaultStyle")}, {"label", opts->get("label")}}));
@@ -40,7 +42,8 @@ void QKAnimatedLabel::play(const Function& callback) {
                                {"yScale", 1.2},
                                {"alpha", 0},
                                {"onComplete", Function::fromVoid([weak](const Values&) {
-                                    if (auto o = std::static_pointer_cast<QKAnimatedLabel>(weak.lock())) o->onCompleteAnimation();
+                                    if (auto o = std::static_pointer_cast<QKAnimatedLabel>(weak.lock()))
+                                        o->onCompleteAnimation();
                                 })}});
     auto tween = QKTransitionImproved::to(self, params);
     if (auto slots = QKTransitionImproved::slots(self)) slots->startTransition(tween);
@@ -76,7 +79,8 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    QKRequire::defineUnlessDefined(libPath + QKAnimatedLabel::kModuleName, [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + QKAnimatedLabel::kModuleName,
+                                   [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace QKAnimatedLabelModule

@@ -394,7 +394,9 @@ std::optional<PlayResult> playEntry(const TablePtr& sound, double volume, double
     if (auto duration = positiveTime(sound, "duration")) options.durationMs = *duration;
     if (onComplete.isFunction()) {
         Function callback = onComplete.asFunction();
-        options.onComplete = [callback](const AudioCompletion& completion) { callback.call(Value(completion.toEvent())); };
+        options.onComplete = [callback](const AudioCompletion& completion) {
+            callback.call(Value(completion.toEvent()));
+        };
     }
 
     const Value channelValue = sound->get("channel");
@@ -532,7 +534,8 @@ void loadSoundGroup(const Value& group) {
     eachKey(group, [](const Value& key) { loadSound(key); });
 }
 
-std::optional<PlayResult> playSound(const Value& sound, const Value& volume, const Value& pitch, const Value& onComplete) {
+std::optional<PlayResult> playSound(const Value& sound, const Value& volume, const Value& pitch,
+                                    const Value& onComplete) {
     State& s = loadedState();
     if (sound.isNil()) {
         const char* message = "WARNING : QKAudio : playSound - soundInfo is nil!";
@@ -618,8 +621,9 @@ void resumeSound(const Value& soundInfo) {
 void setSoundVolume(const Value& soundInfo, const Value& volume) {
     if (soundInfo.isNil()) return printNilWarning("WARNING : QKAudio : Trying to set volume of nil sound");
     const auto v = numberIn(volume, Finite::Required);
-    if (!v) return logWarning("WARNING : QKAudio : setSoundVolume - number expected got " +
-                              std::string(volume.typeName()) + " instead in 'volume' argument!");
+    if (!v)
+        return logWarning("WARNING : QKAudio : setSoundVolume - number expected got " + std::string(volume.typeName()) +
+                          " instead in 'volume' argument!");
     for (int channel : channelsOf(soundInfo)) audio().setVolume(std::clamp(*v, 0.0, 1.0), channel);
 }
 
@@ -736,9 +740,9 @@ struct Switch {
 };
 
 const Switch kBgm{"isBgmEnabled", kBgmEnabledKey, "BGM on Session Start", "BGM State changed", "qk_change_bgm",
-                  "qk_bgm", &stopBgm};
+                  "qk_bgm",       &stopBgm};
 const Switch kSfx{"isSfxEnabled", kSfxEnabledKey, "SFX on Session Start", "SFX State changed", "qk_change_sfx",
-                  "qk_sfx", &stopSfx};
+                  "qk_sfx",       &stopSfx};
 
 // The stored choice is never written back here, so a run muted by another app's audio leaves it as
 // the user set it.
@@ -840,37 +844,86 @@ Value makeModule() {
     if (m->has("playSound")) return Value(m);
     auto set = [&](const char* name, Function::Callable body) { m->set(name, Function(std::move(body))); };
     auto counted = [](int count) { return Values{Value(count), Value(true)}; };
-    set("setAudioEventLog", [](const Values& a) -> Values { setAudioEventLog(arg(a, 0).truthy()); return {}; });
+    set("setAudioEventLog", [](const Values& a) -> Values {
+        setAudioEventLog(arg(a, 0).truthy());
+        return {};
+    });
     set("soundIsLoaded", [](const Values& a) -> Values { return {Value(soundIsLoaded(arg(a, 0)))}; });
     set("loadSound", [](const Values& a) -> Values { return {loadSound(arg(a, 0))}; });
-    set("loadSoundGroup", [](const Values& a) -> Values { loadSoundGroup(arg(a, 0)); return {}; });
-    set("playSound", [](const Values& a) -> Values { return answer(playSound(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3))); });
-    set("rewindSound", [](const Values& a) -> Values { rewindSound(arg(a, 0)); return {}; });
+    set("loadSoundGroup", [](const Values& a) -> Values {
+        loadSoundGroup(arg(a, 0));
+        return {};
+    });
+    set("playSound",
+        [](const Values& a) -> Values { return answer(playSound(arg(a, 0), arg(a, 1), arg(a, 2), arg(a, 3))); });
+    set("rewindSound", [](const Values& a) -> Values {
+        rewindSound(arg(a, 0));
+        return {};
+    });
     set("stopChannels", [counted](const Values& a) -> Values { return counted(stopChannels(channelList(arg(a, 0)))); });
-    set("pauseChannels", [counted](const Values& a) -> Values { return counted(pauseChannels(channelList(arg(a, 0)))); });
-    set("resumeChannels", [counted](const Values& a) -> Values { return counted(resumeChannels(channelList(arg(a, 0)))); });
-    set("pauseAllChannels", [](const Values&) -> Values { pauseAllChannels(); return {}; });
-    set("resumeAllChannels", [](const Values&) -> Values { resumeAllChannels(); return {}; });
+    set("pauseChannels",
+        [counted](const Values& a) -> Values { return counted(pauseChannels(channelList(arg(a, 0)))); });
+    set("resumeChannels",
+        [counted](const Values& a) -> Values { return counted(resumeChannels(channelList(arg(a, 0)))); });
+    set("pauseAllChannels", [](const Values&) -> Values {
+        pauseAllChannels();
+        return {};
+    });
+    set("resumeAllChannels", [](const Values&) -> Values {
+        resumeAllChannels();
+        return {};
+    });
     set("getChannelsPlaying", [](const Values&) -> Values { return {Value(intList(getChannelsPlaying()))}; });
-    set("pauseSound", [](const Values& a) -> Values { pauseSound(arg(a, 0)); return {}; });
-    set("resumeSound", [](const Values& a) -> Values { resumeSound(arg(a, 0)); return {}; });
-    set("setSoundVolume", [](const Values& a) -> Values { setSoundVolume(arg(a, 0), arg(a, 1)); return {}; });
-    set("stopWithFadeOut", [](const Values& a) -> Values { return answer(stopWithFadeOut(arg(a, 0), arg(a, 1), arg(a, 2).truthy())); });
+    set("pauseSound", [](const Values& a) -> Values {
+        pauseSound(arg(a, 0));
+        return {};
+    });
+    set("resumeSound", [](const Values& a) -> Values {
+        resumeSound(arg(a, 0));
+        return {};
+    });
+    set("setSoundVolume", [](const Values& a) -> Values {
+        setSoundVolume(arg(a, 0), arg(a, 1));
+        return {};
+    });
+    set("stopWithFadeOut",
+        [](const Values& a) -> Values { return answer(stopWithFadeOut(arg(a, 0), arg(a, 1), arg(a, 2).truthy())); });
     set("stopSound", [](const Values& a) -> Values { return answer(stopSound(arg(a, 0), arg(a, 1).truthy())); });
-    set("stopGroup", [](const Values& a) -> Values { stopGroup(arg(a, 0), arg(a, 1).truthy()); return {}; });
-    set("pauseGroup", [](const Values& a) -> Values { pauseGroup(arg(a, 0)); return {}; });
-    set("resumeGroup", [](const Values& a) -> Values { resumeGroup(arg(a, 0)); return {}; });
+    set("stopGroup", [](const Values& a) -> Values {
+        stopGroup(arg(a, 0), arg(a, 1).truthy());
+        return {};
+    });
+    set("pauseGroup", [](const Values& a) -> Values {
+        pauseGroup(arg(a, 0));
+        return {};
+    });
+    set("resumeGroup", [](const Values& a) -> Values {
+        resumeGroup(arg(a, 0));
+        return {};
+    });
     set("stopBgm", [](const Values& a) -> Values { return answer(std::optional(stopBgm(arg(a, 0).truthy()))); });
     set("stopSfx", [](const Values& a) -> Values { return answer(std::optional(stopSfx(arg(a, 0).truthy()))); });
     set("stopAll", [](const Values& a) -> Values { return answer(std::optional(stopAll(arg(a, 0).truthy()))); });
     set("initEnableBgm", [](const Values&) -> Values { return {Value(initEnableBgm())}; });
     set("getEnableBgm", [](const Values&) -> Values { return {Value(getEnableBgm())}; });
-    set("setEnableBgm", [](const Values& a) -> Values { setEnableBgm(arg(a, 0).truthy(), arg(a, 1).truthy()); return {}; });
+    set("setEnableBgm", [](const Values& a) -> Values {
+        setEnableBgm(arg(a, 0).truthy(), arg(a, 1).truthy());
+        return {};
+    });
     set("initEnableSfx", [](const Values&) -> Values { return {Value(initEnableSfx())}; });
     set("getEnableSfx", [](const Values&) -> Values { return {Value(getEnableSfx())}; });
-    set("setEnableSfx", [](const Values& a) -> Values { setEnableSfx(arg(a, 0).truthy(), arg(a, 1).truthy()); return {}; });
-    set("muteGroup", [](const Values& a) -> Values { muteGroup(arg(a, 0), arg(a, 1).truthy()); return {}; });
-    set("unmuteGroup", [](const Values& a) -> Values { unmuteGroup(arg(a, 0)); return {}; });
+    set("setEnableSfx", [](const Values& a) -> Values {
+        setEnableSfx(arg(a, 0).truthy(), arg(a, 1).truthy());
+        return {};
+    });
+    set("muteGroup", [](const Values& a) -> Values {
+        muteGroup(arg(a, 0), arg(a, 1).truthy());
+        return {};
+    });
+    set("unmuteGroup", [](const Values& a) -> Values {
+        unmuteGroup(arg(a, 0));
+        return {};
+    });
     set("isGroupMuted", [](const Values& a) -> Values {
         if (isGroupMuted(arg(a, 0))) return {Value(true)};
         return {};

@@ -55,7 +55,8 @@ const TablePtr& poolOperations() {
         {{"addObjectToCache",
           Function::fromValue([](const Values& a) { return Value(addObjectToCache(poolArg(a, 0), arg(a, 1))); })},
          {"getObjectFromCache", Function::fromValue([](const Values& a) { return getObjectFromCache(poolArg(a, 0)); })},
-         {"cleanupCache", Function::fromVoid([](const Values& a) { cleanupCache(poolArg(a, 0), functionArg(a, 1)); })}});
+         {"cleanupCache",
+          Function::fromVoid([](const Values& a) { cleanupCache(poolArg(a, 0), functionArg(a, 1)); })}});
     return ops;
 }
 
@@ -64,7 +65,8 @@ const TablePtr& ownerOperations() {
         {{"addCacheForId", Function::fromValue([](const Values& a) {
               return Value(addCacheForId(arg(a, 0), arg(a, 1), sizeArg(arg(a, 2), kDefaultSize)));
           })},
-         {"getCacheForId", Function::fromValue([](const Values& a) { return Value(getCacheForId(arg(a, 0), arg(a, 1))); })},
+         {"getCacheForId",
+          Function::fromValue([](const Values& a) { return Value(getCacheForId(arg(a, 0), arg(a, 1))); })},
          {"getObjectFromCacheId",
           Function::fromValue([](const Values& a) { return getObjectFromCacheId(arg(a, 0), arg(a, 1)); })},
          {"addObjectToCacheId", Function::fromValue([](const Values& a) {

@@ -49,10 +49,12 @@ Value indexTable(const TablePtr& table, const TablePtr& mapping) {
 
 const TablePtr& defaultMappings() {
     static const TablePtr mappings = Table::make({
-        {"ads", Value(Table::make({{"apple", "urliOS"}, {"google", "urlAndroid"}, {"amazon", "urlAmazon"},
-                                   {"microsoft", "urlMicrosoft"}}))},
-        {"analytics", Value(Table::make({{"apple", "iOS"}, {"google", "android"}, {"amazon", "amazon"},
-                                         {"microsoft", "microsoft"}}))},
+        {"ads",
+         Value(Table::make(
+             {{"apple", "urliOS"}, {"google", "urlAndroid"}, {"amazon", "urlAmazon"}, {"microsoft", "urlMicrosoft"}}))},
+        {"analytics",
+         Value(
+             Table::make({{"apple", "iOS"}, {"google", "android"}, {"amazon", "amazon"}, {"microsoft", "microsoft"}}))},
         {"gtm", Value(Table::make({{"apple", "appleId"}, {"google", "googleId"}, {"amazon", "amazonId"}}))},
     });
     return mappings;

@@ -89,21 +89,23 @@ std::shared_ptr<QKContentStack> QKContentStack::new_(const TablePtr& given) {
 
     // The stack's own hooks wrap the caller's, written into the caller's callbacks table.
     const Value gameObjectConfig = s->config_->get("gameObjectConfig");
-    TablePtr callbacks = gameObjectConfig["callbacks"].isTable() ? gameObjectConfig["callbacks"].asTable() : Table::make();
+    TablePtr callbacks =
+        gameObjectConfig["callbacks"].isTable() ? gameObjectConfig["callbacks"].asTable() : Table::make();
     const Value userStart = callbacks->get("onStart");
     const Value userStop = callbacks->get("onStop");
     callbacks->set("onStart", Function([userStart](const Values& a) -> Values {
-        if (const auto stack = arg(a, 0).as<QKContentStack>()) stack->willAutoPop_ = Table::makeWeak(Table::Weakness::Keys);
-        if (userStart.isFunction()) return userStart.asFunction()(a);
-        return {};
-    }));
+                       if (const auto stack = arg(a, 0).as<QKContentStack>())
+                           stack->willAutoPop_ = Table::makeWeak(Table::Weakness::Keys);
+                       if (userStart.isFunction()) return userStart.asFunction()(a);
+                       return {};
+                   }));
     callbacks->set("onStop", Function([userStop](const Values& a) -> Values {
-        if (userStop.isFunction()) userStop.asFunction()(a);
-        if (const auto stack = arg(a, 0).as<QKContentStack>()) {
-            stack->popAllContents(Values(a.begin() + 1, a.end()));
-        }
-        return {};
-    }));
+                       if (userStop.isFunction()) userStop.asFunction()(a);
+                       if (const auto stack = arg(a, 0).as<QKContentStack>()) {
+                           stack->popAllContents(Values(a.begin() + 1, a.end()));
+                       }
+                       return {};
+                   }));
     QKGameObject::addFeaturesTo(Value(s), Value(callbacks), gameObjectConfig["notifications"]);
 
     if (Stage* stage = Stage::current()) {
@@ -130,7 +132,9 @@ std::optional<int> QKContentStack::getIndexOfContent(const DisplayObjectPtr& con
     return std::nullopt;
 }
 
-Value QKContentStack::getPathOfContent(const DisplayObjectPtr& content) const { return pathByContent_->get(Value(content)); }
+Value QKContentStack::getPathOfContent(const DisplayObjectPtr& content) const {
+    return pathByContent_->get(Value(content));
+}
 
 std::shared_ptr<QKContentStack> QKContentStack::currentContentStack(const DisplayObjectPtr& content) {
     const auto link = content ? findFeature<ContentLink>(Value(content)) : nullptr;
@@ -174,7 +178,9 @@ DisplayObjectPtr QKContentStack::pushContentAtIndex(std::optional<int> index, co
     return content;
 }
 
-DisplayObjectPtr QKContentStack::pushContent(const Value& module, const Values& args) { return pushContentAtIndex(0, module, args); }
+DisplayObjectPtr QKContentStack::pushContent(const Value& module, const Values& args) {
+    return pushContentAtIndex(0, module, args);
+}
 
 void QKContentStack::startContent(const DisplayObjectPtr& content, const Values& args) {
     const Values all = withFirst(Value(selfPtr()), args);
@@ -191,7 +197,8 @@ DisplayObjectPtr QKContentStack::pushContentAndStart(const Value& module, const 
     return content;
 }
 
-DisplayObjectPtr QKContentStack::pushUnderContent(const DisplayObjectPtr& content, const Value& module, const Values& args) {
+DisplayObjectPtr QKContentStack::pushUnderContent(const DisplayObjectPtr& content, const Value& module,
+                                                  const Values& args) {
     const auto index = getIndexOfContent(content);
     return index ? pushContentAtIndex(*index, module, args) : nullptr;
 }
@@ -204,7 +211,7 @@ DisplayObjectPtr QKContentStack::pushUnderContentAndStart(const DisplayObjectPtr
 }
 
 void QKContentStack::pushContentAndStartWithConfigurableLoading(const TablePtr& loadingParams, const Value& module,
-                                                               const Values& args) {
+                                                                const Values& args) {
     const TablePtr params = loadingParams ? loadingParams : Table::make();
     const Value callback = params->get("callback");
     std::weak_ptr<QKContentStack> weak = selfPtr();
@@ -251,7 +258,8 @@ DisplayObjectPtr QKContentStack::popContentAtIndex(std::optional<int> index, con
     const int position = resolve(index);
     const DisplayObjectPtr content = peekContent(position);
     if (!content) {
-        throw Error(fmt::format("WARNING : QKContentStack : popContentAtIndex : there is no content at index {} .", position));
+        throw Error(
+            fmt::format("WARNING : QKContentStack : popContentAtIndex : there is no content at index {} .", position));
     }
     // Keeps the stack alive through hooks that may drop the last reference to it.
     const auto self = selfPtr();
@@ -298,18 +306,36 @@ DisplayObjectPtr QKContentStack::popOrStopContent(const DisplayObjectPtr& conten
 namespace {
 
 const std::set<std::string, std::less<>>& operationNames() {
-    static const std::set<std::string, std::less<>> names{
-        "getAmountContents", "isEmpty", "getIndexOfContent", "getPathOfContent", "pushContentAtIndex", "pushContent",
-        "pushContentAndStart", "pushUnderContent", "pushUnderContentAndStart",
-        "pushContentAndStartWithConfigurableLoading", "pushContentAndStartWithLoading", "peekContent", "stopContent",
-        "popContentAtIndex", "popContent", "popAllContents", "setWillPopContent", "popOrStopContent",
-        "gameObject_start", "gameObject_stop", "gameObject_pause", "gameObject_resume"};
+    static const std::set<std::string, std::less<>> names{"getAmountContents",
+                                                          "isEmpty",
+                                                          "getIndexOfContent",
+                                                          "getPathOfContent",
+                                                          "pushContentAtIndex",
+                                                          "pushContent",
+                                                          "pushContentAndStart",
+                                                          "pushUnderContent",
+                                                          "pushUnderContentAndStart",
+                                                          "pushContentAndStartWithConfigurableLoading",
+                                                          "pushContentAndStartWithLoading",
+                                                          "peekContent",
+                                                          "stopContent",
+                                                          "popContentAtIndex",
+                                                          "popContent",
+                                                          "popAllContents",
+                                                          "setWillPopContent",
+                                                          "popOrStopContent",
+                                                          "gameObject_start",
+                                                          "gameObject_stop",
+                                                          "gameObject_pause",
+                                                          "gameObject_resume"};
     return names;
 }
 
 Values call(QKContentStack& s, const std::string& op, const Values& a) {
     auto content = [&](std::size_t i) { return arg(a, i).as<DisplayObject>(); };
-    auto rest = [&](std::size_t from) { return from < a.size() ? Values(a.begin() + static_cast<std::ptrdiff_t>(from), a.end()) : Values{}; };
+    auto rest = [&](std::size_t from) {
+        return from < a.size() ? Values(a.begin() + static_cast<std::ptrdiff_t>(from), a.end()) : Values{};
+    };
     auto answer = [](const DisplayObjectPtr& o) { return o ? Values{Value(o)} : Values{Value()}; };
     if (op == "getAmountContents") return {s.getAmountContents()};
     if (op == "isEmpty") return {s.isEmpty()};
@@ -324,7 +350,8 @@ Values call(QKContentStack& s, const std::string& op, const Values& a) {
     if (op == "pushUnderContent") return answer(s.pushUnderContent(content(0), arg(a, 1), rest(2)));
     if (op == "pushUnderContentAndStart") return answer(s.pushUnderContentAndStart(content(0), arg(a, 1), rest(2)));
     if (op == "pushContentAndStartWithConfigurableLoading") {
-        s.pushContentAndStartWithConfigurableLoading(arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr, arg(a, 1), rest(2));
+        s.pushContentAndStartWithConfigurableLoading(arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr, arg(a, 1),
+                                                     rest(2));
         return {};
     }
     if (op == "pushContentAndStartWithLoading") {
@@ -400,7 +427,8 @@ void defineModule(const std::string& libPath) {
     const auto defineOnce = &QKRequire::defineUnlessDefined;
     defineOnce(libPath + kStackModule, [](const std::string&) -> Value {
         return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
-                                       return Value(QKContentStack::new_(arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr));
+                                       return Value(
+                                           QKContentStack::new_(arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr));
                                    })}}));
     });
     defineOnce(libPath + kSingletonModule, [](const std::string&) -> Value {

@@ -57,9 +57,11 @@ public:
     DisplayObjectPtr pushContentAndStart(const Value& module, const Values& args = {});
     // Directly under `content`; nothing when it is not on this stack.
     DisplayObjectPtr pushUnderContent(const DisplayObjectPtr& content, const Value& module, const Values& args = {});
-    DisplayObjectPtr pushUnderContentAndStart(const DisplayObjectPtr& content, const Value& module, const Values& args = {});
+    DisplayObjectPtr pushUnderContentAndStart(const DisplayObjectPtr& content, const Value& module,
+                                              const Values& args = {});
     // Shows the loading content first (on devices), then pushes and starts the module.
-    void pushContentAndStartWithConfigurableLoading(const TablePtr& loadingParams, const Value& module, const Values& args = {});
+    void pushContentAndStartWithConfigurableLoading(const TablePtr& loadingParams, const Value& module,
+                                                    const Values& args = {});
     void pushContentAndStartWithLoading(const Value& module, const Values& args = {});
 
     DisplayObjectPtr peekContent(std::optional<int> index = std::nullopt) const;

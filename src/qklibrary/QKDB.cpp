@@ -42,10 +42,10 @@ Value makeModule() {
     m->set("fileName", Value(fileName));
     m->set("path", Value(path()));
     m->set("copyDefaultDB", Function([](const Values& args) -> Values {
-        auto dir = QKTableToDiskCommon::directoryFromValue(arg(args, 0));
-        if (!dir) return {};
-        return {QKIO::toValue(copyDefaultDB(*dir, arg(args, 1).stringOr("")))};
-    }));
+               auto dir = QKTableToDiskCommon::directoryFromValue(arg(args, 0));
+               if (!dir) return {};
+               return {QKIO::toValue(copyDefaultDB(*dir, arg(args, 1).stringOr("")))};
+           }));
     return Value(m);
 }
 

@@ -33,15 +33,15 @@ std::shared_ptr<QKDefaultContent> QKDefaultContent::new_(const std::shared_ptr<Q
 
     auto callbacks = Table::make();
     callbacks->set("onStart", Function::fromVoid([](const Values& a) {
-        const auto self = arg(a, 0).as<QKDefaultContent>();
-        if (self) self->onStart(arg(a, 1).as<QKContentStack>());
-    }));
+                       const auto self = arg(a, 0).as<QKDefaultContent>();
+                       if (self) self->onStart(arg(a, 1).as<QKContentStack>());
+                   }));
     callbacks->set("onStop", Function::fromVoid([](const Values& a) {
-        if (const auto self = arg(a, 0).as<QKDefaultContent>()) {
-            self->deactivate();
-            self->active_ = false;
-        }
-    }));
+                       if (const auto self = arg(a, 0).as<QKDefaultContent>()) {
+                           self->deactivate();
+                           self->active_ = false;
+                       }
+                   }));
     QKGameObject::addFeaturesTo(Value(content), Value(callbacks));
     content->setVisible(false);
     content->setProperty("alpha", 0.0);
@@ -50,9 +50,8 @@ std::shared_ptr<QKDefaultContent> QKDefaultContent::new_(const std::shared_ptr<Q
 }
 
 Value QKDefaultContent::module() {
-    return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
-                                   return Value(new_(arg(a, 0).as<QKContentStack>()));
-                               })}}));
+    return Value(Table::make(
+        {{"new", Function::fromValue([](const Values& a) { return Value(new_(arg(a, 0).as<QKContentStack>())); })}}));
 }
 
 void QKDefaultContent::defineModule(const std::string& libPath) {

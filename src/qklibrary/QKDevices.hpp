@@ -18,7 +18,7 @@ struct DeviceFacts {
     std::string platform;            // the system's platform name; empty when it has none
     std::string legacyPlatformName;  // used, lower-cased, when `platform` is empty
     std::string model;
-    std::string environment;         // "simulator" or "device"
+    std::string environment;  // "simulator" or "device"
     std::string architecture;
     std::string platformVersion;
     // The display size in inches; each counts as 1 when the system does not give it.

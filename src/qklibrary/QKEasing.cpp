@@ -132,8 +132,8 @@ QKEasing::Easing QKEasing::concatEasingsFrac(Easing e1, Easing e2, double fracti
 
 Function QKEasing::toFunction(Easing e) {
     return Function([e = std::move(e)](const Values& args) {
-        return Values{Value(e(arg(args, 0).asNumber(), arg(args, 1).asNumber(), arg(args, 2).asNumber(),
-                              arg(args, 3).asNumber()))};
+        return Values{Value(
+            e(arg(args, 0).asNumber(), arg(args, 1).asNumber(), arg(args, 2).asNumber(), arg(args, 3).asNumber()))};
     });
 }
 

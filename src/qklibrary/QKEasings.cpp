@@ -93,16 +93,36 @@ constexpr Easing inOutBounce = EasingTable::make(&equation::inOutBounce);
 
 namespace {
 constexpr NamedEasing kEasings[] = {
-    {"linear", linear},         {"inQuad", inQuad},         {"outQuad", outQuad},
-    {"inOutQuad", inOutQuad},   {"inCubic", inCubic},       {"outCubic", outCubic},
-    {"inOutCubic", inOutCubic}, {"inQuart", inQuart},       {"outQuart", outQuart},
-    {"inOutQuart", inOutQuart}, {"inQuint", inQuint},       {"outQuint", outQuint},
-    {"inOutQuint", inOutQuint}, {"inExpo", inExpo},         {"outExpo", outExpo},
-    {"inOutExpo", inOutExpo},   {"inSine", inSine},         {"outSine", outSine},
-    {"inOutSine", inOutSine},   {"inCirc", inCirc},         {"outCirc", outCirc},
-    {"inOutCirc", inOutCirc},   {"inElastic", inElastic},   {"outElastic", outElastic},
-    {"inOutElastic", inOutElastic}, {"inBack", inBack},     {"outBack", outBack},
-    {"inOutBack", inOutBack},   {"outBounce", outBounce},   {"inBounce", inBounce},
+    {"linear", linear},
+    {"inQuad", inQuad},
+    {"outQuad", outQuad},
+    {"inOutQuad", inOutQuad},
+    {"inCubic", inCubic},
+    {"outCubic", outCubic},
+    {"inOutCubic", inOutCubic},
+    {"inQuart", inQuart},
+    {"outQuart", outQuart},
+    {"inOutQuart", inOutQuart},
+    {"inQuint", inQuint},
+    {"outQuint", outQuint},
+    {"inOutQuint", inOutQuint},
+    {"inExpo", inExpo},
+    {"outExpo", outExpo},
+    {"inOutExpo", inOutExpo},
+    {"inSine", inSine},
+    {"outSine", outSine},
+    {"inOutSine", inOutSine},
+    {"inCirc", inCirc},
+    {"outCirc", outCirc},
+    {"inOutCirc", inOutCirc},
+    {"inElastic", inElastic},
+    {"outElastic", outElastic},
+    {"inOutElastic", inOutElastic},
+    {"inBack", inBack},
+    {"outBack", outBack},
+    {"inOutBack", inOutBack},
+    {"outBounce", outBounce},
+    {"inBounce", inBounce},
     {"inOutBounce", inOutBounce},
 };
 
@@ -115,9 +135,9 @@ const NamedEasing* find(std::string_view name) {
 
 // The partners of the in and out forms; the rest are their own partners.
 constexpr std::pair<std::string_view, std::string_view> kPartners[] = {
-    {"inQuad", "outQuad"},   {"inCubic", "outCubic"},     {"inQuart", "outQuart"}, {"inQuint", "outQuint"},
-    {"inExpo", "outExpo"},   {"inSine", "outSine"},       {"inCirc", "outCirc"},   {"inElastic", "outElastic"},
-    {"inBack", "outBack"},   {"inBounce", "outBounce"},
+    {"inQuad", "outQuad"}, {"inCubic", "outCubic"},   {"inQuart", "outQuart"}, {"inQuint", "outQuint"},
+    {"inExpo", "outExpo"}, {"inSine", "outSine"},     {"inCirc", "outCirc"},   {"inElastic", "outElastic"},
+    {"inBack", "outBack"}, {"inBounce", "outBounce"},
 };
 }  // namespace
 

@@ -48,8 +48,8 @@ void Entity::follow(bool on) {
     const auto& hub = QKNotification::shared();
     const QKEntity::Signals& names = QKEntity::signals();
     const std::pair<const std::string*, const Function*> pairs[] = {
-        {&names.pause, &method<&Entity::doPause>()},    {&names.resume, &method<&Entity::resume>()},
-        {&names.restart, &method<&Entity::restart>()},  {&names.gameOver, &method<&Entity::finish>()},
+        {&names.pause, &method<&Entity::doPause>()},   {&names.resume, &method<&Entity::resume>()},
+        {&names.restart, &method<&Entity::restart>()}, {&names.gameOver, &method<&Entity::finish>()},
         {&names.exitGame, &method<&Entity::finish>()},
     };
     const Value self = object();

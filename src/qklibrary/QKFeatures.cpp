@@ -90,9 +90,7 @@ Features* featuresOf(const Value& object, bool create) {
 
 WeakRef::WeakRef(const Value& value) {
     switch (value.type()) {
-        case Value::Type::Nil:
-            kind_ = Kind::Empty;
-            break;
+        case Value::Type::Nil: kind_ = Kind::Empty; break;
         case Value::Type::Table:
             kind_ = Kind::Weak;
             table_ = value.asTable();
@@ -118,10 +116,8 @@ WeakRef::WeakRef(const Value& value) {
 
 Value WeakRef::lock() const {
     switch (kind_) {
-        case Kind::Empty:
-            return {};
-        case Kind::Plain:
-            return plain_;
+        case Kind::Empty: return {};
+        case Kind::Plain: return plain_;
         case Kind::Weak:
             if (holder_) return holder_->get(1);
             if (auto table = table_.lock()) return Value(table);

@@ -86,13 +86,14 @@ void track(const std::string& eventName, const TablePtr& parameters) {
         for (const auto& [rawKey, value] : parameters->entries()) {
             std::string key = shortenKey(rawKey.isString() ? rawKey.asString() : rawKey.toString());
             if (key.size() > kKeyLimit) {
-                warn(formatArgs("Event %s, key name %s is too long (> 24 characters), removing middle of string", name, key));
+                warn(formatArgs("Event %s, key name %s is too long (> 24 characters), removing middle of string", name,
+                                key));
                 key = QKString::extremes(key, kKeyLimit);
             }
             Value v = value;
             if (v.isString() && v.asString().size() > kValueLimit) {
-                warn(formatArgs("Event %s, key %s has too long value %s (> 36 characters), removing middle of string", name,
-                                key, v.asString()));
+                warn(formatArgs("Event %s, key %s has too long value %s (> 36 characters), removing middle of string",
+                                name, key, v.asString()));
                 v = Value(QKString::extremes(v.asString(), kValueLimit));
             }
             out->set(Value(key), v);

@@ -14,7 +14,8 @@ QKFirebaseRemoteConfig::QKFirebaseRemoteConfig() {
     QKFirebaseAnalytics::load();
     QKNativePluginLoader::PluginRequest request;
     request.pluginName = kPluginName;
-    request.functions = {"init", "setDeveloperMode", "fetch", "activateFetched", "getBoolean", "getNumber", "getString"};
+    request.functions = {"init",       "setDeveloperMode", "fetch",    "activateFetched",
+                         "getBoolean", "getNumber",        "getString"};
     auto loaded = QKNativePluginLoader::loadPlugin(request);
     plugin_ = loaded.plugin;
     substitute_ = loaded.isSubstitute;
@@ -39,12 +40,13 @@ void QKFirebaseRemoteConfig::fetch(FetchCallback callback) {
                                         }));
         return;
     }
-    callPlugin("fetch", {Value(Function::fromVoid([callback](const Values& a) {
-                   if (!callback) return;
-                   // The plug-in answers with its success flag, or an event that carries it.
-                   const Value& answer = arg(a, 0);
-                   callback(answer.isTable() ? !answer["isError"].truthy() && answer["success"].truthy() : answer.truthy());
-               }))});
+    callPlugin(
+        "fetch", {Value(Function::fromVoid([callback](const Values& a) {
+            if (!callback) return;
+            // The plug-in answers with its success flag, or an event that carries it.
+            const Value& answer = arg(a, 0);
+            callback(answer.isTable() ? !answer["isError"].truthy() && answer["success"].truthy() : answer.truthy());
+        }))});
 }
 
 Value QKFirebaseRemoteConfig::apply() {

@@ -37,7 +37,8 @@ void QKGTM::initGTM() {
     Value fileList = config_ ? config_->get("fileList") : Value();
     if (fileList.isTable() && !fileList.asTable()->empty()) {
         auto store = QKConfigSelectorByStore::getCurrentStore();
-        QKErrorAnalytics::sendErrorMessage(formatArgs("Missing GTM id for store '%s'.", store ? Value(*store) : Value()));
+        QKErrorAnalytics::sendErrorMessage(
+            formatArgs("Missing GTM id for store '%s'.", store ? Value(*store) : Value()));
     }
 }
 
@@ -71,7 +72,8 @@ Value QKGTM::getTable(const std::string& key) {
 }
 
 void QKGTM::pushValue(const std::string& key, const Value& value) {
-    if (!value.isNil() && !value.isString() && !value.isNumber()) throw Error("Trying to push an invalid value type to GTM");
+    if (!value.isNil() && !value.isString() && !value.isNumber())
+        throw Error("Trying to push an invalid value type to GTM");
     if (value.isNil()) return;
     callPlugin("pushValue", {Value(key), value});
 }

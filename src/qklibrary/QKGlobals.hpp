@@ -40,11 +40,11 @@ TablePtr QKRequireConfig();
 void setQKRequireConfig(const TablePtr& aliases);
 
 // Fields of `configQK`, with the defaults of this build when unset.
-bool debug();        // the kernel's debug flag
-bool debugTools();   // `debugTools`, false when unset
-std::string libPath();         // "qklibrary."
-std::string libConfigPath();   // "QKConfig."
-std::string libAssetsFolder(); // "qklibrary/QKAssets/"
+bool debug();                   // the kernel's debug flag
+bool debugTools();              // `debugTools`, false when unset
+std::string libPath();          // "qklibrary."
+std::string libConfigPath();    // "QKConfig."
+std::string libAssetsFolder();  // "qklibrary/QKAssets/"
 // `libFolder`, or `libPath` with its dots turned into slashes.
 std::string libFolder();
 

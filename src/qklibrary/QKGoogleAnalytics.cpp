@@ -30,13 +30,15 @@ Values QKGoogleAnalytics::call(const char* operation, const Values& args) {
 void QKGoogleAnalytics::newTracker(const Value& id) { call("newTracker", {id}); }
 void QKGoogleAnalytics::setScreenName(const Value& name) { call("setScreenName", {name}); }
 void QKGoogleAnalytics::sendViewHit() { call("sendViewHit", {}); }
-void QKGoogleAnalytics::sendEventHit(const Value& category, const Value& action, const Value& label, const Value& value) {
+void QKGoogleAnalytics::sendEventHit(const Value& category, const Value& action, const Value& label,
+                                     const Value& value) {
     call("sendEventHit", {category, action, label, value});
 }
 void QKGoogleAnalytics::sendSocialHit(const Value& network, const Value& action, const Value& target) {
     call("sendSocialHit", {network, action, target});
 }
-void QKGoogleAnalytics::sendTimingHit(const Value& category, const Value& interval, const Value& name, const Value& label) {
+void QKGoogleAnalytics::sendTimingHit(const Value& category, const Value& interval, const Value& name,
+                                      const Value& label) {
     call("sendTimingHit", {category, interval, name, label});
 }
 void QKGoogleAnalytics::sendErrorHit(const Value& description) { call("sendErrorHit", {description}); }

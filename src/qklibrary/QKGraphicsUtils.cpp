@@ -54,7 +54,8 @@ void setGroupBlendMode(const DisplayObjectPtr& object, const std::string& mode) 
 Color colorFromArguments(const Values& args, std::size_t first) {
     std::vector<double> c;
     for (std::size_t i = first; i < args.size() && !args[i].isNil(); ++i) {
-        if (!args[i].isNumber()) throw Error("QKGraphicsUtils: colour components must be numbers, got " + args[i].toString());
+        if (!args[i].isNumber())
+            throw Error("QKGraphicsUtils: colour components must be numbers, got " + args[i].toString());
         c.push_back(args[i].asNumber());
     }
     switch (c.size()) {
@@ -67,17 +68,17 @@ Color colorFromArguments(const Values& args, std::size_t first) {
 }
 
 Value makeModule() {
-    return Value(Table::make(
-        {{"setGroupFillColor", Function::fromVoid([](const Values& a) {
-              setGroupFillColor(objectArg(a), colorFromArguments(a, 1));
-          })},
-         {"setGroupFillColorNoText", Function::fromVoid([](const Values& a) {
-              setGroupFillColorNoText(objectArg(a), colorFromArguments(a, 1));
-          })},
-         {"setGroupBlendMode", Function::fromVoid([](const Values& a) {
-              if (!arg(a, 1).isString()) throw Error("QKGraphicsUtils: setGroupBlendMode - a mode name expected");
-              setGroupBlendMode(objectArg(a), arg(a, 1).asString());
-          })}}));
+    return Value(Table::make({{"setGroupFillColor", Function::fromVoid([](const Values& a) {
+                                   setGroupFillColor(objectArg(a), colorFromArguments(a, 1));
+                               })},
+                              {"setGroupFillColorNoText", Function::fromVoid([](const Values& a) {
+                                   setGroupFillColorNoText(objectArg(a), colorFromArguments(a, 1));
+                               })},
+                              {"setGroupBlendMode", Function::fromVoid([](const Values& a) {
+                                   if (!arg(a, 1).isString())
+                                       throw Error("QKGraphicsUtils: setGroupBlendMode - a mode name expected");
+                                   setGroupBlendMode(objectArg(a), arg(a, 1).asString());
+                               })}}));
 }
 
 void defineModule(const std::string& libPath) {

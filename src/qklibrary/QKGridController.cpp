@@ -120,8 +120,8 @@ QKGridController::Cell QKGridController::indexForPosition(double x, double y) co
     return {1 + static_cast<long long>(std::floor(x / width_)), 1 + static_cast<long long>(std::floor(y / height_))};
 }
 
-std::pair<std::optional<long long>, std::optional<long long>> QKGridController::imageIndexForIndex(long long column,
-                                                                                                   long long row) const {
+std::pair<std::optional<long long>, std::optional<long long>> QKGridController::imageIndexForIndex(
+    long long column, long long row) const {
     std::optional<long long> imageColumn, imageRow;
     if (columns_ > 0 && (loopsX_ || insideColumns(column))) {
         imageColumn = loopsX_ ? wrap(column, columns_) : column;
@@ -133,7 +133,8 @@ std::pair<std::optional<long long>, std::optional<long long>> QKGridController::
 }
 
 Point QKGridController::positionForIndex(long long column, long long row) const {
-    return {static_cast<double>(column - 1) * width_ + width_ / 2, static_cast<double>(row - 1) * height_ + height_ / 2};
+    return {static_cast<double>(column - 1) * width_ + width_ / 2,
+            static_cast<double>(row - 1) * height_ + height_ / 2};
 }
 
 void QKGridController::addIndexToBoundary(long long column, long long row) {
@@ -208,7 +209,8 @@ void QKGridController::updateBoundaryBuffer() {
     columnLine(right + 1);
     rowLine(bottom + 1);
     rowLine(top - 1);
-    const Cell diagonals[] = {{left - 1, bottom + 1}, {left - 1, top - 1}, {right + 1, bottom + 1}, {right + 1, top - 1}};
+    const Cell diagonals[] = {
+        {left - 1, bottom + 1}, {left - 1, top - 1}, {right + 1, bottom + 1}, {right + 1, top - 1}};
     for (const auto& [c, r] : diagonals) {
         if ((loopsX_ && loopsY_) || (insideColumns(c) && insideRows(r))) {
             addBufferParamsForColumnRow(c, r);
@@ -258,8 +260,12 @@ Value QKGridController::addItem(const TablePtr& params) {
 
     const Value imageStyle = descriptor["image"];
     if (imageStyle.isNil()) {
-        return Value(Table::make({{"x", x}, {"y", y}, {"contentWidth", width_}, {"contentHeight", height_},
-                                  {"column", column}, {"row", row}}));
+        return Value(Table::make({{"x", x},
+                                  {"y", y},
+                                  {"contentWidth", width_},
+                                  {"contentHeight", height_},
+                                  {"column", column},
+                                  {"row", row}}));
     }
     const DisplayObjectPtr image = newImage(imageStyle);
     image->setPosition(x + descriptor["offsetX"].numberOr(0) + u * descriptor["offsetXVariation"].numberOr(0),

@@ -104,7 +104,8 @@ TablePtr QKHighScoresManager::newRecord(const std::string& category) {
     Value initial = c->get("initialScores");
     TablePtr scores = Table::make();
     if (initial.isTable())
-        for (const Value& v : initial.asTable()->listValues()) scores->append(v.isTable() ? Value(v.asTable()->deepcopy()) : v);
+        for (const Value& v : initial.asTable()->listValues())
+            scores->append(v.isTable() ? Value(v.asTable()->deepcopy()) : v);
     TablePtr best = scores->deepcopy();
     sortScores(best, c, category);
     return Table::make({{"scores", Value(scores)}, {"highScores", Value(best)}});
@@ -166,7 +167,8 @@ void QKHighScoresManager::addScoreToCategory(const std::string& category, const 
     if (!id.isNil()) {
         Value network = QKRequire::require(QKGlobals::libPath() + "QKGameNetwork");
         if (network.isTable())
-            if (Value post = network.asTable()->get("postHighScore"); post.isFunction()) post.asFunction()({id, posted});
+            if (Value post = network.asTable()->get("postHighScore"); post.isFunction())
+                post.asFunction()({id, posted});
     }
     const std::size_t size = sizeOf(c);
     TablePtr scores = listOf(record, "scores");
@@ -201,18 +203,26 @@ TablePtr QKHighScoresManager::dynamicTable() {
         });
     };
     t->set("config", Value(config_));
-    t->set("getConfigForCategory", op([](QKHighScoresManager& m, const std::string& c, const Values&) -> Values { return {Value(m.getConfigForCategory(c))}; }));
-    t->set("getInfoForCategory", op([](QKHighScoresManager& m, const std::string& c, const Values&) -> Values { return {Value(m.getInfoForCategory(c))}; }));
-    t->set("getScoresForCategory", op([](QKHighScoresManager& m, const std::string& c, const Values&) -> Values { return {Value(m.getScoresForCategory(c))}; }));
-    t->set("getHighScoresForCategory", op([](QKHighScoresManager& m, const std::string& c, const Values&) -> Values { return {Value(m.getHighScoresForCategory(c))}; }));
+    t->set("getConfigForCategory", op([](QKHighScoresManager& m, const std::string& c, const Values&) -> Values {
+               return {Value(m.getConfigForCategory(c))};
+           }));
+    t->set("getInfoForCategory", op([](QKHighScoresManager& m, const std::string& c, const Values&) -> Values {
+               return {Value(m.getInfoForCategory(c))};
+           }));
+    t->set("getScoresForCategory", op([](QKHighScoresManager& m, const std::string& c, const Values&) -> Values {
+               return {Value(m.getScoresForCategory(c))};
+           }));
+    t->set("getHighScoresForCategory", op([](QKHighScoresManager& m, const std::string& c, const Values&) -> Values {
+               return {Value(m.getHighScoresForCategory(c))};
+           }));
     t->set("addScoreToCategory", op([](QKHighScoresManager& m, const std::string& c, const Values& a) -> Values {
-        m.addScoreToCategory(c, arg(a, 2));
-        return {};
-    }));
+               m.addScoreToCategory(c, arg(a, 2));
+               return {};
+           }));
     t->set("resetCategory", op([](QKHighScoresManager& m, const std::string& c, const Values&) -> Values {
-        m.resetCategory(c);
-        return {};
-    }));
+               m.resetCategory(c);
+               return {};
+           }));
     // The table keeps its manager alive, as the system's manager table is the manager.
     t->set("__manager", Value(std::static_pointer_cast<Object>(shared_from_this())));
     return t;
@@ -221,11 +231,13 @@ TablePtr QKHighScoresManager::dynamicTable() {
 Value QKHighScoresManager::makeModule() {
     TablePtr m = Table::make();
     m->set("new", Function([](const Values& args) -> Values {
-        // Called as a method (module first) or as a function.
-        const Value& config = arg(args, 0).isTable() && arg(args, 0).asTable()->get("new").isFunction() ? arg(args, 1) : arg(args, 0);
-        auto manager = new_(config.isTable() ? config.asTable() : nullptr);
-        return {Value(manager->dynamicTable())};
-    }));
+               // Called as a method (module first) or as a function.
+               const Value& config = arg(args, 0).isTable() && arg(args, 0).asTable()->get("new").isFunction()
+                                         ? arg(args, 1)
+                                         : arg(args, 0);
+               auto manager = new_(config.isTable() ? config.asTable() : nullptr);
+               return {Value(manager->dynamicTable())};
+           }));
     return Value(m);
 }
 

@@ -55,7 +55,7 @@ namespace qk::QKIO {
 bool doesFileExist(std::string_view name, BaseDirectory base);
 bool doesFileExist(const Files& files, std::string_view name, BaseDirectory base);
 
-enum class [[nodiscard]] CopyResult {
+enum class [[nodiscard]] CopyResult{
     SourceMissing,  // nil: the source does not exist; nothing is made
     TargetExists,   // 1: the target exists and overwrite is not set; nothing is copied
     Failed,         // false: reading or writing failed; the target is as it was

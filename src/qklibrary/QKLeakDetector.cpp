@@ -79,15 +79,15 @@ QKLeakDetectorPtr detectorArg(const Values& a) {
 }  // namespace
 
 Value makeModule() {
-    return Value(Table::make(
-        {{"new", Function::fromValue([](const Values&) { return Value(QKLeakDetector::new_()); })},
-         {"start", Function::fromVoid([](const Values& a) {
-              detectorArg(a)->start(arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr);
-          })},
-         {"stop", Function::fromVoid([](const Values& a) { detectorArg(a)->stop(); })},
-         {"track", Function::fromVoid([](const Values& a) { detectorArg(a)->track(arg(a, 1)); })},
-         {"untrack", Function::fromVoid([](const Values& a) { detectorArg(a)->untrack(arg(a, 1)); })},
-         {"untrackAll", Function::fromVoid([](const Values& a) { detectorArg(a)->untrackAll(); })}}));
+    return Value(
+        Table::make({{"new", Function::fromValue([](const Values&) { return Value(QKLeakDetector::new_()); })},
+                     {"start", Function::fromVoid([](const Values& a) {
+                          detectorArg(a)->start(arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr);
+                      })},
+                     {"stop", Function::fromVoid([](const Values& a) { detectorArg(a)->stop(); })},
+                     {"track", Function::fromVoid([](const Values& a) { detectorArg(a)->track(arg(a, 1)); })},
+                     {"untrack", Function::fromVoid([](const Values& a) { detectorArg(a)->untrack(arg(a, 1)); })},
+                     {"untrackAll", Function::fromVoid([](const Values& a) { detectorArg(a)->untrackAll(); })}}));
 }
 
 void defineModule(const std::string& libPath) {

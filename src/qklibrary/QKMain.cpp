@@ -176,9 +176,7 @@ void tagsManagerTask() {
     yieldStep();
 }
 
-void debugTask() {
-    callFunction(requireLib(QKMain::kDebugModule), "setEnabled", lib(QKMain::kDebugModule), {true});
-}
+void debugTask() { callFunction(requireLib(QKMain::kDebugModule), "setEnabled", lib(QKMain::kDebugModule), {true}); }
 
 TablePtr taskParams(const char* name, void (*body)()) {
     return Table::make({{"name", name}, {"task", Value(Function::fromVoid([body](const Values&) { body(); }))}});

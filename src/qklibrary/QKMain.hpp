@@ -43,9 +43,9 @@ class Group;
 class QKMain {
 public:
     // Module names, under `libPath` unless said.
-    static constexpr const char* kRootConfigModule = "QKConfig";         // at the root
-    static constexpr const char* kGameMainModule = "GameMain";           // at the root
-    static constexpr const char* kLoadingConfigModule = "QKLoadingConfig";  // under `libConfigPath`
+    static constexpr const char* kRootConfigModule = "QKConfig";                            // at the root
+    static constexpr const char* kGameMainModule = "GameMain";                              // at the root
+    static constexpr const char* kLoadingConfigModule = "QKLoadingConfig";                  // under `libConfigPath`
     static constexpr const char* kDebugFileOperationsModule = "DebugTools.FileOperations";  // at the root
     static constexpr const char* kContentStackSingletonModule = "QKInternals.ContentStackSingleton";
     static constexpr const char* kLoadingContentModule = "QKContents.QKContentLoading.QKContentLoading";

@@ -49,17 +49,17 @@ std::shared_ptr<QKMovingBackground> QKMovingBackground::new_(const TablePtr& opt
     // The operations live in the table they work on, so they hold it weakly.
     std::weak_ptr<Table> weak = strip->sense_;
     strip->sense_->set("norm", Function::fromValue([weak](const Values&) {
-        const auto s = weak.lock();
-        return s ? Value(std::hypot(s->get("x").numberOr(0), s->get("y").numberOr(0))) : Value();
-    }));
+                           const auto s = weak.lock();
+                           return s ? Value(std::hypot(s->get("x").numberOr(0), s->get("y").numberOr(0))) : Value();
+                       }));
     strip->sense_->set("normalize", Function::fromVoid([weak](const Values&) {
-        const auto s = weak.lock();
-        const double length = s ? std::hypot(s->get("x").numberOr(0), s->get("y").numberOr(0)) : 0;
-        if (length > 0) {
-            s->set("x", s->get("x").numberOr(0) / length);
-            s->set("y", s->get("y").numberOr(0) / length);
-        }
-    }));
+                           const auto s = weak.lock();
+                           const double length = s ? std::hypot(s->get("x").numberOr(0), s->get("y").numberOr(0)) : 0;
+                           if (length > 0) {
+                               s->set("x", s->get("x").numberOr(0) / length);
+                               s->set("y", s->get("y").numberOr(0) / length);
+                           }
+                       }));
     strip->sense_->get("normalize").asFunction().call();
     strip->vertical_ = sy != 0;
     strip->direction_ = (sx >= 0 && sy >= 0) ? 1 : -1;
@@ -86,7 +86,8 @@ DisplayObjectPtr QKMovingBackground::makeImage(const Value& description) {
         }
     } else if (!description["imageSheet"].isNil() && !description["sheetInfo"].isNil() &&
                !description["imageName"].isNil()) {
-        image = QKUtil::imageFromImageSheet(description["imageSheet"], description["sheetInfo"], description["imageName"]);
+        image =
+            QKUtil::imageFromImageSheet(description["imageSheet"], description["sheetInfo"], description["imageName"]);
         if (!image) {
             throw Error("ERROR: QKMovingBackground - no frame " + description["imageName"].toString());
         }
@@ -117,9 +118,11 @@ bool QKMovingBackground::isOffScreen(const DisplayObject& image) const {
 bool QKMovingBackground::hasEntered(const DisplayObject& image) const {
     const auto m = QKGlobals::screenMetrics();
     if (vertical_) {
-        return direction_ > 0 ? image.y() + halfHeight(image) >= m.screenTop : image.y() - halfHeight(image) <= m.screenBottom;
+        return direction_ > 0 ? image.y() + halfHeight(image) >= m.screenTop
+                              : image.y() - halfHeight(image) <= m.screenBottom;
     }
-    return direction_ > 0 ? image.x() + halfWidth(image) >= m.screenLeft : image.x() - halfWidth(image) <= m.screenRight;
+    return direction_ > 0 ? image.x() + halfWidth(image) >= m.screenLeft
+                          : image.x() - halfWidth(image) <= m.screenRight;
 }
 
 void QKMovingBackground::initialize() {
@@ -146,12 +149,14 @@ bool QKMovingBackground::infoToImage(std::size_t index) {
     const DisplayObjectPtr previous = index > fillStart_ ? liveImage(index - 1) : nullptr;
     if (vertical_) {
         image->setX(m.centerX);
-        image->setY(previous ? previous->y() - (offsetOf(*previous, "offsetY") + halfHeight(*previous) + halfHeight(*image))
-                             : m.screenBottom - halfHeight(*image));
+        image->setY(previous
+                        ? previous->y() - (offsetOf(*previous, "offsetY") + halfHeight(*previous) + halfHeight(*image))
+                        : m.screenBottom - halfHeight(*image));
     } else {
         image->setY(m.centerY);
-        image->setX(previous ? previous->x() - (offsetOf(*previous, "offsetX") + halfWidth(*previous) + halfWidth(*image))
-                             : m.screenRight - halfWidth(*image));
+        image->setX(previous
+                        ? previous->x() - (offsetOf(*previous, "offsetX") + halfWidth(*previous) + halfWidth(*image))
+                        : m.screenRight - halfWidth(*image));
     }
     insert(image);
     live_[index] = image;
@@ -178,10 +183,12 @@ void QKMovingBackground::moveBackground(std::optional<double> velocity) {
             if (before && !isOffScreen(*before) && hasEntered(*before)) {
                 const DisplayObjectPtr image = makeImage(images_->get(i));
                 if (vertical_) {
-                    image->setY(before->y() - direction_ * (offsetOf(*before, "offsetY") + halfHeight(*before) + halfHeight(*image)));
+                    image->setY(before->y() -
+                                direction_ * (offsetOf(*before, "offsetY") + halfHeight(*before) + halfHeight(*image)));
                     image->setX(m.centerX + offsetOf(*before, "offsetX"));
                 } else {
-                    image->setX(before->x() - direction_ * (offsetOf(*before, "offsetX") + halfWidth(*before) + halfWidth(*image)));
+                    image->setX(before->x() -
+                                direction_ * (offsetOf(*before, "offsetX") + halfWidth(*before) + halfWidth(*image)));
                     image->setY(m.centerY + offsetOf(*before, "offsetY"));
                 }
                 insert(image);

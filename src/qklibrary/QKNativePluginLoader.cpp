@@ -12,8 +12,7 @@
 namespace qk::QKNativePluginLoader {
 
 PluginRequest PluginRequest::fromTable(const TablePtr& request) {
-    if (!request || !request->get("plugin_name").isString())
-        throw Error("loadPlugin: plugin_name must be a string");
+    if (!request || !request->get("plugin_name").isString()) throw Error("loadPlugin: plugin_name must be a string");
     PluginRequest out;
     out.pluginName = request->get("plugin_name").asString();
     Value functions = request->get("functions");

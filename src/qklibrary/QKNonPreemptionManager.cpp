@@ -100,7 +100,7 @@ void WaitForCallback::resume(const Values& values) {
     // The wait belongs to the task, not to the handle: any handle of a waiting task resumes it.
     if (!record->waitingForCallback || coroutine->status() != CoroutineStatus::Suspended) {
         earlyFailure_ = coroutine->status() == CoroutineStatus::Suspended ? "the task is not waiting for this callback"
-                                                                           : "cannot resume non-suspended coroutine";
+                                                                          : "cannot resume non-suspended coroutine";
         resumedEarly_ = true;
         recordFailure(*record, earlyFailure_, currentStackTrace());
         return;

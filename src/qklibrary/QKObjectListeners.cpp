@@ -38,14 +38,15 @@ std::string nameArg(const Values& a) {
 }  // namespace
 
 Value makeModule() {
-    return Value(Table::make(
-        {{"hasListenerForEvent",
-          Function::fromValue([](const Values& a) { return Value(hasListenerForEvent(*objectArg(a), nameArg(a))); })},
-         {"isListenerOnObject", Function::fromValue([](const Values& a) {
-              return Value(isListenerOnObject(*objectArg(a), nameArg(a), arg(a, 2)));
-          })},
-         {"getListenersForEvent",
-          Function::fromValue([](const Values& a) { return Value(getListenersForEvent(*objectArg(a), nameArg(a))); })}}));
+    return Value(Table::make({{"hasListenerForEvent", Function::fromValue([](const Values& a) {
+                                   return Value(hasListenerForEvent(*objectArg(a), nameArg(a)));
+                               })},
+                              {"isListenerOnObject", Function::fromValue([](const Values& a) {
+                                   return Value(isListenerOnObject(*objectArg(a), nameArg(a), arg(a, 2)));
+                               })},
+                              {"getListenersForEvent", Function::fromValue([](const Values& a) {
+                                   return Value(getListenersForEvent(*objectArg(a), nameArg(a)));
+                               })}}));
 }
 
 void defineModule(const std::string& libPath) {

@@ -22,8 +22,8 @@ Error loaderError(const std::string& filePath, const std::string& what) {
 }
 
 BaseDirectory baseDirectoryOf(const Value& v) {
-    for (BaseDirectory b : {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary,
-                            BaseDirectory::Caches}) {
+    for (BaseDirectory b :
+         {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary, BaseDirectory::Caches}) {
         if (v.isString() && v.asString() == baseDirectoryName(b)) return b;
     }
     throw Error("QKParticleLoader : ERROR : unknown baseDir " + v.toString());
@@ -68,11 +68,11 @@ void QKParticleLoader::Emitter::armFade() {
     const std::uint64_t key = ++fadeTimerKey_;
     std::weak_ptr<Emitter> weak = std::static_pointer_cast<Emitter>(self());
     timers().startTimer(fadeMs_, Value(Function::fromVoid([weak, key](const Values&) {
-        auto e = weak.lock();
-        if (!e || e->isFinalized() || e->fadeTimerKey_ != key) return;
-        e->started_ = false;
-        e->dispatchPhase("ended");
-    })));
+                            auto e = weak.lock();
+                            if (!e || e->isFinalized() || e->fadeTimerKey_ != key) return;
+                            e->started_ = false;
+                            e->dispatchPhase("ended");
+                        })));
 }
 
 void QKParticleLoader::Emitter::start() {
@@ -81,11 +81,11 @@ void QKParticleLoader::Emitter::start() {
         ++fadeTimerKey_;
         std::weak_ptr<Emitter> weak = std::static_pointer_cast<Emitter>(self());
         timers().startTimer(Value(kDurationTimer), *emissionMs_, Value(Function::fromVoid([weak](const Values&) {
-            auto e = weak.lock();
-            if (!e || e->isFinalized()) return;
-            e->dispatchPhase("stopped");
-            e->armFade();
-        })));
+                                auto e = weak.lock();
+                                if (!e || e->isFinalized()) return;
+                                e->dispatchPhase("stopped");
+                                e->armFade();
+                            })));
     }
     started_ = true;
     ParticleEmitter::start();
@@ -177,8 +177,8 @@ TablePtr QKParticleLoader::readParameters(std::string_view text, const std::stri
 
 QKParticleLoader::EmitterPtr QKParticleLoader::newEmitter(const TablePtr& options) {
     if (!options) throw Error("QKParticleLoader : ERROR : newEmitter needs options");
-    static const TablePtr defaults =
-        Table::make({{"baseDir", std::string(baseDirectoryName(BaseDirectory::Resource))}, {"assetsPath", "assets/Particles/"}});
+    static const TablePtr defaults = Table::make(
+        {{"baseDir", std::string(baseDirectoryName(BaseDirectory::Resource))}, {"assetsPath", "assets/Particles/"}});
     QKTable::insertDefaultKeys(options, defaults);
     const Value filePath = options->get("filePath");
     if (!filePath.isString()) throw Error("QKParticleLoader : ERROR : newEmitter needs a `filePath`");

@@ -26,13 +26,14 @@ void wrapRelease(const TablePtr& look, const std::weak_ptr<QKRadioButtons>& grou
 }  // namespace
 
 QKRadioButtonsPtr QKRadioButtons::new_(const TablePtr& options) {
-    const TablePtr opts = QKStyle::fillDefaults(
-        options, Table::make({{"buttonsParams", Value(Table::make())},
-                              {"buttonOffset", Value(Table::make({{"x", 100}, {"y", 0}}))},
-                              {"initialIndex", 1}}));
+    const TablePtr opts =
+        QKStyle::fillDefaults(options, Table::make({{"buttonsParams", Value(Table::make())},
+                                                    {"buttonOffset", Value(Table::make({{"x", 100}, {"y", 0}}))},
+                                                    {"initialIndex", 1}}));
     auto group = std::make_shared<QKRadioButtons>();
     group->onSelect_ = opts->get("onSelectButton").isFunction() ? opts->get("onSelectButton").asFunction() : Function();
-    group->onDeselect_ = opts->get("onDeselectButton").isFunction() ? opts->get("onDeselectButton").asFunction() : Function();
+    group->onDeselect_ =
+        opts->get("onDeselectButton").isFunction() ? opts->get("onDeselectButton").asFunction() : Function();
     const double ox = opts->get("buttonOffset")["x"].numberOr(100), oy = opts->get("buttonOffset")["y"].numberOr(0);
     const Value initial = opts->get("initialIndex");
     const Value params = opts->get("buttonsParams");
@@ -45,11 +46,10 @@ QKRadioButtonsPtr QKRadioButtons::new_(const TablePtr& options) {
                         "] must hold the selected and the deselected button options");
         wrapRelease(selected.asTable(), group, i, false);
         wrapRelease(deselected.asTable(), group, i, true);
-        auto button = QKStyle::newStateButton(
-            Table::make({{"states", Value(Table::list({selected, deselected}))},
-                         {"initialState", initial == Value(i) ? 1 : 2},
-                         {"x", (i - 1) * ox},
-                         {"y", (i - 1) * oy}}));
+        auto button = QKStyle::newStateButton(Table::make({{"states", Value(Table::list({selected, deselected}))},
+                                                           {"initialState", initial == Value(i) ? 1 : 2},
+                                                           {"x", (i - 1) * ox},
+                                                           {"y", (i - 1) * oy}}));
         group->insert(button);
         group->buttons_.push_back(button);
     }
@@ -106,7 +106,8 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    QKRequire::defineUnlessDefined(libPath + QKRadioButtons::kModuleName, [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + QKRadioButtons::kModuleName,
+                                   [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace QKRadioButtonsModule

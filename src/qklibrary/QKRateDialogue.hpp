@@ -16,7 +16,7 @@
 namespace qk::QKRateDialogue {
 
 inline constexpr const char* kModuleName = "QKRateDialogue";
-inline constexpr const char* kContentStackModule = "QKContentStack";                          // under libPath
+inline constexpr const char* kContentStackModule = "QKContentStack";                               // under libPath
 inline constexpr const char* kRatingContentModule = "QKContents.QKContentRating.QKContentRating";  // under libPath
 
 bool new_(const Value& params = {});

@@ -28,8 +28,8 @@ struct State {
     bool loaded = false;
     bool initialized = false;
     TablePtr config;
-    TablePtr status;     // the settings store's own record
-    Value versionCode;   // as the build settings hold it
+    TablePtr status;    // the settings store's own record
+    Value versionCode;  // as the build settings hold it
     Value contentStack;
     TablePtr module;
     Function systemListener;
@@ -97,8 +97,9 @@ bool usesConditionHolds(const State& s) {
     const Value uses = s.config->get("usesToPrompt");
     if (uses.isNil()) return false;
     if (!uses.isNumber())
-        throw Error("ERROR : QKRating : checkConditionsAndDisplay - number expected on QKRatingConfig.usesToPrompt ( got " +
-                    std::string(uses.typeName()) + ")!");
+        throw Error(
+            "ERROR : QKRating : checkConditionsAndDisplay - number expected on QKRatingConfig.usesToPrompt ( got " +
+            std::string(uses.typeName()) + ")!");
     return s.status->get(kEventUses) == uses;
 }
 
@@ -133,7 +134,8 @@ void listen(State& s, const std::shared_ptr<State>& shared) {
         center->register_(Value(signal), Value(listener));
     };
     hear("acceptedRating", markRated);
-    for (const char* signal : {"refusedRating", "acceptedMail", "refusedMail", "refusedFeedback"}) hear(signal, decline);
+    for (const char* signal : {"refusedRating", "acceptedMail", "refusedMail", "refusedFeedback"})
+        hear(signal, decline);
 }
 
 void initialize(const std::shared_ptr<State>& shared) {
@@ -268,7 +270,9 @@ Value makeModule() {
         if (v.isNumber()) return v.toString();
         throw Error("QKRating: an event name must be a text, got " + std::string(v.typeName()));
     };
-    auto reasonValue = [](const std::optional<std::string>& reason) { return reason ? Values{Value(*reason)} : Values{}; };
+    auto reasonValue = [](const std::optional<std::string>& reason) {
+        return reason ? Values{Value(*reason)} : Values{};
+    };
     m->set("init", Value(Function::fromVoid([](const Values&) { init(); })));
     m->set("logEvent", Value(Function([nameOf, reasonValue](const Values& a) {
                return reasonValue(logEvent(nameOf(arg(a, 0)), arg(a, 1)));

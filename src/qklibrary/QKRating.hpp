@@ -34,7 +34,8 @@ namespace qk::QKRating {
 
 inline constexpr const char* kModuleName = "QKRating";
 inline constexpr const char* kConfigModule = "QKRatingConfig";  // under libConfigPath
-inline constexpr const char* kFeedbackContentModule = "QKContents.QKContentFeedback.QKContentFeedback";  // under libPath
+inline constexpr const char* kFeedbackContentModule =
+    "QKContents.QKContentFeedback.QKContentFeedback";                 // under libPath
 inline constexpr const char* kContentStackModule = "QKContentStack";  // under libPath
 inline constexpr const char* kStatusKey = "kQKRatingStatus";
 inline constexpr const char* kApplicationRated = "kApplicationRated";

@@ -96,9 +96,8 @@ void reportFailure(const std::string& name, const Failure& failure) {
     auto [first, isNew] = state->firstFailures.emplace(name, failure.message);
     std::string message = failure.message;
     if (failure.failedBefore) message = "(loop or previous error) " + first->second;
-    QKErrorAnalytics::sendErrorMessage(
-        formatArgs("QKRequire: require for '%s' failed with message: %s", name, message),
-        failure.raised ? failure.raised->stackTrace() : std::string());
+    QKErrorAnalytics::sendErrorMessage(formatArgs("QKRequire: require for '%s' failed with message: %s", name, message),
+                                       failure.raised ? failure.raised->stackTrace() : std::string());
 }
 
 Value aliasOf(const std::string& base) {
@@ -158,8 +157,7 @@ ScopedModule::~ScopedModule() {
 
 // --- The platform's loader ---
 
-ModuleNotFound::ModuleNotFound(std::string name)
-    : Error("module '" + name + "' not found"), name_(std::move(name)) {}
+ModuleNotFound::ModuleNotFound(std::string name) : Error("module '" + name + "' not found"), name_(std::move(name)) {}
 
 ModuleFailedBefore::ModuleFailedBefore(std::string name)
     : Error("loop or previous error loading module '" + name + "'"), name_(std::move(name)) {}

@@ -176,10 +176,10 @@ void ScrollList::build(const ScrollListOptions& options, const TablePtr& params)
     hitArea_->setHitTestable(true);
     std::weak_ptr<ScrollList> weak = std::static_pointer_cast<ScrollList>(shared_from_this());
     hitArea_->addEventListener("touch", Function([weak](const Values& a) -> Values {
-        const auto list = weak.lock();
-        if (!list || !arg(a, 0).isTable()) return {false};
-        return {list->touch(arg(a, 0).asTable())};
-    }));
+                                   const auto list = weak.lock();
+                                   if (!list || !arg(a, 0).isTable()) return {false};
+                                   return {list->touch(arg(a, 0).asTable())};
+                               }));
     itemsGroup_->insert(hitArea_);
 
     itemsGroup_->setPosition(centerX_, centerY_);
@@ -317,14 +317,16 @@ std::optional<bool> ScrollList::lazyLoad(double dx, double dy) {
         item->setProperty("section", 1);
         return item;
     };
-    if (((a != 0 && bounds.xMax - a < m.screenRight + kLazyMargin) || (b != 0 && bounds.yMax - b < m.screenBottom + kLazyMargin)) &&
+    if (((a != 0 && bounds.xMax - a < m.screenRight + kLazyMargin) ||
+         (b != 0 && bounds.yMax - b < m.screenBottom + kLazyMargin)) &&
         lowestItemLoaded_ + numItemsLoaded_ <= targetNumItems_) {
         const auto item = make(lowestItemLoaded_ + numItemsLoaded_);
         ++numItemsLoaded_;
         appendLazy(item);
         return true;
     }
-    if (((a != 0 && bounds.xMin - a > m.screenLeft - kLazyMargin) || (b != 0 && bounds.yMin - b > m.screenTop - kLazyMargin)) &&
+    if (((a != 0 && bounds.xMin - a > m.screenLeft - kLazyMargin) ||
+         (b != 0 && bounds.yMin - b > m.screenTop - kLazyMargin)) &&
         lowestItemLoaded_ > 1) {
         --lowestItemLoaded_;
         const auto item = make(lowestItemLoaded_);
@@ -366,7 +368,8 @@ DisplayObjectPtr ScrollList::resolveTarget(const Value& target, bool isItemNumbe
     while (lazy_ && number >= lowestItemLoaded_ + numItemsLoaded_ &&
            lazyLoad(kInfinity * orientation_.x, kInfinity * orientation_.y) == true) {
     }
-    while (lazy_ && number < lowestItemLoaded_ && lazyLoad(-kInfinity * orientation_.x, -kInfinity * orientation_.y) == true) {
+    while (lazy_ && number < lowestItemLoaded_ &&
+           lazyLoad(-kInfinity * orientation_.x, -kInfinity * orientation_.y) == true) {
     }
     return itemAt(number - lowestItemLoaded_ + 1);
 }
@@ -526,7 +529,8 @@ bool ScrollList::touch(const TablePtr& event) {
     const double travelled = along({point.x - start.x, point.y - start.y});
     if (!disableFocus_) {
         const int closest = getClosestItem();
-        if (duration < kQuickDrag && std::abs(travelled) > kDragThreshold && itemAt(closest) && itemAt(closest) == lastFocus_) {
+        if (duration < kQuickDrag && std::abs(travelled) > kDragThreshold && itemAt(closest) &&
+            itemAt(closest) == lastFocus_) {
             lockOnNextItem(closest, travelled < 0);
         }
         if (!focusedItem_) lockOnClosestItem();
@@ -598,7 +602,8 @@ void ScrollList::moveGroup(double dx, double dy, std::optional<double> minB, std
 
 // --- Editing ---
 
-void ScrollList::moveObject(const DisplayObjectPtr& object, double dx, double dy, bool animated, std::function<void()> done) {
+void ScrollList::moveObject(const DisplayObjectPtr& object, double dx, double dy, bool animated,
+                            std::function<void()> done) {
     if (!animated) {
         object->translate(dx, dy);
         return;
@@ -676,7 +681,8 @@ void ScrollList::addItemToList(int index, std::optional<int> section, const Disp
             });
         }
     } else {
-        for (const auto& object : moving) moveObject(object, shift * orientation_.x, shift * orientation_.y, false, nullptr);
+        for (const auto& object : moving)
+            moveObject(object, shift * orientation_.x, shift * orientation_.y, false, nullptr);
         bookkeeping();
     }
     if (!disableFocus_) {

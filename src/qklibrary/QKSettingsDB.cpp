@@ -19,8 +19,8 @@ void QKSettingsDB::init() {
     static_cast<void>(db.execute("CREATE TABLE IF NOT EXISTS settings (name TEXT PRIMARY KEY, value TEXT)"));
     // A default whose name has a row already fails on the primary key, which leaves that row alone.
     for (const auto& [key, value] : defaults_) {
-        static_cast<void>(
-            db.execute("INSERT INTO settings (name, value) VALUES (?, ?)", {Value(key), PersistentClass::storedForm(value)}));
+        static_cast<void>(db.execute("INSERT INTO settings (name, value) VALUES (?, ?)",
+                                     {Value(key), PersistentClass::storedForm(value)}));
     }
 }
 
@@ -31,7 +31,8 @@ void QKSettingsDB::notFound(const std::string& key) const {
 void QKSettingsDB::save(const std::string& key, const Value& value) {
     Database& db = db_->database;
     // A failed update changes no row, which is reported as the key not found.
-    static_cast<void>(db.execute("UPDATE settings SET value = ? WHERE name = ?", {PersistentClass::storedForm(value), Value(key)}));
+    static_cast<void>(
+        db.execute("UPDATE settings SET value = ? WHERE name = ?", {PersistentClass::storedForm(value), Value(key)}));
     if (db.changes() == 0) notFound(key);
 }
 
@@ -42,7 +43,8 @@ std::optional<std::string> QKSettingsDB::load(const std::string& key) {
         return std::nullopt;
     }
     Value v = rows.rows.front()->get("value");
-    return v.isString() ? std::optional<std::string>(v.asString()) : std::optional<std::string>(v.isNil() ? "" : v.toString());
+    return v.isString() ? std::optional<std::string>(v.asString())
+                        : std::optional<std::string>(v.isNil() ? "" : v.toString());
 }
 
 Value QKSettingsDB::makeModule() {
@@ -51,16 +53,18 @@ Value QKSettingsDB::makeModule() {
     Defaults defaults;
     if (Value list = QKGlobals::get("configQKSettings"); list.isTable())
         for (const Value& record : list.asTable()->listValues())
-            if (record.isTable() && record["key"].isString()) defaults.emplace_back(record["key"].asString(), record["defaultValue"]);
+            if (record.isTable() && record["key"].isString())
+                defaults.emplace_back(record["key"].asString(), record["defaultValue"]);
     auto store = std::make_shared<QKSettingsDB>(db, std::move(defaults));
     store->init();
     TablePtr m = Table::make();
     m->set("init", Function::fromVoid([store](const Values&) { store->init(); }));
-    m->set("save", Function::fromVoid([store](const Values& a) { store->save(arg(a, 0).stringOr(arg(a, 0).toString()), arg(a, 1)); }));
+    m->set("save", Function::fromVoid(
+                       [store](const Values& a) { store->save(arg(a, 0).stringOr(arg(a, 0).toString()), arg(a, 1)); }));
     m->set("load", Function([store](const Values& a) -> Values {
-        auto v = store->load(arg(a, 0).stringOr(arg(a, 0).toString()));
-        return v ? Values{Value(*v)} : Values{};
-    }));
+               auto v = store->load(arg(a, 0).stringOr(arg(a, 0).toString()));
+               return v ? Values{Value(*v)} : Values{};
+           }));
     return Value(m);
 }
 

@@ -96,8 +96,11 @@ Value makeModule() {
         throw Error("QKSettingsFile: a key must be a string, got " + std::string(key.typeName()));
     };
     m->set("get", Function([](const Values&) -> Values { return {Value(get())}; }));
-    m->set("read", Function([keyOf](const Values& args) -> Values { return {read(keyOf(arg(args, 0)), arg(args, 1))}; }));
-    m->set("write", Function::fromVoid([keyOf](const Values& args) { write(keyOf(arg(args, 0)), arg(args, 1), arg(args, 2).truthy()); }));
+    m->set("read",
+           Function([keyOf](const Values& args) -> Values { return {read(keyOf(arg(args, 0)), arg(args, 1))}; }));
+    m->set("write", Function::fromVoid([keyOf](const Values& args) {
+               write(keyOf(arg(args, 0)), arg(args, 1), arg(args, 2).truthy());
+           }));
     // The system's `save` answers nothing; a failure is reported by the table store.
     m->set("save", Function::fromVoid([](const Values&) { static_cast<void>(save()); }));
     return Value(m);

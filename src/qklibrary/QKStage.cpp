@@ -241,20 +241,22 @@ QKMath::Rect QKStage::getItemParamsRect(const TablePtr& params) const {
 
 QKMath::Rect QKStage::getInsertFrameAbsolute() const {
     return QKMath::Rect{number("stageOffsetLeft", 0), number("stageOffsetRight", 0), number("stageOffsetTop", 0),
-                number("stageOffsetBottom", 0)};
+                        number("stageOffsetBottom", 0)};
 }
 
 QKMath::Rect QKStage::getRemoveFrameAbsolute() const {
     const QKMath::Rect insert = getInsertFrameAbsolute();
     return QKMath::Rect{number("stageExitOffsetLeft", insert.left), number("stageExitOffsetRight", insert.right),
-                number("stageExitOffsetTop", insert.top), number("stageExitOffsetBottom", insert.bottom)};
+                        number("stageExitOffsetTop", insert.top), number("stageExitOffsetBottom", insert.bottom)};
 }
 
 QKMath::Rect QKStage::getInsertFrame() const { return contentToLocal(getInsertFrameAbsolute()); }
 
 QKMath::Rect QKStage::getRemoveFrame() const { return contentToLocal(getRemoveFrameAbsolute()); }
 
-bool QKStage::rectIsInFrame(const QKMath::Rect& rect) const { return QKMath::rectIntersectsRect(rect, getInsertFrameAbsolute()); }
+bool QKStage::rectIsInFrame(const QKMath::Rect& rect) const {
+    return QKMath::rectIntersectsRect(rect, getInsertFrameAbsolute());
+}
 
 bool QKStage::rectIsOutOfFrame(const QKMath::Rect& rect) const {
     return !QKMath::rectIntersectsRect(rect, getRemoveFrameAbsolute()) && !rectIsInFrame(rect);

@@ -167,7 +167,8 @@ Value makeModule() {
 }
 
 void defineModule(const std::string& libPath) {
-    QKRequire::defineUnlessDefined(libPath + QKStateButton::kModuleName, [](const std::string&) { return makeModule(); });
+    QKRequire::defineUnlessDefined(libPath + QKStateButton::kModuleName,
+                                   [](const std::string&) { return makeModule(); });
 }
 
 }  // namespace QKStateButtonModule

@@ -144,9 +144,7 @@ void QKStateMachine::setMachineState(const Value& machine, const Value& name, co
 void QKStateMachine::enterMachineState(const Value& machine, const Value& params) {
     require(machine).enterState(params);
 }
-void QKStateMachine::exitMachineState(const Value& machine, const Value& params) {
-    require(machine).exitState(params);
-}
+void QKStateMachine::exitMachineState(const Value& machine, const Value& params) { require(machine).exitState(params); }
 void QKStateMachine::loadMachineState(const Value& machine, const Value& name) { require(machine).loadState(name); }
 void QKStateMachine::resetMachineState(const Value& machine, const Value& params) {
     require(machine).resetState(params);

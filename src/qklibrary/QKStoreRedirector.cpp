@@ -85,7 +85,8 @@ bool openURL(const std::string& url) {
 
 Value makeModule() {
     auto m = Table::make();
-    m->set("redirect", Value(Function([](const Values& a) { return Values{Value(redirect(StoreRecord::fromValue(arg(a, 0))))}; })));
+    m->set("redirect",
+           Value(Function([](const Values& a) { return Values{Value(redirect(StoreRecord::fromValue(arg(a, 0))))}; })));
     return Value(m);
 }
 

@@ -14,8 +14,7 @@ std::vector<std::string> splitByPattern(std::string_view text, std::string_view 
     std::size_t lastEnd = 0;
     while (auto m = pattern.find(text, lastEnd)) {
         if (m->end == m->begin) {
-            throw Error("QKString : split - the separator '" + std::string(separator) +
-                        "' matches the empty text");
+            throw Error("QKString : split - the separator '" + std::string(separator) + "' matches the empty text");
         }
         const std::string& piece = m->captures.front().text;
         if (m->begin != 0 || !piece.empty()) pieces.push_back(piece);
@@ -44,15 +43,14 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
     // walked once rather than once from every byte. A "^" at the start of the separator is a byte
     // in that combined pattern, not an anchor.
     if (repeatsACapture(separator)) return splitByPattern(text, separator);
-    const std::string own = !separator.empty() && separator.front() == '^' ? "%" + std::string(separator)
-                                                                          : std::string(separator);
+    const std::string own =
+        !separator.empty() && separator.front() == '^' ? "%" + std::string(separator) : std::string(separator);
     const Pattern pattern(own);
     std::vector<std::string> pieces;
     std::size_t lastEnd = 0;
     while (auto m = pattern.find(text, lastEnd)) {
         if (m->end == m->begin && m->begin == lastEnd) {
-            throw Error("QKString : split - the separator '" + std::string(separator) +
-                        "' matches the empty text");
+            throw Error("QKString : split - the separator '" + std::string(separator) + "' matches the empty text");
         }
         // A separator at the very start gives no empty piece before it.
         if (lastEnd != 0 || m->begin != 0) pieces.emplace_back(text.substr(lastEnd, m->begin - lastEnd));

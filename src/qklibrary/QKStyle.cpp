@@ -141,7 +141,8 @@ TablePtr getStyleSheet(const Value& styleSheet, const std::string& kind) {
     return kindTable.isTable() ? kindTable.asTable() : nullptr;
 }
 
-TablePtr resolveStyle(const Value& style, const TablePtr& kindTable, const std::string& operation, bool absenceAllowed) {
+TablePtr resolveStyle(const Value& style, const TablePtr& kindTable, const std::string& operation,
+                      bool absenceAllowed) {
     const std::string prefix = "ERROR : QKStyle : " + operation + " - ";
     if (style.isNil()) {
         if (absenceAllowed) return nullptr;
@@ -165,7 +166,8 @@ TablePtr resolveStyle(const Value& style, const TablePtr& kindTable, const std::
     }
     const Value found = kindTable->get(style);
     if (found.isNil() && absenceAllowed) {
-        logWarning("WARNING : QKStyle : " + operation + " - Style Id " + text(style) + " gave rise to non-table style nil");
+        logWarning("WARNING : QKStyle : " + operation + " - Style Id " + text(style) +
+                   " gave rise to non-table style nil");
         return nullptr;
     }
     if (!found.isTable()) {
@@ -204,9 +206,8 @@ Value makeModule() {
     auto set = [&](const char* name, Value value) { module->set(name, std::move(value)); };
     set("configureDefaultStyleSheet",
         Value(Function::fromVoid([](const Values& a) { configureDefaultStyleSheet(arg(a, 0)); })));
-    set("getStyleSheet", Value(Function::fromValue([](const Values& a) {
-            return Value(getStyleSheet(arg(a, 0), arg(a, 1).stringOr("")));
-        })));
+    set("getStyleSheet", Value(Function::fromValue(
+                             [](const Values& a) { return Value(getStyleSheet(arg(a, 0), arg(a, 1).stringOr(""))); })));
     set("resolveStyle", Value(Function::fromValue([](const Values& a) {
             return Value(resolveStyle(arg(a, 0), tableArg(a, 1), arg(a, 2).stringOr(""), arg(a, 3).truthy()));
         })));
@@ -223,7 +224,8 @@ Value makeModule() {
             return {Value(size->first), Value(size->second)};
         })));
     set("newImage", Value(Function::fromValue([](const Values& a) { return newImage(arg(a, 0)); })));
-    set("newBackgroundImage", Value(Function::fromValue([](const Values& a) { return newBackgroundImage(arg(a, 0)); })));
+    set("newBackgroundImage",
+        Value(Function::fromValue([](const Values& a) { return newBackgroundImage(arg(a, 0)); })));
     set("newTiledImage", constructor(newTiledImage));
     set("newTiledSprite", constructor(newTiledSprite));
     set("newTiledTexturedImage", constructor(newTiledTexturedImage));

@@ -103,7 +103,8 @@ using LineSpacedTextPtr = std::shared_ptr<LineSpacedText>;
 // A sprite with one single-frame sequence per state, named by the state's injective text form.
 class StateImage : public Sprite {
 public:
-    StateImage(ImageSheetPtr sheet, std::vector<SpriteSequence> sequences) : Sprite(std::move(sheet), std::move(sequences)) {}
+    StateImage(ImageSheetPtr sheet, std::vector<SpriteSequence> sequences)
+        : Sprite(std::move(sheet), std::move(sequences)) {}
     std::string typeName() const override { return "StateImage"; }
     // state -> sequence name.
     const TablePtr& stateToSequenceKey() const { return stateToSequenceKey_; }

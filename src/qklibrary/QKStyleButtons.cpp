@@ -14,20 +14,27 @@ namespace {
 
 // Frame option of the widget and the style's image name, in the order the names are looked up.
 constexpr std::pair<const char*, const char*> kNineSlice[] = {
-    {"middleFrame", "middleImage"},           {"middleOverFrame", "middleOverImage"},
-    {"topLeftFrame", "topLeftImage"},         {"topLeftOverFrame", "topLeftOverImage"},
-    {"topMiddleFrame", "topMiddleImage"},     {"topMiddleOverFrame", "topMiddleOverImage"},
-    {"topRightFrame", "topRightImage"},       {"topRightOverFrame", "topRightOverImage"},
-    {"middleRightFrame", "middleRightImage"}, {"middleRightOverFrame", "middleRightOverImage"},
-    {"bottomRightFrame", "bottomRightImage"}, {"bottomRightOverFrame", "bottomRightOverImage"},
-    {"bottomMiddleFrame", "bottomMiddleImage"}, {"bottomMiddleOverFrame", "bottomMiddleOverImage"},
-    {"bottomLeftFrame", "bottomLeftImage"},   {"bottomLeftOverFrame", "bottomLeftOverImage"},
-    {"middleLeftFrame", "middleLeftImage"},   {"middleLeftOverFrame", "middleLeftOverImage"},
+    {"middleFrame", "middleImage"},
+    {"middleOverFrame", "middleOverImage"},
+    {"topLeftFrame", "topLeftImage"},
+    {"topLeftOverFrame", "topLeftOverImage"},
+    {"topMiddleFrame", "topMiddleImage"},
+    {"topMiddleOverFrame", "topMiddleOverImage"},
+    {"topRightFrame", "topRightImage"},
+    {"topRightOverFrame", "topRightOverImage"},
+    {"middleRightFrame", "middleRightImage"},
+    {"middleRightOverFrame", "middleRightOverImage"},
+    {"bottomRightFrame", "bottomRightImage"},
+    {"bottomRightOverFrame", "bottomRightOverImage"},
+    {"bottomMiddleFrame", "bottomMiddleImage"},
+    {"bottomMiddleOverFrame", "bottomMiddleOverImage"},
+    {"bottomLeftFrame", "bottomLeftImage"},
+    {"bottomLeftOverFrame", "bottomLeftOverImage"},
+    {"middleLeftFrame", "middleLeftImage"},
+    {"middleLeftOverFrame", "middleLeftOverImage"},
 };
 
-TablePtr buttonDefaults() {
-    return Table::make({{"id", "bt"}, {"style", 1}, {"label", ""}, {"x", 0}, {"y", 0}});
-}
+TablePtr buttonDefaults() { return Table::make({{"id", "bt"}, {"style", 1}, {"label", ""}, {"x", 0}, {"y", 0}}); }
 
 int frameIndex(const TablePtr& descriptor, const Value& name) {
     const auto index = SpriteSheetDescriptor::getFrameIndex(descriptor, name);
@@ -86,7 +93,8 @@ DisplayObjectPtr newButton(const TablePtr& options) {
     params->set("label", opts->get("label"));
     for (const char* key : {"width", "height", "labelWidth", "labelHeight"})
         if (!opts->get(key).isNil()) params->set(key, opts->get(key));
-    for (const char* key : {"labelAlign", "onPress", "onRelease", "onReleaseOutside", "onDrag", "onEvent", "extraContent"})
+    for (const char* key :
+         {"labelAlign", "onPress", "onRelease", "onReleaseOutside", "onDrag", "onEvent", "extraContent"})
         params->set(key, opts->get(key));
     DisplayObjectPtr button = makeWidget(params);
     placeAt(button, opts);
@@ -107,8 +115,8 @@ QKStateButtonPtr newStateButton(const TablePtr& options) {
         params->set("label", state->get("label"));
         for (const char* key : {"labelWidth", "labelHeight", "labelAlign"})
             params->set(key, style->get(key).isNil() ? state->get(key) : style->get(key));
-        for (const char* key : {"onPress", "onRelease", "onDrag", "onEvent", "state", "extraContent", "pressedOffsetX",
-                                "pressedOffsetY"})
+        for (const char* key :
+             {"onPress", "onRelease", "onDrag", "onEvent", "state", "extraContent", "pressedOffsetX", "pressedOffsetY"})
             params->set(key, state->get(key));
         built->append(Value(params));
     }
@@ -123,7 +131,8 @@ void addButtonConstructors(const TablePtr& module) {
     module->set("getButtonParamsForStyle", Function::fromValue([](const Values& a) {
                     return Value(getButtonParamsForStyle(arg(a, 0), arg(a, 1)));
                 }));
-    module->set("newButton", Function::fromValue([tableArg](const Values& a) { return Value(newButton(tableArg(a))); }));
+    module->set("newButton",
+                Function::fromValue([tableArg](const Values& a) { return Value(newButton(tableArg(a))); }));
     module->set("newStateButton",
                 Function::fromValue([tableArg](const Values& a) { return Value(newStateButton(tableArg(a))); }));
 }

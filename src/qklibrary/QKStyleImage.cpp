@@ -110,13 +110,15 @@ struct TilingBuilder {
             DisplayObjectPtr t = tile(step);
             t->setPosition(horizontal ? pen : 0, horizontal ? 0 : pen);
             if (mirror && n % 2 == 1) {
-                if (horizontal) t->setXScale(-t->xScale()); else t->setYScale(-t->yScale());
+                if (horizontal) t->setXScale(-t->xScale());
+                else t->setYScale(-t->yScale());
             }
             group->insert(t);
             const double advance = contentLength(t, horizontal) + offset;
             if (!(advance > 0)) {
-                throw Error(std::string("ERROR: Style : ") + step + " - " +
-                            (horizontal ? "tileOffsetX + tile width is negative" : "tileOffsetY + tile height is negative"));
+                throw Error(
+                    std::string("ERROR: Style : ") + step + " - " +
+                    (horizontal ? "tileOffsetX + tile width is negative" : "tileOffsetY + tile height is negative"));
             }
             pen += advance;
             ++n;
@@ -267,7 +269,8 @@ TiledImagePtr newTiledImage(TablePtr options) {
 
 TiledSpritePtr newTiledSprite(TablePtr options) {
     load();
-    options = fillDefaults(std::move(options), Table::make({{"tileOffsetX", 0}, {"tileOffsetY", 0}, {"width", 0}, {"height", 0}}));
+    options = fillDefaults(std::move(options),
+                           Table::make({{"tileOffsetX", 0}, {"tileOffsetY", 0}, {"width", 0}, {"height", 0}}));
     const ImageSheetPtr sheet = options->get("imageSheet").as<ImageSheet>();
     if (!sheet) throw Error("ERROR : QKStyle : newTiledSprite - imageSheet must be a loaded image sheet");
     const Value sequenceData = options->get("sequenceData");
@@ -293,7 +296,8 @@ std::shared_ptr<Rect> newTiledTexturedImage(const TablePtr& given) {
     auto wrapOf = [&](const char* key) {
         const Value mode = options->get(key);
         const auto wrap = mode.isString() ? textureWrapFromName(mode.asString()) : std::nullopt;
-        if (!wrap) throw Error("ERROR : QKStyle : newTiledTexturedImage - unknown texture wrap mode " + injective(mode));
+        if (!wrap)
+            throw Error("ERROR : QKStyle : newTiledTexturedImage - unknown texture wrap mode " + injective(mode));
         return *wrap;
     };
     // The platform's defaults are those of the caller again once the rectangle is made, and after an
@@ -327,8 +331,10 @@ std::shared_ptr<Rect> newTiledTexturedImage(const TablePtr& given) {
     if (!w.isNumber() || !h.isNumber()) {
         throw Error("ERROR : QKStyle : newTiledTexturedImage - missing width or height fields");
     }
-    const Value tw = options->get("tileWidth").isNil() && frameSize ? Value(frameSize->first) : options->get("tileWidth");
-    const Value th = options->get("tileHeight").isNil() && frameSize ? Value(frameSize->second) : options->get("tileHeight");
+    const Value tw =
+        options->get("tileWidth").isNil() && frameSize ? Value(frameSize->first) : options->get("tileWidth");
+    const Value th =
+        options->get("tileHeight").isNil() && frameSize ? Value(frameSize->second) : options->get("tileHeight");
     if (!tw.isNumber() || !th.isNumber()) {
         throw Error("ERROR : QKStyle : newTiledTexturedImage - missing tileWidth or tileHeight fields");
     }
@@ -347,9 +353,9 @@ std::shared_ptr<Rect> newGradient(TablePtr options) {
                             {"finalColor", Table::list({0, 0, 0, 0})},
                             {"orientation", "up"}});
     };
-    options = fillDefaults(std::move(options), Table::make({{"style", styleDefaults()},
-                                                            {"width", screen.screenWidth},
-                                                            {"height", screen.screenHeight}}));
+    options = fillDefaults(
+        std::move(options),
+        Table::make({{"style", styleDefaults()}, {"width", screen.screenWidth}, {"height", screen.screenHeight}}));
     const TablePtr kind = getStyleSheet(options->get("styleSheet"), "gradient");
     const TablePtr style = resolveStyle(options->get("style"), kind, "newGradient");
     const TablePtr fallback = styleDefaults();
@@ -410,10 +416,12 @@ struct StateImageBuilder {
         Value sheetInfo = options->get("sheetInfo");
         ImageSheetPtr sheet = imageSheet.as<ImageSheet>();
         TablePtr info = sheetInfo.isTable() ? sheetInfo.asTable() : nullptr;
-        if (imageSheet.isString() && sheetInfo.isString()) std::tie(sheet, info) = QKUtil::newImageSheet(imageSheet, sheetInfo);
+        if (imageSheet.isString() && sheetInfo.isString())
+            std::tie(sheet, info) = QKUtil::newImageSheet(imageSheet, sheetInfo);
         if (!sheet || !info) {
-            throw Error("ERROR : QKStyle : newStateImage - imageSheet and sheetInfo must be paths, or a loaded sheet "
-                        "and its descriptor");
+            throw Error(
+                "ERROR : QKStyle : newStateImage - imageSheet and sheetInfo must be paths, or a loaded sheet "
+                "and its descriptor");
         }
         const Value states = options->get("states");
         if (!states.isTable() || states.asTable()->empty()) throw Error("ERROR : QKStyle : newStateImage - no states");

@@ -92,8 +92,8 @@ struct BorderBuilder {
         const char* lengthKey = horizontal ? "width" : "height";
         const double before = piece.numberOr(horizontal ? "insetLeft" : "insetTop", 0);
         const double after = piece.numberOr(horizontal ? "insetRight" : "insetBottom", 0);
-        const double L = copy->get(lengthKey).isNumber() ? copy->get(lengthKey).asNumber()
-                                                          : (horizontal ? W : H) - before - after;
+        const double L =
+            copy->get(lengthKey).isNumber() ? copy->get(lengthKey).asNumber() : (horizontal ? W : H) - before - after;
         if (!(L > 0)) return;
         copy->set(lengthKey, L);
         DisplayObjectPtr image = make(copy);
@@ -149,8 +149,10 @@ DisplayObjectPtr textFrom(const TablePtr& style, const Value& label, double x, d
 
 StyledBorderPtr newBorder(const TablePtr& options) {
     const auto& s = screen();
-    const TablePtr opts = fillDefaults(options, Table::make({{"style", 1}, {"x", s.centerX}, {"y", s.centerY},
-                                                             {"width", s.screenWidth}, {"height", s.screenHeight}}));
+    const TablePtr opts = fillDefaults(
+        options,
+        Table::make(
+            {{"style", 1}, {"x", s.centerX}, {"y", s.centerY}, {"width", s.screenWidth}, {"height", s.screenHeight}}));
     const TablePtr style = resolve(opts, "border", "newBorder");
     const OptionReader given("QKStyle", Value(opts));
     auto border = std::make_shared<StyledBorder>();
@@ -174,8 +176,10 @@ StyledBorderPtr newBorder(const TablePtr& options) {
 
 StyledBoxPtr newBox(const TablePtr& options) {
     const auto& s = screen();
-    const TablePtr opts = fillDefaults(options, Table::make({{"style", 1}, {"x", s.centerX}, {"y", s.centerY},
-                                                             {"width", s.screenWidth}, {"height", s.screenHeight}}));
+    const TablePtr opts = fillDefaults(
+        options,
+        Table::make(
+            {{"style", 1}, {"x", s.centerX}, {"y", s.centerY}, {"width", s.screenWidth}, {"height", s.screenHeight}}));
     const TablePtr style = resolve(opts, "box", "newBox");
     const OptionReader given("QKStyle", Value(opts));
     QKTable::insertDefaultKeys(
@@ -189,8 +193,9 @@ StyledBoxPtr newBox(const TablePtr& options) {
     auto box = std::make_shared<StyledBox>();
     DisplayObjectPtr background;
     if (!style->get("background").isNil()) {
-        background = newBackground(Table::make({{"style", style->get("background")}, {"width", innerW}, {"height", innerH}}))
-                         .as<DisplayObject>();
+        background =
+            newBackground(Table::make({{"style", style->get("background")}, {"width", innerW}, {"height", innerH}}))
+                .as<DisplayObject>();
     } else if (const auto color = colorFrom(style->get("color"))) {
         background = std::make_shared<Rect>(innerW, innerH);
         background->setFillColor(*color);
@@ -201,8 +206,8 @@ StyledBoxPtr newBox(const TablePtr& options) {
         box->background_ = background;
     }
     if (!style->get("border").isNil()) {
-        box->border_ = newBorder(
-            Table::make({{"style", style->get("border")}, {"x", 0}, {"y", 0}, {"width", W}, {"height", H}}));
+        box->border_ =
+            newBorder(Table::make({{"style", style->get("border")}, {"x", 0}, {"y", 0}, {"width", W}, {"height", H}}));
         box->insert(box->border_);
     }
     box->setPosition(given.numberOr("x", 0), given.numberOr("y", 0));
@@ -211,11 +216,11 @@ StyledBoxPtr newBox(const TablePtr& options) {
 
 StyledHeaderPtr newHeader(const TablePtr& options) {
     const auto& s = screen();
-    const TablePtr opts = fillDefaults(
-        options, Table::make({{"style", Value(Table::make({{"xOffset", 0}, {"yOffset", 0}}))},
-                              {"label", ""},
-                              {"x", s.centerX},
-                              {"y", s.screenTop}}));
+    const TablePtr opts =
+        fillDefaults(options, Table::make({{"style", Value(Table::make({{"xOffset", 0}, {"yOffset", 0}}))},
+                                           {"label", ""},
+                                           {"x", s.centerX},
+                                           {"y", s.screenTop}}));
     const TablePtr style = resolve(opts, "header", "newHeader");
     const OptionReader given("QKStyle", Value(opts)), styled("QKStyle", Value(style));
     QKTable::insertDefaultKeys(style, Table::make({{"xOffset", 0}, {"yOffset", 0}}));
@@ -245,7 +250,8 @@ StyledHolderPtr newHolder(const TablePtr& options) {
         fillDefaults(options, Table::make({{"style", 1}, {"label", ""}, {"x", s.screenRight}, {"y", s.screenTop}}));
     const TablePtr style = resolve(opts, "holder", "newHolder");
     const OptionReader given("QKStyle", Value(opts)), styled("QKStyle", Value(style));
-    QKTable::insertDefaultKeys(style, Table::make({{"anchorX", 0.5}, {"anchorY", 0.5}, {"xOffset", 0}, {"yOffset", 0}}));
+    QKTable::insertDefaultKeys(style,
+                               Table::make({{"anchorX", 0.5}, {"anchorY", 0.5}, {"xOffset", 0}, {"yOffset", 0}}));
     auto holder = std::make_shared<StyledHolder>();
     holder->background_ = protectedMake("ERROR : QKStyle : newHolder - Cant find holder background",
                                         [&] { return newImage(style->get("image")); });
@@ -267,8 +273,12 @@ StyledHolderPtr newHolder(const TablePtr& options) {
 
 PageMarkerPtr newPageMarker(const TablePtr& options) {
     const auto& s = screen();
-    const TablePtr opts = fillDefaults(options, Table::make({{"style", 1}, {"pageNumber", 0}, {"x", s.centerX},
-                                                             {"y", s.screenBottom}, {"xOffset", 10}, {"yOffset", 0}}));
+    const TablePtr opts = fillDefaults(options, Table::make({{"style", 1},
+                                                             {"pageNumber", 0},
+                                                             {"x", s.centerX},
+                                                             {"y", s.screenBottom},
+                                                             {"xOffset", 10},
+                                                             {"yOffset", 0}}));
     const TablePtr style = resolve(opts, "pageMarker", "newPageMarker");
     const OptionReader given("QKStyle", Value(opts));
     auto marker = std::make_shared<PageMarker>();
@@ -295,11 +305,15 @@ PageMarkerPtr newPageMarker(const TablePtr& options) {
 
 std::shared_ptr<ScrollView> newScrollView(const TablePtr& options) {
     const auto& s = screen();
-    const TablePtr opts = fillDefaults(options, Table::make({{"style", 1}, {"top", s.screenTop}, {"left", s.screenLeft},
-                                                             {"width", s.screenWidth}, {"height", s.screenHeight}}));
+    const TablePtr opts = fillDefaults(options, Table::make({{"style", 1},
+                                                             {"top", s.screenTop},
+                                                             {"left", s.screenLeft},
+                                                             {"width", s.screenWidth},
+                                                             {"height", s.screenHeight}}));
     const TablePtr style = resolve(opts, "scrollView", "newScrollView");
     TablePtr copy = style->deepcopy();
-    for (const char* key : {"top", "left", "width", "height", "scrollWidth", "scrollHeight"}) copy->set(key, opts->get(key));
+    for (const char* key : {"top", "left", "width", "height", "scrollWidth", "scrollHeight"})
+        copy->set(key, opts->get(key));
     return ScrollView::newScrollView(copy);
 }
 

@@ -54,6 +54,7 @@ using StyledBorderPtr = std::shared_ptr<StyledBorder>;
 
 class StyledBox : public Group {
     friend std::shared_ptr<StyledBox> QKStyle::newBox(const TablePtr&);
+
 public:
     std::string typeName() const override { return "GroupObject"; }
     // Null when the style has neither a background nor a colour.
@@ -70,6 +71,7 @@ using StyledBoxPtr = std::shared_ptr<StyledBox>;
 
 class StyledHeader : public Group {
     friend std::shared_ptr<StyledHeader> QKStyle::newHeader(const TablePtr&);
+
 public:
     std::string typeName() const override { return "GroupObject"; }
     const DisplayObjectPtr& label() const { return label_; }
@@ -83,6 +85,7 @@ using StyledHeaderPtr = std::shared_ptr<StyledHeader>;
 
 class StyledHolder : public Group {
     friend std::shared_ptr<StyledHolder> QKStyle::newHolder(const TablePtr&);
+
 public:
     std::string typeName() const override { return "GroupObject"; }
     const DisplayObjectPtr& background() const { return background_; }
@@ -99,6 +102,7 @@ using StyledHolderPtr = std::shared_ptr<StyledHolder>;
 
 class PageMarker : public Group {
     friend std::shared_ptr<PageMarker> QKStyle::newPageMarker(const TablePtr&);
+
 public:
     std::string typeName() const override { return "GroupObject"; }
     const std::vector<DisplayObjectPtr>& markers() const { return markers_; }

@@ -31,7 +31,8 @@ Resolved resolveTexts(const TablePtr& options, const std::string& operation, boo
     const TablePtr style = QKStyle::resolveStyle(options->get("style"), kind, operation);
     Resolved out{TextStyle::fromTable(style, operation), std::nullopt, Value()};
     if (!withShadow) return out;
-    const Value shadowRef = options->get("shadowStyle").isNil() ? style->get("shadowStyle") : options->get("shadowStyle");
+    const Value shadowRef =
+        options->get("shadowStyle").isNil() ? style->get("shadowStyle") : options->get("shadowStyle");
     const TablePtr shadow = QKStyle::resolveStyle(shadowRef, kind, operation + " (shadow)", true);
     if (!shadow) return out;
     out.shadow = TextStyle::fromTable(shadow, operation + " (shadow)");
@@ -196,11 +197,8 @@ DisplayObjectPtr newAlignedText(const TablePtr& given) {
     load();
     const TablePtr options = fillDefaults(given, commonDefaults());
     const Resolved r = resolveTexts(options, "newAlignedText", false);
-    const TablePtr record = Table::make({{"label", options->get("label")},
-                                         {"x", 0},
-                                         {"y", 0},
-                                         {"font", r.style.font},
-                                         {"size", r.style.size}});
+    const TablePtr record = Table::make(
+        {{"label", options->get("label")}, {"x", 0}, {"y", 0}, {"font", r.style.font}, {"size", r.style.size}});
     if (!options->get("width").isNil() || !options->get("height").isNil()) {
         record->set("width", orZero(options->get("width")));
         record->set("height", orZero(options->get("height")));
@@ -212,9 +210,13 @@ DisplayObjectPtr newAlignedText(const TablePtr& given) {
 
 DisplayObjectPtr newUpdatableText(const TablePtr& given) {
     load();
-    const TablePtr options = fillDefaults(
-        given, Table::make({{"style", 1}, {"value", 0}, {"stringFormat", "%d"}, {"x", 0}, {"y", 0}, {"anchorX", 0.5},
-                            {"anchorY", 0.5}}));
+    const TablePtr options = fillDefaults(given, Table::make({{"style", 1},
+                                                              {"value", 0},
+                                                              {"stringFormat", "%d"},
+                                                              {"x", 0},
+                                                              {"y", 0},
+                                                              {"anchorX", 0.5},
+                                                              {"anchorY", 0.5}}));
     const Resolved r = resolveTexts(options, "newUpdatableText", true);
     const TablePtr record = Table::make({{"value", options->get("value")},
                                          {"stringFormat", options->get("stringFormat")},

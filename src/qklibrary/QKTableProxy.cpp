@@ -39,9 +39,7 @@ public:
     bool readOnly() const { return readOnly_; }
 
 private:
-    static TablePtr viewOf(const Table& self) {
-        return std::const_pointer_cast<Table>(self.shared_from_this());
-    }
+    static TablePtr viewOf(const Table& self) { return std::const_pointer_cast<Table>(self.shared_from_this()); }
 
     TablePtr table_;
     ReadRule read_;
@@ -61,9 +59,8 @@ Values first(std::optional<std::pair<Value, Value>> entry) {
 }  // namespace
 
 const Function& nextOperation() {
-    static const Function op([](const Values& args) -> Values {
-        return first(arg(args, 0).asTable()->next(arg(args, 1)));
-    });
+    static const Function op(
+        [](const Values& args) -> Values { return first(arg(args, 0).asTable()->next(arg(args, 1))); });
     return op;
 }
 
@@ -89,9 +86,8 @@ const Function& ipairsOperation() {
 }
 
 const Function& lenOperation() {
-    static const Function op([](const Values& args) -> Values {
-        return {Value(static_cast<double>(arg(args, 0).asTable()->length()))};
-    });
+    static const Function op(
+        [](const Values& args) -> Values { return {Value(static_cast<double>(arg(args, 0).asTable()->length()))}; });
     return op;
 }
 

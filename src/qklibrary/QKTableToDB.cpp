@@ -32,7 +32,9 @@ PersistentClass& rows() {
     return *cls;
 }
 
-void report(const std::string& message, const std::string& trace = {}) { QKErrorAnalytics::sendErrorMessage(message, trace); }
+void report(const std::string& message, const std::string& trace = {}) {
+    QKErrorAnalytics::sendErrorMessage(message, trace);
+}
 
 // One look-up of a name's content: the content (nil without a row) or the failure that stopped it.
 struct RowRead {
@@ -158,21 +160,21 @@ const std::shared_ptr<QKTableToDiskCommon::TableBackend>& backend() {
 Value makeModule() {
     TablePtr m = Table::make();
     m->set("read", Function([](const Values& args) -> Values {
-        auto where = QKTableToDiskCommon::locationFromValues(arg(args, 0), arg(args, 1), "QKTableToDB");
-        if (!where) return {false};
-        TableRead r =
-            readResult(where->name, where->directory, QKTableToDiskCommon::defaultFromValue(arg(args, 2), false));
-        if (r.isFound()) return {Value(r.table)};
-        if (r.isUnreadable()) return {false, Value(r.reason)};
-        return {false};
-    }));
+               auto where = QKTableToDiskCommon::locationFromValues(arg(args, 0), arg(args, 1), "QKTableToDB");
+               if (!where) return {false};
+               TableRead r = readResult(where->name, where->directory,
+                                        QKTableToDiskCommon::defaultFromValue(arg(args, 2), false));
+               if (r.isFound()) return {Value(r.table)};
+               if (r.isUnreadable()) return {false, Value(r.reason)};
+               return {false};
+           }));
     m->set("write", Function([](const Values& args) -> Values {
-        const Value& table = arg(args, 0);
-        if (!table.isTable()) throw Error("ERROR : QKTableToDB : write - table to write is nil!");
-        auto where = QKTableToDiskCommon::locationFromValues(arg(args, 1), arg(args, 2), "QKTableToDB");
-        if (!where) return {false};
-        return {write(table.asTable(), where->name, where->directory)};
-    }));
+               const Value& table = arg(args, 0);
+               if (!table.isTable()) throw Error("ERROR : QKTableToDB : write - table to write is nil!");
+               auto where = QKTableToDiskCommon::locationFromValues(arg(args, 1), arg(args, 2), "QKTableToDB");
+               if (!where) return {false};
+               return {write(table.asTable(), where->name, where->directory)};
+           }));
     m->set("getFilenameInDiskFor", Function([](const Values&) -> Values { return {Value(kDatabaseFileName)}; }));
     return Value(m);
 }

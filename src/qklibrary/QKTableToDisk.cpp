@@ -24,7 +24,9 @@ using QKTableToDiskCommon::open_connection_with_directory;
 using QKTableToDiskCommon::TableBackend;
 using QKTableToDiskCommon::TableRead;
 
-void report(const std::string& message, const std::string& trace = {}) { QKErrorAnalytics::sendErrorMessage(message, trace); }
+void report(const std::string& message, const std::string& trace = {}) {
+    QKErrorAnalytics::sendErrorMessage(message, trace);
+}
 
 // A backend module that the configuration names and the library does not link, reached through its
 // module table: `read` (name, directory name) answering a table, or false (false and a reason text
@@ -91,8 +93,9 @@ PersistentClass& metadata() {
         c->has_p("filename", Value(Table::make({{"is", "rw"}, {"isa", "string"}})));
         c->has_p("usedModulePath", Value(Table::make({{"is", "rw"}, {"isa", "string"}})));
         c->dbFilename = kMetadataDatabaseFileName;
-        c->sql_create = std::string("CREATE TABLE IF NOT EXISTS ") + kMetadataTableName +
-                        " (id INTEGER PRIMARY KEY AUTOINCREMENT, filename TEXT NOT NULL UNIQUE, usedModulePath TEXT NOT NULL)";
+        c->sql_create =
+            std::string("CREATE TABLE IF NOT EXISTS ") + kMetadataTableName +
+            " (id INTEGER PRIMARY KEY AUTOINCREMENT, filename TEXT NOT NULL UNIQUE, usedModulePath TEXT NOT NULL)";
         return c;
     }();
     return *cls;
@@ -150,7 +153,8 @@ State& configured() {
     if (s->configured) return *s;
     s->configured = true;
     const std::string libPath = QKGlobals::libPath();
-    std::string primary = libPath + (QKGlobals::platform().simulator ? QKTableToFile::kModuleName : QKTableToDB::kModuleName);
+    std::string primary =
+        libPath + (QKGlobals::platform().simulator ? QKTableToFile::kModuleName : QKTableToDB::kModuleName);
     std::vector<std::string> fallbacks;
     bool fallbackGiven = false;
     Value config = QKRequire::require(QKGlobals::libConfigPath() + kConfigModule);
@@ -188,7 +192,8 @@ std::optional<Backend> recordedBackend(State& s, const std::string& name, BaseDi
     if (!open_connection_with_directory(cls, directory)) return std::nullopt;
     Value identifier;
     try {
-        if (PersistentObjectPtr row = cls.find_by("filename", Value(name)).next()) identifier = row->field("usedModulePath");
+        if (PersistentObjectPtr row = cls.find_by("filename", Value(name)).next())
+            identifier = row->field("usedModulePath");
     } catch (const Error& e) {
         report(formatArgs("QKTableToDiskMetadata: Failed to read '%s': %s", name, e.message()), e.stackTrace());
     }
@@ -332,31 +337,35 @@ Value makeModule() {
     TablePtr m = Table::make();
     s.facades.push_back(m);
     m->set("read", Function([](const Values& args) -> Values {
-        auto where = QKTableToDiskCommon::locationFromValues(arg(args, 0), arg(args, 1), "QKTableToDisk");
-        if (!where) return {};
-        TablePtr t = read(where->name, where->directory, QKTableToDiskCommon::defaultFromValue(arg(args, 2), true));
-        return t ? Values{Value(t)} : Values{};
-    }));
+               auto where = QKTableToDiskCommon::locationFromValues(arg(args, 0), arg(args, 1), "QKTableToDisk");
+               if (!where) return {};
+               TablePtr t =
+                   read(where->name, where->directory, QKTableToDiskCommon::defaultFromValue(arg(args, 2), true));
+               return t ? Values{Value(t)} : Values{};
+           }));
     m->set("write", Function([](const Values& args) -> Values {
-        const Value& table = arg(args, 0);
-        auto where = QKTableToDiskCommon::locationFromValues(arg(args, 1), arg(args, 2), "QKTableToDisk");
-        if (!where) return {false};
-        if (where->directory == BaseDirectory::Resource) throw Error("Can't write to ResourceDirectory");
-        if (!table.isTable()) throw Error("ERROR : QKTableToDisk : write - table to write is nil!");
-        return {write(table.asTable(), where->name, where->directory)};
-    }));
-    m->set("setIgnoringWrites", Function::fromVoid([](const Values& args) { setIgnoringWrites(arg(args, 0).truthy()); }));
-    m->set("getMetadataDatabaseFilename", Function([](const Values&) -> Values { return {Value(kMetadataDatabaseFileName)}; }));
+               const Value& table = arg(args, 0);
+               auto where = QKTableToDiskCommon::locationFromValues(arg(args, 1), arg(args, 2), "QKTableToDisk");
+               if (!where) return {false};
+               if (where->directory == BaseDirectory::Resource) throw Error("Can't write to ResourceDirectory");
+               if (!table.isTable()) throw Error("ERROR : QKTableToDisk : write - table to write is nil!");
+               return {write(table.asTable(), where->name, where->directory)};
+           }));
+    m->set("setIgnoringWrites",
+           Function::fromVoid([](const Values& args) { setIgnoringWrites(arg(args, 0).truthy()); }));
+    m->set("getMetadataDatabaseFilename",
+           Function([](const Values&) -> Values { return {Value(kMetadataDatabaseFileName)}; }));
     m->set("getAllMetadata", Function([](const Values& args) -> Values {
-        auto base = QKTableToDiskCommon::directoryFromValue(arg(args, 0));
-        if (!base) return {};
-        auto entries = getAllMetadata(*base);
-        if (!entries) return {};
-        TablePtr list = Table::make();
-        for (const MetadataEntry& e : *entries)
-            list->append(Value(Table::make({{"filename", Value(e.filename)}, {"usedModulePath", Value(e.usedModulePath)}})));
-        return {Value(list)};
-    }));
+               auto base = QKTableToDiskCommon::directoryFromValue(arg(args, 0));
+               if (!base) return {};
+               auto entries = getAllMetadata(*base);
+               if (!entries) return {};
+               TablePtr list = Table::make();
+               for (const MetadataEntry& e : *entries)
+                   list->append(Value(
+                       Table::make({{"filename", Value(e.filename)}, {"usedModulePath", Value(e.usedModulePath)}})));
+               return {Value(list)};
+           }));
     return Value(m);
 }
 

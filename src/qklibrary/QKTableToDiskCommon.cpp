@@ -15,7 +15,8 @@ std::pair<std::string, BaseDirectory> getDefaultParams(std::string_view name, st
 std::optional<BaseDirectory> directoryFromValue(const Value& value) {
     if (value.isNil()) return BaseDirectory::Documents;
     if (!value.isString()) return std::nullopt;
-    for (BaseDirectory b : {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary, BaseDirectory::Caches})
+    for (BaseDirectory b :
+         {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary, BaseDirectory::Caches})
         if (value.asString() == baseDirectoryName(b)) return b;
     return std::nullopt;
 }
@@ -32,7 +33,8 @@ std::optional<TableLocation> locationFromValues(const Value& name, const Value& 
     }
     std::optional<BaseDirectory> base = directoryFromValue(directory);
     if (!base) {
-        QKErrorAnalytics::sendErrorMessage(formatArgs("%s: invalid directory '%s' for '%s'", who, directory.toString(), text));
+        QKErrorAnalytics::sendErrorMessage(
+            formatArgs("%s: invalid directory '%s' for '%s'", who, directory.toString(), text));
         return std::nullopt;
     }
     auto [n, d] = getDefaultParams(text, base);
@@ -87,7 +89,8 @@ DbResult open_connection_with_directory(PersistentClass& cls, BaseDirectory dire
         return {sqlite_code::Error, path.message};
     }
     if (cls.connection())
-        QKErrorAnalytics::sendErrorMessage(formatArgs("%s: trying to re-open connection to database %s", cls.name(), where));
+        QKErrorAnalytics::sendErrorMessage(
+            formatArgs("%s: trying to re-open connection to database %s", cls.name(), where));
     // A damaged file is moved aside once, and the second try starts a new database in its place.
     for (bool retried = false;; retried = true) {
         try {
@@ -158,11 +161,11 @@ void close_connection_with_log(PersistentClass& cls) {
 Value makeModule() {
     TablePtr m = Table::make();
     m->set("getDefaultParams", Function([](const Values& args) -> Values {
-        const Value& name = arg(args, 0);
-        auto [n, d] = getDefaultParams(name.isString() ? std::string_view(name.asString()) : std::string_view(),
-                                       directoryFromValue(arg(args, 1)));
-        return {Value(n), directoryToValue(d)};
-    }));
+               const Value& name = arg(args, 0);
+               auto [n, d] = getDefaultParams(name.isString() ? std::string_view(name.asString()) : std::string_view(),
+                                              directoryFromValue(arg(args, 1)));
+               return {Value(n), directoryToValue(d)};
+           }));
     return Value(m);
 }
 

@@ -78,7 +78,7 @@ bool isDamagedStore(const Error& failure);
 
 // `getDefaultParams`: the name, or "data.txt" when empty; the directory, or the documents directory.
 std::pair<std::string, BaseDirectory> getDefaultParams(std::string_view name,
-                                                        std::optional<BaseDirectory> directory = std::nullopt);
+                                                       std::optional<BaseDirectory> directory = std::nullopt);
 
 // Directories in dynamic calls are the platform's names ("DocumentsDirectory", ...); nil is the
 // documents directory. Anything else is no directory.

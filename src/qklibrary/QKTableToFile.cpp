@@ -129,30 +129,30 @@ const std::shared_ptr<QKTableToDiskCommon::TableBackend>& backend() {
 Value makeModule() {
     TablePtr m = Table::make();
     m->set("read", Function([](const Values& args) -> Values {
-        auto where = QKTableToDiskCommon::locationFromValues(arg(args, 0), arg(args, 1), "QKTableToFile");
-        if (!where) return {false};
-        TableRead r =
-            readResult(where->name, where->directory, QKTableToDiskCommon::defaultFromValue(arg(args, 2), false));
-        if (r.isFound()) return {Value(r.table)};
-        if (r.isUnreadable()) return {false, Value(r.reason)};
-        return {false};
-    }));
+               auto where = QKTableToDiskCommon::locationFromValues(arg(args, 0), arg(args, 1), "QKTableToFile");
+               if (!where) return {false};
+               TableRead r = readResult(where->name, where->directory,
+                                        QKTableToDiskCommon::defaultFromValue(arg(args, 2), false));
+               if (r.isFound()) return {Value(r.table)};
+               if (r.isUnreadable()) return {false, Value(r.reason)};
+               return {false};
+           }));
     m->set("write", Function([](const Values& args) -> Values {
-        const Value& table = arg(args, 0);
-        if (!table.isTable()) throw Error("ERROR : QKTableToFile : write - table to write is nil!");
-        auto where = QKTableToDiskCommon::locationFromValues(arg(args, 1), arg(args, 2), "QKTableToFile");
-        if (!where) return {false};
-        return {write(table.asTable(), where->name, where->directory)};
-    }));
+               const Value& table = arg(args, 0);
+               if (!table.isTable()) throw Error("ERROR : QKTableToFile : write - table to write is nil!");
+               auto where = QKTableToDiskCommon::locationFromValues(arg(args, 1), arg(args, 2), "QKTableToFile");
+               if (!where) return {false};
+               return {write(table.asTable(), where->name, where->directory)};
+           }));
     m->set("getFilenameInDiskFor", Function([](const Values& args) -> Values {
-        return {Value(getFilenameInDiskFor(arg(args, 0).stringOr("")))};
-    }));
+               return {Value(getFilenameInDiskFor(arg(args, 0).stringOr("")))};
+           }));
     m->set("readContentsOfFile", Function([](const Values& args) -> Values {
-        auto where = QKTableToDiskCommon::directoryFromValue(arg(args, 1));
-        if (!where || !arg(args, 0).isString()) return {};
-        std::optional<std::string> bytes = readContentsOfFile(arg(args, 0).asString(), *where);
-        return bytes ? Values{Value(*bytes)} : Values{};
-    }));
+               auto where = QKTableToDiskCommon::directoryFromValue(arg(args, 1));
+               if (!where || !arg(args, 0).isString()) return {};
+               std::optional<std::string> bytes = readContentsOfFile(arg(args, 0).asString(), *where);
+               return bytes ? Values{Value(*bytes)} : Values{};
+           }));
     return Value(m);
 }
 

@@ -54,7 +54,8 @@ TablePtr read(std::string_view name = {}, BaseDirectory directory = BaseDirector
 std::string getFilenameInDiskFor(std::string_view name);
 
 // `readContentsOfFile` of QKIO under the same name.
-std::optional<std::string> readContentsOfFile(std::string_view name, BaseDirectory directory = BaseDirectory::Documents);
+std::optional<std::string> readContentsOfFile(std::string_view name,
+                                              BaseDirectory directory = BaseDirectory::Documents);
 
 // The store as a table backend: `readResult`, `write` and `getFilenameInDiskFor` above. It keeps
 // nothing between operations, so one serves every run.

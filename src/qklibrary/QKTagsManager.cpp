@@ -195,12 +195,13 @@ TablePtr getTable(const std::string& key) {
     auto read = [key, source, fallbackTable](const TablePtr&, const Value& field) -> Value {
         Value remote = source->get(field);
         Value fallbackValue = fallbackTable->get(field);
-        if (fallbackValue.isNil() || fallbackValue == Value(false) || remote.type() == fallbackValue.type()) return remote;
+        if (fallbackValue.isNil() || fallbackValue == Value(false) || remote.type() == fallbackValue.type())
+            return remote;
         if (!remote.isNil() || state()->displayErrors) {
             QKErrorAnalytics::sendErrorMessage(
-                "QKTagsManager: " + formatArgs("GTM table '%s' has value with wrong type in key '%s'. Expected '%s' got '%s'",
-                                               key, field, std::string(fallbackValue.typeName()),
-                                               std::string(remote.typeName())));
+                "QKTagsManager: " +
+                formatArgs("GTM table '%s' has value with wrong type in key '%s'. Expected '%s' got '%s'", key, field,
+                           std::string(fallbackValue.typeName()), std::string(remote.typeName())));
         }
         return fallbackValue;
     };
@@ -225,9 +226,10 @@ void pushValue(const std::string& key, const Value& value) {
 void pushPersistentValue(const Value& key, const Value& value) {
     if (key.isNil() || value.isNil() || value == Value(false)) {
         if (QKGlobals::debug())
-            logInfo(formatArgs("QKTagsManager :: WARNING :: Trying to push with invalid key or value to data layer "
-                               "(key type = %s, value type = %s)",
-                               std::string(key.typeName()), std::string(value.typeName())));
+            logInfo(
+                formatArgs("QKTagsManager :: WARNING :: Trying to push with invalid key or value to data layer "
+                           "(key type = %s, value type = %s)",
+                           std::string(key.typeName()), std::string(value.typeName())));
         return;
     }
     pushValue(keyText(key), value);
@@ -256,7 +258,8 @@ FetchOptions FetchOptions::fromValue(const Value& options) {
         out.onFinish = [f](const TablePtr& results) { f({Value(results)}); };
     }
     Value timeout = options["fetchTimeout"];
-    if (timeout.isNumber() && std::isfinite(timeout.asNumber()) && timeout.asNumber() > 0) out.fetchTimeout = timeout.asNumber();
+    if (timeout.isNumber() && std::isfinite(timeout.asNumber()) && timeout.asNumber() > 0)
+        out.fetchTimeout = timeout.asNumber();
     return out;
 }
 
@@ -290,7 +293,8 @@ void fetch(FetchOptions options) {
     if (pending->answers == expected) {
         // Everyone has answered already: onFinish still runs outside this call, on the next frame, so
         // that a caller waiting for it (the start-up's wait handle) is waiting when it comes.
-        timers->performWithDelay(0, Value(Function::fromVoid([pending](const Values&) { finish(pending); })), Value(false));
+        timers->performWithDelay(0, Value(Function::fromVoid([pending](const Values&) { finish(pending); })),
+                                 Value(false));
         return;
     }
     const double timeout = options.fetchTimeout;
@@ -371,7 +375,10 @@ TablePtr backendTable(const std::shared_ptr<RemoteConfigBackend>& backend) {
     auto fn = [&](const char* name, std::function<Values(RemoteConfigBackend&, const Values&)> body) {
         t->set(name, Value(Function([backend, body](const Values& a) { return body(*backend, a); })));
     };
-    fn("initGTM", [](RemoteConfigBackend& b, const Values&) { b.initGTM(); return Values{}; });
+    fn("initGTM", [](RemoteConfigBackend& b, const Values&) {
+        b.initGTM();
+        return Values{};
+    });
     fn("hasLoadedData", [](RemoteConfigBackend& b, const Values&) { return Values{Value(b.hasLoadedData())}; });
     fn("fetch", [](RemoteConfigBackend& b, const Values& a) {
         Value callback = arg(a, 0);
@@ -403,11 +410,14 @@ Value backendModule(const std::string& name, const std::function<std::shared_ptr
 
 Value makeModule() {
     auto m = Table::make();
-    auto fn = [&](const char* name, std::function<Values(const Values&)> body) { m->set(name, Value(Function(std::move(body)))); };
+    auto fn = [&](const char* name, std::function<Values(const Values&)> body) {
+        m->set(name, Value(Function(std::move(body))));
+    };
     fn("getString", [](const Values& a) { return Values{getString(keyText(arg(a, 0)))}; });
     fn("getBoolean", [](const Values& a) { return Values{getBoolean(keyText(arg(a, 0)))}; });
     fn("getNumber", [](const Values& a) { return Values{getNumber(keyText(arg(a, 0)))}; });
-    fn("getTableWithoutDefault", [](const Values& a) { return Values{Value(getTableWithoutDefault(keyText(arg(a, 0))))}; });
+    fn("getTableWithoutDefault",
+       [](const Values& a) { return Values{Value(getTableWithoutDefault(keyText(arg(a, 0))))}; });
     fn("getTable", [](const Values& a) { return Values{Value(getTable(keyText(arg(a, 0))))}; });
     fn("remotePairs", [](const Values& a) {
         // An iterator: each call answers the next pair, nothing at the end.
@@ -419,20 +429,34 @@ Value makeModule() {
             return {key, value};
         }))};
     });
-    fn("pushValue", [](const Values& a) { pushValue(keyText(arg(a, 0)), arg(a, 1)); return Values{}; });
-    fn("pushPersistentValue", [](const Values& a) { pushPersistentValue(arg(a, 0), arg(a, 1)); return Values{}; });
-    fn("incrementAndPushPersistentValue", [](const Values& a) {
-        return Values{Value(incrementAndPushPersistentValue(arg(a, 0)))};
+    fn("pushValue", [](const Values& a) {
+        pushValue(keyText(arg(a, 0)), arg(a, 1));
+        return Values{};
     });
-    fn("fetch", [](const Values& a) { fetch(FetchOptions::fromValue(arg(a, 0))); return Values{}; });
+    fn("pushPersistentValue", [](const Values& a) {
+        pushPersistentValue(arg(a, 0), arg(a, 1));
+        return Values{};
+    });
+    fn("incrementAndPushPersistentValue",
+       [](const Values& a) { return Values{Value(incrementAndPushPersistentValue(arg(a, 0)))}; });
+    fn("fetch", [](const Values& a) {
+        fetch(FetchOptions::fromValue(arg(a, 0)));
+        return Values{};
+    });
     fn("apply", [](const Values&) { return Values{Value(apply())}; });
     fn("logFetchApplyAnalytics", [](const Values& a) {
         logFetchApplyAnalytics(arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr,
                                arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr);
         return Values{};
     });
-    fn("setDisplayErrorMessages", [](const Values& a) { setDisplayErrorMessages(arg(a, 0).truthy()); return Values{}; });
-    fn("init", [](const Values&) { load(); return Values{}; });
+    fn("setDisplayErrorMessages", [](const Values& a) {
+        setDisplayErrorMessages(arg(a, 0).truthy());
+        return Values{};
+    });
+    fn("init", [](const Values&) {
+        load();
+        return Values{};
+    });
     return Value(m);
 }
 

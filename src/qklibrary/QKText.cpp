@@ -154,8 +154,8 @@ void TextCounter::tick(const std::shared_ptr<Count>& count) {
     // the text first, and a text removed mid-count ends its count.
     std::weak_ptr<DisplayObject> owner = owner_;
     controls->startTimer(count->stepMs, Value(Function::fromVoid([this, owner, count](const Values&) {
-        if (auto alive = owner.lock()) tick(count);
-    })));
+                             if (auto alive = owner.lock()) tick(count);
+                         })));
 }
 
 void TextCounter::pause() {
@@ -199,7 +199,10 @@ struct CountingTextBuilder {
         display::place(nullptr, text);
         std::weak_ptr<CountingText> weak = text;
         text->counter_ = std::make_unique<TextCounter>(
-            text, [weak](const std::string& s) { if (auto t = weak.lock()) t->setText(s); },
+            text,
+            [weak](const std::string& s) {
+                if (auto t = weak.lock()) t->setText(s);
+            },
             options->get("value").asNumber(), options->get("stringFormat").asString());
         return text;
     }
@@ -209,7 +212,10 @@ struct CountingTextBuilder {
         auto text = ShadowTextBuilder::build<CountingShadowText>(options);
         std::weak_ptr<CountingShadowText> weak = text;
         text->counter_ = std::make_unique<TextCounter>(
-            text, [weak](const std::string& s) { if (auto t = weak.lock()) t->setText(s); },
+            text,
+            [weak](const std::string& s) {
+                if (auto t = weak.lock()) t->setText(s);
+            },
             options->get("value").asNumber(), options->get("stringFormat").asString());
         return text;
     }
@@ -232,9 +238,7 @@ ShadowTextPtr newShadowText(const TablePtr& options) {
 
 CountingTextPtr newUpdatableText(const TablePtr& options) { return CountingTextBuilder::plain(options); }
 
-CountingShadowTextPtr newUpdatableShadowText(const TablePtr& options) {
-    return CountingTextBuilder::shadowed(options);
-}
+CountingShadowTextPtr newUpdatableShadowText(const TablePtr& options) { return CountingTextBuilder::shadowed(options); }
 
 TextCounter* counterOf(const DisplayObjectPtr& object) {
     if (auto t = std::dynamic_pointer_cast<CountingText>(object)) return &t->counter();
@@ -245,7 +249,8 @@ TextCounter* counterOf(const DisplayObjectPtr& object) {
 Value makeModule() {
     auto options = [](const Values& a) { return arg(a, 0).isTable() ? arg(a, 0).asTable() : nullptr; };
     auto make = [options](auto constructor) {
-        return Value(Function::fromValue([options, constructor](const Values& a) { return Value(constructor(options(a))); }));
+        return Value(
+            Function::fromValue([options, constructor](const Values& a) { return Value(constructor(options(a))); }));
     };
     return Value(Table::make({{"newText", make(newText)},
                               {"newAutoAlignText", make(newAutoAlignText)},

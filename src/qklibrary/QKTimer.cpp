@@ -95,8 +95,7 @@ std::shared_ptr<TimerControls> QKTimer::timerControls(const Value& object) {
 
 // --- TimerControls ---
 
-TimerControls::TimerControls()
-    : timers_(Table::makeWeak(Table::Weakness::Values)), pausedTimers_(Table::make()) {}
+TimerControls::TimerControls() : timers_(Table::makeWeak(Table::Weakness::Values)), pausedTimers_(Table::make()) {}
 
 void TimerControls::place(const TablePtr& table, const Value& key, const PausableTimerPtr& timer) {
     Value slot = key;

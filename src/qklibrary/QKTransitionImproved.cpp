@@ -16,15 +16,27 @@ namespace qk {
 namespace {
 
 constexpr const char* kPropertyNames[kTweenPropertyCount] = {
-    "x",     "y",     "width", "height", "xScale", "yScale", "alpha", "rotation", "maskX",
-    "maskY", "maskScaleX", "maskScaleY", "maskRotation", "vx", "vy", "targetX", "targetY",
+    "x",     "y",          "width",      "height",       "xScale", "yScale", "alpha",   "rotation", "maskX",
+    "maskY", "maskScaleX", "maskScaleY", "maskRotation", "vx",     "vy",     "targetX", "targetY",
 };
 
 constexpr TweenProperty kOrder[kTweenPropertyCount] = {
-    TweenProperty::x,          TweenProperty::y,          TweenProperty::width,        TweenProperty::height,
-    TweenProperty::xScale,     TweenProperty::yScale,     TweenProperty::alpha,        TweenProperty::rotation,
-    TweenProperty::maskX,      TweenProperty::maskY,      TweenProperty::maskScaleX,   TweenProperty::maskScaleY,
-    TweenProperty::maskRotation, TweenProperty::vx,       TweenProperty::vy,           TweenProperty::targetX,
+    TweenProperty::x,
+    TweenProperty::y,
+    TweenProperty::width,
+    TweenProperty::height,
+    TweenProperty::xScale,
+    TweenProperty::yScale,
+    TweenProperty::alpha,
+    TweenProperty::rotation,
+    TweenProperty::maskX,
+    TweenProperty::maskY,
+    TweenProperty::maskScaleX,
+    TweenProperty::maskScaleY,
+    TweenProperty::maskRotation,
+    TweenProperty::vx,
+    TweenProperty::vy,
+    TweenProperty::targetX,
     TweenProperty::targetY,
 };
 

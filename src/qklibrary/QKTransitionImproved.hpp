@@ -31,9 +31,23 @@ class Loop;
 
 // The 17 tweenable properties, in the fixed order in which they are read and written.
 enum class TweenProperty {
-    x, y, width, height, xScale, yScale, alpha, rotation,
-    maskX, maskY, maskScaleX, maskScaleY, maskRotation,
-    vx, vy, targetX, targetY,
+    x,
+    y,
+    width,
+    height,
+    xScale,
+    yScale,
+    alpha,
+    rotation,
+    maskX,
+    maskY,
+    maskScaleX,
+    maskScaleY,
+    maskRotation,
+    vx,
+    vy,
+    targetX,
+    targetY,
 };
 inline constexpr std::size_t kTweenPropertyCount = 17;
 // The parameter name of a property ("x", "maskScaleY", ...).

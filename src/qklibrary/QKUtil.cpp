@@ -267,9 +267,8 @@ double makeTimeStamp(std::string_view text) {
     auto field = [&](std::size_t i) { return std::stod(m->captures[i].text); };
     const auto seconds = numberFromText(m->captures[5].text);
     if (!seconds) throw Error("QKUtil : makeTimeStamp - '" + std::string(text) + "' has unreadable seconds");
-    const double days = static_cast<double>(daysFromCivil(static_cast<long long>(field(0)),
-                                                          static_cast<long long>(field(1)),
-                                                          static_cast<long long>(field(2))));
+    const double days = static_cast<double>(daysFromCivil(
+        static_cast<long long>(field(0)), static_cast<long long>(field(1)), static_cast<long long>(field(2))));
     const double utcFields = days * 86400 + field(3) * 3600 + field(4) * 60 + *seconds;
     const double offsetMinutes = field(7) * 60 + field(8);
     const double sign = m->captures[6].text == "-" ? -1 : 1;
@@ -466,9 +465,7 @@ TablePtr descriptorOf(const Value& sheetInfo, const std::string& wrongKind) {
     throw Error(wrongKind);
 }
 
-Value frameOf(const TablePtr& descriptor, int index) {
-    return descriptor->get("sheet")["frames"][index];
-}
+Value frameOf(const TablePtr& descriptor, int index) { return descriptor->get("sheet")["frames"][index]; }
 
 // The frame index a name or index stands for; nothing for a name the descriptor lacks.
 std::optional<int> frameIndexOf(const TablePtr& descriptor, const Value& frame) {
@@ -575,7 +572,7 @@ ImageObjectPtr imageFromImageSheet(const Value& sheet, const Value& sheetInfo, c
 
     const bool trimmed = !frameTable["sourceWidth"].isNil() || !frameTable["sourceHeight"].isNil();
     ImageObjectPtr image = trimmed && !useVantorMetatable ? std::make_shared<TrimmedImage>(imageSheet, *index)
-                                                         : std::make_shared<ImageObject>(imageSheet, *index);
+                                                          : std::make_shared<ImageObject>(imageSheet, *index);
     for (const char* field : {"sourceWidth", "sourceHeight", "sourceX", "sourceY"}) {
         if (const Value v = frameTable[field]; !v.isNil()) image->setProperty(field, v);
     }
@@ -652,13 +649,13 @@ void addSelfRemoveToSprite(const SpritePtr& sprite, const std::string& phase, co
     // The listener lives in the sprite, so it holds the sprite weakly.
     const std::weak_ptr<Sprite> weak = sprite;
     sprite->addEventListener("sprite", Function([weak, phase, callback](const Values& args) {
-        const Value& event = arg(args, 0);
-        if (callback) callback(Values{event});
-        if (event["phase"] == Value(phase)) {
-            if (auto s = weak.lock()) s->removeSelf();
-        }
-        return Values{};
-    }));
+                                 const Value& event = arg(args, 0);
+                                 if (callback) callback(Values{event});
+                                 if (event["phase"] == Value(phase)) {
+                                     if (auto s = weak.lock()) s->removeSelf();
+                                 }
+                                 return Values{};
+                             }));
 }
 
 void addSelfRemoveToSprite(const SpritePtr& sprite, const Function& callback) {

@@ -59,10 +59,10 @@ double clockSeed(double wallClockSeconds);
 std::string injectiveToString(const Value& value);
 
 struct PrintTableOptions {
-    std::optional<int> maxDepth;  // unlimited when absent
-    TablePtr skipKeys;            // a set of keys whose values are not printed
-    TablePtr skipValues;          // a set of tables that are not expanded
-    int indentSize = 4;           // below 0 counts as 0
+    std::optional<int> maxDepth;              // unlimited when absent
+    TablePtr skipKeys;                        // a set of keys whose values are not printed
+    TablePtr skipValues;                      // a set of tables that are not expanded
+    int indentSize = 4;                       // below 0 counts as 0
     std::optional<std::string> customIndent;  // the indent unit instead of indentSize blanks
     bool printChildren = false;               // also walk the children of display groups
     bool dontPrintNonChildren = false;        // skip a table's own entries

@@ -177,8 +177,8 @@ Value getVersion() {
 
 void setVersion(const Value& version) {
     if (!version.isNumber())
-        throw Error("ERROR : QKVersion : setVersion - expected number on version (got " + std::string(version.typeName()) +
-                    "instead)!");
+        throw Error("ERROR : QKVersion : setVersion - expected number on version (got " +
+                    std::string(version.typeName()) + "instead)!");
     state();
     QKSettingsFile::write(kVersionNumberKey, version);
 }
@@ -189,13 +189,21 @@ Value getInstallLocalDateTime() { return QKSettingsFile::read(kInstallLocalDateT
 
 Value makeModule() {
     auto m = Table::make();
-    auto fn = [&](const char* name, std::function<Values(const Values&)> body) { m->set(name, Value(Function(std::move(body)))); };
+    auto fn = [&](const char* name, std::function<Values(const Values&)> body) {
+        m->set(name, Value(Function(std::move(body))));
+    };
     fn("init", [](const Values&) { return Values{Value(init())}; });
-    fn("forwardToVersion", [](const Values& a) { forwardToVersion(arg(a, 0).asNumber()); return Values{}; });
+    fn("forwardToVersion", [](const Values& a) {
+        forwardToVersion(arg(a, 0).asNumber());
+        return Values{};
+    });
     fn("canForwardToVersion", [](const Values& a) { return Values{Value(canForwardToVersion(arg(a, 0).asNumber()))}; });
     fn("loadFixture", [](const Values& a) { return Values{loadFixture(arg(a, 0))}; });
     fn("getVersion", [](const Values&) { return Values{getVersion()}; });
-    fn("setVersion", [](const Values& a) { setVersion(arg(a, 0)); return Values{}; });
+    fn("setVersion", [](const Values& a) {
+        setVersion(arg(a, 0));
+        return Values{};
+    });
     fn("isFirstSession", [](const Values&) { return Values{Value(isFirstSession())}; });
     fn("getInstallTime", [](const Values&) { return Values{getInstallTime()}; });
     fn("getInstallLocalDateTime", [](const Values&) { return Values{getInstallLocalDateTime()}; });

@@ -59,7 +59,8 @@ Value showBlockedVersionPopup(const Value& callback) {
     const std::string libPath = QKGlobals::libPath();
     const Value stackModule = QKRequire::globalRequire(libPath + kContentStackModule);
     Value makeStack = fieldOf(stackModule, "new");
-    if (!makeStack.isFunction()) throw Error("QKVersionChecker: the content stack module '" + libPath + kContentStackModule + "' is missing");
+    if (!makeStack.isFunction())
+        throw Error("QKVersionChecker: the content stack module '" + libPath + kContentStackModule + "' is missing");
     Values made = makeStack.asFunction()({});
     const Value stack = made.empty() ? Value() : made[0];
     startGameObject(stack, "the blocked version's content stack", {});
@@ -73,7 +74,8 @@ Value showBlockedVersionPopup(const Value& callback) {
 
 Value makeModule() {
     auto m = Table::make();
-    m->set("getMinimumVersionCode", Value(Function([](const Values&) { return Values{Value(getMinimumVersionCode())}; })));
+    m->set("getMinimumVersionCode",
+           Value(Function([](const Values&) { return Values{Value(getMinimumVersionCode())}; })));
     m->set("validateAppVersion", Value(Function([](const Values&) { return Values{Value(validateAppVersion())}; })));
     m->set("showBlockedVersionPopup",
            Value(Function([](const Values& a) { return Values{showBlockedVersionPopup(arg(a, 0))}; })));

@@ -13,7 +13,8 @@ namespace qk::QKVersionChecker {
 
 inline constexpr const char* kModuleName = "QKVersionChecker";
 inline constexpr const char* kContentStackModule = "QKContentStack";
-inline constexpr const char* kBlockedVersionContentModule = "QKContents.QKContentBlockedVersion.QKContentBlockedVersion";
+inline constexpr const char* kBlockedVersionContentModule =
+    "QKContents.QKContentBlockedVersion.QKContentBlockedVersion";
 inline constexpr const char* kMinimumVersionCodeKey = "MinimumVersionCode";
 inline constexpr const char* kDoesntCloseKey = "VersionBlockerPopupDoesntClose";
 

@@ -30,8 +30,8 @@ DataCaches& caches() { return *kernel::perLoop<DataCaches>(kernel::loop()); }
 
 BaseDirectory directoryOf(const Value& v) {
     if (v.isNil()) return BaseDirectory::Resource;
-    for (BaseDirectory b : {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary,
-                            BaseDirectory::Caches}) {
+    for (BaseDirectory b :
+         {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary, BaseDirectory::Caches}) {
         if (v.isString() && v.asString() == baseDirectoryName(b)) return b;
     }
     throw Error("QKSkeleton : ERROR : unknown jsonDirectory " + v.toString());
@@ -152,7 +152,8 @@ QKSkeletonPtr QKSkeleton::new_(const TablePtr& options) {
         for (const auto& [from, targets] : mixes.asTable()->entries()) {
             if (!targets.isTable()) continue;
             for (const auto& [to, seconds] : targets.asTable()->entries()) {
-                if (!seconds.isNumber()) throw Error("QKSkeleton : ERROR : mix " + text(from) + " -> " + text(to) + " is not a number");
+                if (!seconds.isNumber())
+                    throw Error("QKSkeleton : ERROR : mix " + text(from) + " -> " + text(to) + " is not a number");
                 self->stateData->setMix(text(from), text(to), seconds.asNumber());
             }
         }
@@ -191,10 +192,11 @@ QKSkeletonPtr QKSkeleton::new_(const TablePtr& options) {
         const auto hook = [&](const char* name, std::function<void(QKSkeleton&, const Values&)> byDefault) {
             const Value configured = given.isTable() ? given[name] : Value();
             hooks->set(name, Function([weak, byDefault, configured](const Values& args) {
-                if (auto s = weak.lock()) byDefault(*s, Values(args.begin() + (args.empty() ? 0 : 1), args.end()));
-                if (configured.isFunction()) configured.asFunction()(args);
-                return Values{};
-            }));
+                           if (auto s = weak.lock())
+                               byDefault(*s, Values(args.begin() + (args.empty() ? 0 : 1), args.end()));
+                           if (configured.isFunction()) configured.asFunction()(args);
+                           return Values{};
+                       }));
         };
         hook("onStart", [](QKSkeleton& s, const Values& params) { s.defaultStart(params); });
         hook("onStop", [](QKSkeleton& s, const Values&) { s.defaultStop(); });
@@ -202,10 +204,10 @@ QKSkeletonPtr QKSkeleton::new_(const TablePtr& options) {
         hook("onResume", [](QKSkeleton& s, const Values&) { s.resumeAllAnimations(); });
         QKGameObject::addFeaturesTo(self->selfValue(), Value(hooks), go["notifications"]);
         self->group->addEventListener("finalize", Function::fromVoid([weak](const Values&) {
-            if (auto s = weak.lock()) {
-                if (auto g = s->gameObject()) g->stop();
-            }
-        }));
+                                          if (auto s = weak.lock()) {
+                                              if (auto g = s->gameObject()) g->stop();
+                                          }
+                                      }));
     }
     return self;
 }
@@ -228,7 +230,8 @@ void QKSkeleton::createState(const std::string& name, const TablePtr& stateConfi
         };
     }
     if (onComplete.isFunction()) {
-        state->onComplete = [weak, fn = onComplete.asFunction()](const bonekit::TrackEntryPtr& entry, int track, int count) {
+        state->onComplete = [weak, fn = onComplete.asFunction()](const bonekit::TrackEntryPtr& entry, int track,
+                                                                 int count) {
             if (auto s = weak.lock()) fn(Values{s->selfValue(), entryValue(entry), track, count});
         };
     }
@@ -236,7 +239,8 @@ void QKSkeleton::createState(const std::string& name, const TablePtr& stateConfi
         auto s = weak.lock();
         if (!s) return;
         if (s->customEvent(event)) return;
-        if (onEvent.isFunction()) onEvent.asFunction()(Values{s->selfValue(), entryValue(entry), track, eventValue(event)});
+        if (onEvent.isFunction())
+            onEvent.asFunction()(Values{s->selfValue(), entryValue(entry), track, eventValue(event)});
     };
     states[name] = state;
     const Value animations = stateConfig->get("animations");
@@ -261,7 +265,8 @@ bonekit::TrackEntryPtr QKSkeleton::addAnimationByName(const std::string& name, b
 
 bonekit::TrackEntryPtr QKSkeleton::setAnimationByName(const std::string& name, bool loop, int track) {
     auto it = stateForAnimation.find(name);
-    if (it == stateForAnimation.end()) throw Error("QKSkeleton : ERROR : Error setting Animation - animation not found");
+    if (it == stateForAnimation.end())
+        throw Error("QKSkeleton : ERROR : Error setting Animation - animation not found");
     bonekit::TrackEntryPtr entry = states.at(it->second)->setAnimationByName(track, name, loop);
     if (driven()) {
         drive(kernel::now(), Value(Table::make({{"name", "enterFrame"}, {"time", kernel::now()}})));
@@ -387,7 +392,8 @@ const Function* QKSkeleton::frameCallback() {
         static const Value kCallback("enterFrameCallback");
         static const Value kGameObject("gameObject");
         const Value callback = config->get(kCallback);
-        frameCallback_ = callback.isFunction() && config->get(kGameObject).isTable() ? callback.asFunction() : Function();
+        frameCallback_ =
+            callback.isFunction() && config->get(kGameObject).isTable() ? callback.asFunction() : Function();
         seenConfig_ = config;
         seenConfigRevision_ = config->revision();
         callbackSeen_ = cacheable;
@@ -478,22 +484,29 @@ std::optional<QKSkeleton::DataPathNames> QKSkeleton::parseName(std::string_view 
 DisplayObjectPtr QKSkeleton::makeImage(const bonekit::RegionAttachment& attachment) {
     const Value custom = config ? config->get("createImage") : Value();
     if (custom.isFunction()) {
-        TablePtr a = Table::make({{"name", attachment.name}, {"x", attachment.x}, {"y", attachment.y},
-                                  {"rotation", attachment.rotation}, {"scaleX", attachment.scaleX},
-                                  {"scaleY", attachment.scaleY}, {"width", attachment.width},
+        TablePtr a = Table::make({{"name", attachment.name},
+                                  {"x", attachment.x},
+                                  {"y", attachment.y},
+                                  {"rotation", attachment.rotation},
+                                  {"scaleX", attachment.scaleX},
+                                  {"scaleY", attachment.scaleY},
+                                  {"width", attachment.width},
                                   {"height", attachment.height}});
         const Values out = custom.asFunction()(Values{Value(a), selfValue()});
         if (!out.empty() && !out[0].isNil()) return out[0].as<DisplayObject>();
     }
     const std::optional<DataPathNames> names = parseName(attachment.name);
-    if (!names) throw Error("QKSkeleton : ERROR : Found atachment without '/' nor custom createImage " + attachment.name);
+    if (!names)
+        throw Error("QKSkeleton : ERROR : Found atachment without '/' nor custom createImage " + attachment.name);
     if (!names->customType.empty()) {
         DisplayObjectPtr built = buildCustom(names->customType, names->customName);
         if (!built) throw Error("QKSkeleton : ERROR : Error creating CustomAttachment - cannot be nil");
         return built;
     }
-    const std::string folder = text(config->get("baseImageSheetFolder").isNil() ? Value("") : config->get("baseImageSheetFolder"));
-    const std::string infoBase = text(config->get("baseSheetInfoPath").isNil() ? Value("") : config->get("baseSheetInfoPath"));
+    const std::string folder =
+        text(config->get("baseImageSheetFolder").isNil() ? Value("") : config->get("baseImageSheetFolder"));
+    const std::string infoBase =
+        text(config->get("baseSheetInfoPath").isNil() ? Value("") : config->get("baseSheetInfoPath"));
     const Value imagePath = names->imageSheet.isNil() ? Value(folder + names->sheetName + ".png") : names->imageSheet;
     const Value infoPath = names->sheetInfo.isNil() ? Value(infoBase + names->sheetName) : names->sheetInfo;
 
@@ -509,7 +522,8 @@ DisplayObjectPtr QKSkeleton::makeImage(const bonekit::RegionAttachment& attachme
     }
     if (style.isTable()) {
         return callField(style, "newImage",
-                         {Value(Table::make({{"name", names->imageName}, {"imageSheet", imagePath}, {"sheetInfo", infoPath}}))})
+                         {Value(Table::make(
+                             {{"name", names->imageName}, {"imageSheet", imagePath}, {"sheetInfo", infoPath}}))})
             .as<DisplayObject>();
     }
     // Without the style factory, straight from the platform's image sheets (cached by path).
@@ -554,7 +568,8 @@ DisplayObjectPtr QKSkeleton::buildCustom(const std::string& type, const std::str
     if (type == "_group") {
         const Value entry = entryOf("group");
         if (entry.isNil()) throw missing("Group");
-        if (!entry.isFunction()) throw Error("QKSkeleton : ERROR : Group customAttachment \"" + name + "\" is not a function");
+        if (!entry.isFunction())
+            throw Error("QKSkeleton : ERROR : Group customAttachment \"" + name + "\" is not a function");
         const Values out = entry.asFunction()(Values{selfValue()});
         return out.empty() ? nullptr : out[0].as<DisplayObject>();
     }
@@ -594,7 +609,8 @@ DisplayObjectPtr QKSkeleton::buildButton(const std::string& name, const Value& e
     const Value button = callField(module, "new", {entry});
     if (type == "bonekitButton") {
         auto mine = gameObject();
-        if (!mine) throw Error("QKSkeleton : ERROR : a bonekitButton attachment needs a skeleton that is a game object");
+        if (!mine)
+            throw Error("QKSkeleton : ERROR : a bonekitButton attachment needs a skeleton that is a game object");
         if (auto child = QKGameObject::of(button)) child->start();
         mine->insert(button);
     }
@@ -631,7 +647,8 @@ std::optional<bool> QKSkeleton::customEvent(const bonekit::Event& event) {
     if (names->customType == "_em") {
         auto it = skeleton_emitters.find(name);
         if (it == skeleton_emitters.end() || it->second.empty()) {
-            kernel::warn("QKSkeleton : WARNING : emitter " + name + " is not instanced. Failed on event string " + value + ".");
+            kernel::warn("QKSkeleton : WARNING : emitter " + name + " is not instanced. Failed on event string " +
+                         value + ".");
             return false;
         }
         for (const auto& e : std::vector<QKParticleLoader::EmitterPtr>(it->second)) {
@@ -649,7 +666,8 @@ std::optional<bool> QKSkeleton::customEvent(const bonekit::Event& event) {
         const Value configs = config ? config->get("customAttachmentConfigs") : Value();
         const Value info = configs.isTable() ? configs["sound"][name] : Value();
         if (info.isNil()) {
-            kernel::warn("QKSkeleton : WARNING : sound " + name + " is not configured. Failed on event string " + value + ".");
+            kernel::warn("QKSkeleton : WARNING : sound " + name + " is not configured. Failed on event string " +
+                         value + ".");
             return false;
         }
         const Value audio = neighbour(QKGlobals::libPath() + "QKAudio");

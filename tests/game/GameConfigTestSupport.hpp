@@ -23,7 +23,8 @@ class GameConfigTest : public ::testing::Test {
 protected:
     GameConfigTest() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir_ = qk::test::processTempDir("qk-game-config-tests") / (std::string(info->test_suite_name()) + "." + info->name());
+        dataDir_ = qk::test::processTempDir("qk-game-config-tests") /
+                   (std::string(info->test_suite_name()) + "." + info->name());
         std::filesystem::remove_all(dataDir_);
         std::filesystem::create_directories(dataDir_);
         GameConfiguration::defineModules();

@@ -77,10 +77,11 @@ protected:
         app.launch(kSeed);
         Loop* loop = &app.loop();
         QKNotification::shared()->register_(Value(Table::make(
-            {{"kStopGame", Table::make({{"finish", Function::fromVoid([this, loop](const Values& args) {
-                                              const Value payload = arg(args, 1);
-                                              results.push_back({loop->now(), payload.isTable() ? payload.asTable() : nullptr});
-                                          })}})}})));
+            {{"kStopGame",
+              Table::make({{"finish", Function::fromVoid([this, loop](const Values& args) {
+                                const Value payload = arg(args, 1);
+                                results.push_back({loop->now(), payload.isTable() ? payload.asTable() : nullptr});
+                            })}})}})));
     }
 
     // Whether the scene plays another game than `game` now (a game that is gone may have left its
@@ -106,15 +107,17 @@ protected:
     }
 
     // Plays the moves, checking after each that the table holds what the rules say.
-    void playAll(const std::vector<SolverMove>& moves, SolverPosition& model, int* taps = nullptr, int* drags = nullptr) {
+    void playAll(const std::vector<SolverMove>& moves, SolverPosition& model, int* taps = nullptr,
+                 int* drags = nullptr) {
         for (std::size_t i = 0; i < moves.size(); ++i) {
             const std::string how = app.play(moves[i], i % 2 == 0);
             if (taps && how == "tap") ++*taps;
             if (drags && how == "drag") ++*drags;
             FreeCellSolver::apply(model, moves[i]);
             ASSERT_TRUE(app.settle()) << "move " << i + 1 << " " << moves[i].describe() << " never landed";
-            ASSERT_EQ(app.position(), model) << "after move " << i + 1 << " " << moves[i].describe() << " (" << how
-                                             << ")\n" << app.position().describe();
+            ASSERT_EQ(app.position(), model)
+                << "after move " << i + 1 << " " << moves[i].describe() << " (" << how << ")\n"
+                << app.position().describe();
         }
     }
 };
@@ -163,7 +166,8 @@ TEST_F(WholeApp, WinsAFixedDealThroughTouchesAndKeepsItsHighScoresAfterARestart)
     EXPECT_EQ(result->get("bestTime"), Value(time));
     EXPECT_TRUE(app.hud().hasCongratulations());
     const auto hudTexts = AppDriver::textsIn(*app.hud().group());
-    for (const std::string& shown : {std::string("Congratulations!"), std::string("520"), std::to_string(moves->size())})
+    for (const std::string& shown :
+         {std::string("Congratulations!"), std::string("520"), std::to_string(moves->size())})
         EXPECT_NE(std::find(hudTexts.begin(), hudTexts.end(), shown), hudTexts.end()) << shown;
 
     // The victory animation: the rows from the kings down to the fours leave, the threes, twos and

@@ -55,11 +55,11 @@ TEST(Coroutine, YieldsFromNestedCallsAndIsResumedFromATimerCallback) {
 
     std::weak_ptr<Coroutine> weak = co;
     loop.performWithDelayBase(100, Function::fromVoid([weak, &log](const Values&) {
-        if (auto c = weak.lock()) {
-            auto res = c->resume(values("timer"));
-            if (!res.ok) log.push_back("failed: " + res.error);
-        }
-    }));
+                                  if (auto c = weak.lock()) {
+                                      auto res = c->resume(values("timer"));
+                                      if (!res.ok) log.push_back("failed: " + res.error);
+                                  }
+                              }));
     loop.runFor(50);
     EXPECT_EQ(co->status(), CoroutineStatus::Suspended);
     loop.runFor(60);
@@ -89,8 +89,7 @@ TEST(Coroutine, StatusOfRunningAndNormalCoroutines) {
     EXPECT_FALSE(Coroutine::isYieldable());
     ASSERT_TRUE(outer->resume().ok);
     EXPECT_EQ(seen, (std::vector<std::string>{"resume self: cannot resume non-suspended coroutine", "outer normal",
-                                              "inner running",
-                                              "resume outer: cannot resume non-suspended coroutine"}));
+                                              "inner running", "resume outer: cannot resume non-suspended coroutine"}));
     EXPECT_EQ(Coroutine::running(), nullptr);
 }
 
@@ -153,7 +152,12 @@ TEST(Coroutine, DestroyingASuspendedCoroutineUnwindsItsStack) {
 
     // Never started: nothing of the body runs.
     bool ran = false;
-    { auto co = Coroutine::create([&](const Values&) -> Values { ran = true; return {}; }); }
+    {
+        auto co = Coroutine::create([&](const Values&) -> Values {
+            ran = true;
+            return {};
+        });
+    }
     EXPECT_FALSE(ran);
 }
 

@@ -60,12 +60,12 @@ TEST(Engine, FramesReachTheRuntimeAndErrorsBecomeEvents) {
     int frames = 0;
     std::string error;
     engine.runtime().addEventListener("enterFrame", Function::fromVoid([&](const Values&) {
-        if (++frames == 2) throw Error("frame two failed");
-    }));
+                                          if (++frames == 2) throw Error("frame two failed");
+                                      }));
     engine.runtime().addEventListener("unhandledError", Function::fromValue([&](const Values& args) -> Value {
-        error = args.at(0).asTable()->get("errorMessage").asString();
-        return true;
-    }));
+                                          error = args.at(0).asTable()->get("errorMessage").asString();
+                                          return true;
+                                      }));
     engine.loop().runFor(50);
     EXPECT_EQ(frames, 3);
     EXPECT_NE(error.find("frame two failed"), std::string::npos);

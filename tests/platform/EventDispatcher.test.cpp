@@ -80,7 +80,8 @@ TEST(EventDispatcherChanges, ListenersChangedDuringADispatchCountFromTheNextOne)
     dispatcher.addEventListener("tick", c);
     dispatcher.addEventListener("tock", tock);
     EXPECT_FALSE(dispatcher.dispatchEvent(event("tick")));
-    EXPECT_EQ(calls, (std::vector<std::string>{"a", "tock"})) << "b and c were removed before they were reached; late waits";
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "tock"}))
+        << "b and c were removed before they were reached; late waits";
     calls.clear();
     EXPECT_FALSE(dispatcher.dispatchEvent(event("tick")));
     EXPECT_EQ(calls, (std::vector<std::string>{"a", "late"}));

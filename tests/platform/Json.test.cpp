@@ -41,29 +41,70 @@ TEST_P(JsonRoundTrip, EncodesAsExpectedAndReadsBackEqual) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonRoundTrip,
     ::testing::Values(
-        RoundTrip{"scalars", [] { return Value(Table::list({true, false, 3, -2.5, "s"})); },
+        RoundTrip{"scalars",
+                  [] {
+                      return Value(Table::list({true, false, 3, -2.5, "s"}));
+                  },
                   R"([true,false,3,-2.5,"s"])"},
         RoundTrip{"emptyTable", [] { return Value(Table::make()); }, "[]"},
-        RoundTrip{"emptyTablesNested", [] { return Value(Table::make({{"a", Table::make()}, {"b", Table::list({Table::make()})}})); },
+        RoundTrip{"emptyTablesNested",
+                  [] {
+                      return Value(Table::make({{"a", Table::make()}, {"b", Table::list({Table::make()})}}));
+                  },
                   R"({"a":[],"b":[[]]})"},
-        RoundTrip{"nestedKeepsOrder", [] {
-                      return Value(Table::make({{"z", 1}, {"a", Table::make({{"list", Table::list({1, 2, 3})}, {"name", "x"}})}}));
+        RoundTrip{"nestedKeepsOrder",
+                  [] {
+                      return Value(Table::make(
+                          {{"z", 1}, {"a", Table::make({{"list", Table::list({1, 2, 3})}, {"name", "x"}})}}));
                   },
                   R"({"z":1,"a":{"list":[1,2,3],"name":"x"}})"},
-        RoundTrip{"wholeNumberKeys", [] { return Value(Table::make({{2, "two"}, {-3, "minus three"}, {0, "zero"}, {"name", "n"}})); },
+        RoundTrip{"wholeNumberKeys",
+                  [] {
+                      return Value(Table::make({{2, "two"}, {-3, "minus three"}, {0, "zero"}, {"name", "n"}}));
+                  },
                   R"({"2":"two","-3":"minus three","0":"zero","name":"n"})"},
-        RoundTrip{"sparseList", [] { return Value(Table::make({{1, "a"}, {3, "c"}})); }, R"({"1":"a","3":"c"})"},
-        RoundTrip{"listNotStartingAtOne", [] { return Value(Table::make({{2, "b"}, {3, "c"}})); }, R"({"2":"b","3":"c"})"},
-        RoundTrip{"listInAnyOrder", [] { return Value(Table::make({{2, "b"}, {1, "a"}})); }, R"(["a","b"])"},
-        RoundTrip{"unicode", [] { return Value(Table::list({"héllo wörld", "日本語", "emoji \xF0\x9F\x83\x8F", "quote \" and \\ and \n"})); },
+        RoundTrip{"sparseList",
+                  [] {
+                      return Value(Table::make({{1, "a"}, {3, "c"}}));
+                  },
+                  R"({"1":"a","3":"c"})"},
+        RoundTrip{"listNotStartingAtOne",
+                  [] {
+                      return Value(Table::make({{2, "b"}, {3, "c"}}));
+                  },
+                  R"({"2":"b","3":"c"})"},
+        RoundTrip{"listInAnyOrder",
+                  [] {
+                      return Value(Table::make({{2, "b"}, {1, "a"}}));
+                  },
+                  R"(["a","b"])"},
+        RoundTrip{"unicode",
+                  [] {
+                      return Value(
+                          Table::list({"héllo wörld", "日本語", "emoji \xF0\x9F\x83\x8F", "quote \" and \\ and \n"}));
+                  },
                   "[\"héllo wörld\",\"日本語\",\"emoji \xF0\x9F\x83\x8F\",\"quote \\\" and \\\\ and \\n\"]"},
-        RoundTrip{"bigIntegers", [] { return Value(Table::list({9007199254740992.0, -9007199254740992.0, 1e20, 1e300})); },
+        RoundTrip{"bigIntegers",
+                  [] {
+                      return Value(Table::list({9007199254740992.0, -9007199254740992.0, 1e20, 1e300}));
+                  },
                   "[9007199254740992,-9007199254740992,1e+20,1e+300]"},
-        RoundTrip{"fractions", [] { return Value(Table::list({0.1, 1.0 / 3, 5e-324, -1.5e-10})); },
+        RoundTrip{"fractions",
+                  [] {
+                      return Value(Table::list({0.1, 1.0 / 3, 5e-324, -1.5e-10}));
+                  },
                   "[0.1,0.3333333333333333,5e-324,-1.5e-10]"},
-        RoundTrip{"hugeWholeKey", [] { return Value(Table::make({{1e20, "big"}})); }, R"({"100000000000000000000":"big"})"},
+        RoundTrip{"hugeWholeKey",
+                  [] {
+                      return Value(Table::make({{1e20, "big"}}));
+                  },
+                  R"({"100000000000000000000":"big"})"},
         RoundTrip{"topLevelScalar", [] { return Value("just text"); }, R"("just text")"},
-        RoundTrip{"falseIsKept", [] { return Value(Table::make({{"off", false}})); }, R"({"off":false})"}),
+        RoundTrip{"falseIsKept",
+                  [] {
+                      return Value(Table::make({{"off", false}}));
+                  },
+                  R"({"off":false})"}),
     [](const ::testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 TEST(JsonNumbers, NegativeZeroKeepsItsSignAndWholeNumbersHaveNoFraction) {
@@ -214,19 +255,48 @@ TablePtr tooDeep() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonRefusal,
     ::testing::Values(
-        Refusal{"function", [] { return Value(Table::make({{"cb", Function::fromVoid([](const Values&) {})}})); },
+        Refusal{"function",
+                [] {
+                    return Value(Table::make({{"cb", Function::fromVoid([](const Values&) {})}}));
+                },
                 "JSON cannot hold a function (at cb)"},
-        Refusal{"object", [] { return Value(Table::list({1, std::make_shared<Object>()})); }, "an object (object) (at [2])"},
-        Refusal{"infinity", [] { return Value(Table::make({{"x", Table::make({{"y", std::numeric_limits<double>::infinity()}})}})); },
+        Refusal{"object",
+                [] {
+                    return Value(Table::list({1, std::make_shared<Object>()}));
+                },
+                "an object (object) (at [2])"},
+        Refusal{"infinity",
+                [] {
+                    return Value(Table::make({{"x", Table::make({{"y", std::numeric_limits<double>::infinity()}})}}));
+                },
                 "the number inf (at x.y)"},
         Refusal{"nan", [] { return Value(std::nan("")); }, "the number nan"},
         Refusal{"cycle", [] { return Value(selfContaining()); }, "a table that contains itself (at inner.up)"},
-        Refusal{"booleanKey", [] { return Value(Table::make({{true, 1}})); }, "a boolean key"},
-        Refusal{"fractionKey", [] { return Value(Table::make({{1.5, 1}})); }, "the non-integer number key 1.5"},
-        Refusal{"tableKey", [] { return Value(Table::make({{Table::make(), 1}})); }, "a table key"},
-        Refusal{"numberAndStringKey", [] { return Value(Table::make({{2, "n"}, {"2", "s"}})); },
+        Refusal{"booleanKey",
+                [] {
+                    return Value(Table::make({{true, 1}}));
+                },
+                "a boolean key"},
+        Refusal{"fractionKey",
+                [] {
+                    return Value(Table::make({{1.5, 1}}));
+                },
+                "the non-integer number key 1.5"},
+        Refusal{"tableKey",
+                [] {
+                    return Value(Table::make({{Table::make(), 1}}));
+                },
+                "a table key"},
+        Refusal{"numberAndStringKey",
+                [] {
+                    return Value(Table::make({{2, "n"}, {"2", "s"}}));
+                },
                 "both the number key 2 and the string key \"2\""},
-        Refusal{"numericStringKey", [] { return Value(Table::make({{"10", "s"}})); }, "would read back as the number key 10"},
+        Refusal{"numericStringKey",
+                [] {
+                    return Value(Table::make({{"10", "s"}}));
+                },
+                "would read back as the number key 10"},
         Refusal{"invalidUtf8", [] { return Value(Table::list({"\xff"})); }, "not valid UTF-8 (at [1])"},
         Refusal{"tooDeep", [] { return Value(tooDeep()); }, "nesting deeper than"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });

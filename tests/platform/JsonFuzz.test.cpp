@@ -17,9 +17,20 @@ std::string generateValue(test::FuzzInput& in, int depth) {
     const std::size_t kind = depth > 40 ? in.below(4) : in.below(7);
     switch (kind) {
         case 0: {
-            static const char* literals[] = {"null", "true", "false", "0", "-0", "1e400", "-1.5e-7",
-                                             "12345678901234567890", "0.1", "9007199254740993",
-                                             "-9223372036854775809", "1E2", "tru", "01"};
+            static const char* literals[] = {"null",
+                                             "true",
+                                             "false",
+                                             "0",
+                                             "-0",
+                                             "1e400",
+                                             "-1.5e-7",
+                                             "12345678901234567890",
+                                             "0.1",
+                                             "9007199254740993",
+                                             "-9223372036854775809",
+                                             "1E2",
+                                             "tru",
+                                             "01"};
             return literals[in.below(std::size(literals))];
         }
         case 1: return std::to_string(static_cast<long long>(in.next() >> in.below(64)));
@@ -27,8 +38,9 @@ std::string generateValue(test::FuzzInput& in, int depth) {
         case 3: {
             std::string s = "\"";
             for (std::size_t n = in.below(8); n > 0; --n) {
-                static const std::string pieces[] = {"a", "2", "\\n", "\\u00e9", "\\ud83d\\ude00", "\\ud800",
-                                                     "\\\"", "\xc3\xa9", "\xff", "\\x", " ", "-", "\t"};
+                static const std::string pieces[] = {"a",       "2",    "\\n",      "\\u00e9", "\\ud83d\\ude00",
+                                                     "\\ud800", "\\\"", "\xc3\xa9", "\xff",    "\\x",
+                                                     " ",       "-",    "\t"};
                 s += pieces[in.below(std::size(pieces))];
             }
             return s + "\"";

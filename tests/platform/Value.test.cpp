@@ -236,10 +236,8 @@ TEST(TableKeys, ManyKeysSurviveGrowthAndRemovals) {
     EXPECT_EQ(t->size(), 1500u);
     for (int i = 0; i < 2000; ++i) {
         Value v = t->get("k" + std::to_string(i));
-        if (i % 2 == 0)
-            EXPECT_TRUE(v.isNil()) << i;
-        else
-            EXPECT_EQ(v, Value(i)) << i;
+        if (i % 2 == 0) EXPECT_TRUE(v.isNil()) << i;
+        else EXPECT_EQ(v, Value(i)) << i;
     }
     EXPECT_EQ(t->get(499.25), Value(499));
     std::vector<Value> keys = keysOf(*t);
@@ -371,59 +369,99 @@ TEST_P(TableLength, LengthAndFirstGap) {
 
 const Value nil;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TableLength,
-    ::testing::Values(
-        LengthCase{"empty", [](Table&) {}, 0, 1, {}},
-        LengthCase{"appended", [](Table& t) { for (int i = 1; i <= 4; ++i) t.append(i * 10); }, 4, 5, {10, 20, 30, 40}},
-        LengthCase{"middleNilKeepsLength", [](Table& t) {
-                       for (int i = 1; i <= 3; ++i) t.append(i);
-                       t.set(2, nil);
-                   }, 3, 2, {1, nil, 3}},
-        LengthCase{"trailingNilShrinksOverGaps", [](Table& t) {
-                       for (int i = 1; i <= 4; ++i) t.append(i);
-                       t.set(2, nil);
-                       t.set(3, nil);
-                       t.set(4, nil);
-                   }, 1, 2, {1}},
-        LengthCase{"fillingTheGapJoinsWhatFollows", [](Table& t) {
-                       t.set(1, "a");
-                       t.set(3, "c");
-                       t.set(4, "d");
-                       t.set(2, "b");
-                   }, 4, 5, {"a", "b", "c", "d"}},
-        LengthCase{"elementsBeyondAGapDoNotCount", [](Table& t) {
-                       t.set(2, "b");
-                       t.set(3, "c");
-                   }, 0, 1, {}},
-        LengthCase{"otherKeysDoNotCount", [](Table& t) {
-                       t.set("name", "x");
-                       t.set(0, "zero");
-                       t.set(1.5, "half");
-                       t.append("first");
-                   }, 1, 2, {"first"}},
-        LengthCase{"insertAtFrontAndMiddle", [](Table& t) {
-                       t.append("b");
-                       t.insert(1, "a");
-                       t.insert(3, "d");
-                       t.insert(3, "c");
-                   }, 4, 5, {"a", "b", "c", "d"}},
-        LengthCase{"removeShiftsDown", [](Table& t) {
-                       for (const char* s : {"a", "b", "c", "d"}) t.append(s);
-                       t.remove(2);
-                       t.remove(1);
-                   }, 2, 3, {"c", "d"}},
-        LengthCase{"removeLastAndFalseElements", [](Table& t) {
-                       t.append(false);
-                       t.append(true);
-                       t.removeLast();
-                   }, 1, 2, {false}},
-        LengthCase{"appendAfterMiddleNil", [](Table& t) {
-                       for (int i = 1; i <= 3; ++i) t.append(i);
-                       t.set(2, nil);
-                       t.append(4);
-                   }, 4, 2, {1, nil, 3, 4}}),
-    [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TableLength,
+                         ::testing::Values(LengthCase{"empty", [](Table&) {}, 0, 1, {}},
+                                           LengthCase{"appended",
+                                                      [](Table& t) {
+                                                          for (int i = 1; i <= 4; ++i) t.append(i * 10);
+                                                      },
+                                                      4,
+                                                      5,
+                                                      {10, 20, 30, 40}},
+                                           LengthCase{"middleNilKeepsLength",
+                                                      [](Table& t) {
+                                                          for (int i = 1; i <= 3; ++i) t.append(i);
+                                                          t.set(2, nil);
+                                                      },
+                                                      3,
+                                                      2,
+                                                      {1, nil, 3}},
+                                           LengthCase{"trailingNilShrinksOverGaps",
+                                                      [](Table& t) {
+                                                          for (int i = 1; i <= 4; ++i) t.append(i);
+                                                          t.set(2, nil);
+                                                          t.set(3, nil);
+                                                          t.set(4, nil);
+                                                      },
+                                                      1,
+                                                      2,
+                                                      {1}},
+                                           LengthCase{"fillingTheGapJoinsWhatFollows",
+                                                      [](Table& t) {
+                                                          t.set(1, "a");
+                                                          t.set(3, "c");
+                                                          t.set(4, "d");
+                                                          t.set(2, "b");
+                                                      },
+                                                      4,
+                                                      5,
+                                                      {"a", "b", "c", "d"}},
+                                           LengthCase{"elementsBeyondAGapDoNotCount",
+                                                      [](Table& t) {
+                                                          t.set(2, "b");
+                                                          t.set(3, "c");
+                                                      },
+                                                      0,
+                                                      1,
+                                                      {}},
+                                           LengthCase{"otherKeysDoNotCount",
+                                                      [](Table& t) {
+                                                          t.set("name", "x");
+                                                          t.set(0, "zero");
+                                                          t.set(1.5, "half");
+                                                          t.append("first");
+                                                      },
+                                                      1,
+                                                      2,
+                                                      {"first"}},
+                                           LengthCase{"insertAtFrontAndMiddle",
+                                                      [](Table& t) {
+                                                          t.append("b");
+                                                          t.insert(1, "a");
+                                                          t.insert(3, "d");
+                                                          t.insert(3, "c");
+                                                      },
+                                                      4,
+                                                      5,
+                                                      {"a", "b", "c", "d"}},
+                                           LengthCase{"removeShiftsDown",
+                                                      [](Table& t) {
+                                                          for (const char* s : {"a", "b", "c", "d"}) t.append(s);
+                                                          t.remove(2);
+                                                          t.remove(1);
+                                                      },
+                                                      2,
+                                                      3,
+                                                      {"c", "d"}},
+                                           LengthCase{"removeLastAndFalseElements",
+                                                      [](Table& t) {
+                                                          t.append(false);
+                                                          t.append(true);
+                                                          t.removeLast();
+                                                      },
+                                                      1,
+                                                      2,
+                                                      {false}},
+                                           LengthCase{"appendAfterMiddleNil",
+                                                      [](Table& t) {
+                                                          for (int i = 1; i <= 3; ++i) t.append(i);
+                                                          t.set(2, nil);
+                                                          t.append(4);
+                                                      },
+                                                      4,
+                                                      2,
+                                                      {1, nil, 3, 4}}),
+                         [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
 
 TEST(TableList, ListConstructorCountsUpToTheLastElement) {
     auto t = Table::list({1, Value(), 3});
@@ -512,9 +550,7 @@ TEST(WeakTable, ExpiredEntryNeverMatchesANewObjectAtTheSameAddress) {
     // Both objects live in one buffer, so the second has exactly the first one's address while the
     // table still holds the first one's (expired) weak reference.
     alignas(Probe) static unsigned char buffer[sizeof(Probe)];
-    auto makeInBuffer = [] {
-        return std::shared_ptr<Probe>(new (buffer) Probe, [](Probe* p) { p->~Probe(); });
-    };
+    auto makeInBuffer = [] { return std::shared_ptr<Probe>(new (buffer) Probe, [](Probe* p) { p->~Probe(); }); };
     for (auto weakness : {Table::Weakness::Keys, Table::Weakness::Both}) {
         auto weak = Table::makeWeak(weakness);
         auto first = makeInBuffer();

@@ -26,12 +26,13 @@ TEST(DummyQKGoogleAnalytics, PrintsOneLinePerCallWithTextsAndNumbersInPlainForm)
     std::vector<std::string> lines;
     for (const auto& line : log.lines()) lines.push_back(line.text);
     const std::string p = "QKAnalytics :: debug :: ";
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         p + "Creating new tracker with id: UA-1", p + "Setting screen name: 3", p + "Sending view hit",
-                         p + "Sending event hit - QK-General Rating  2.5", p + "Sending social hit - twitter tweet ",
-                         p + "Sending timing hit - QK-Load  start cold", p + "Sending error hit: boom",
-                         p + "Dispatching local hits", p + "Is dry run enabled ? yes", p + "Setting dry run to false",
-                         p + "Setting opt out to true", p + "Setting dispatch period: 30", p + "Setting sample rate to 50"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  p + "Creating new tracker with id: UA-1", p + "Setting screen name: 3", p + "Sending view hit",
+                  p + "Sending event hit - QK-General Rating  2.5", p + "Sending social hit - twitter tweet ",
+                  p + "Sending timing hit - QK-Load  start cold", p + "Sending error hit: boom",
+                  p + "Dispatching local hits", p + "Is dry run enabled ? yes", p + "Setting dry run to false",
+                  p + "Setting opt out to true", p + "Setting dispatch period: 30", p + "Setting sample rate to 50"}));
 
     EXPECT_THROW(tracker.newTracker(Value(1)), Error);
     EXPECT_THROW(tracker.setScreenName(Value(true)), Error);

@@ -131,7 +131,8 @@ TEST_F(AlertRunsTest, TheModuleTableTakesTheSystemsArguments) {
         module["addAlert"].asFunction()({Value("Dyn"), Value("m"), Value(Table::list({"OK"})), Value(), Value(1)});
         EXPECT_EQ(module["displayAlert"].asFunction()({Value("Dyn")}), Values{Value(true)});
         EXPECT_EQ(module["displayAlert"].asFunction()({Value("Dyn")}), Values{Value(false)});
-        EXPECT_THROW(module["addTimeControledAlert"].asFunction()({Value("T"), Value("m"), Value(), Value(), Value(), Value("x")}),
+        EXPECT_THROW(module["addTimeControledAlert"].asFunction()(
+                         {Value("T"), Value("m"), Value(), Value(), Value(), Value("x")}),
                      Error);
     });
 }

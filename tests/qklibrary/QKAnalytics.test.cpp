@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "KernelTestSupport.hpp"
 #include "ServicesTestSupport.hpp"
 #include "platform/Log.hpp"
@@ -53,9 +52,9 @@ protected:
     // A module {name, track} that records "name event".
     Value recordingModule(const std::string& name) {
         return Value(Table::make({{"name", name}, {"track", Value(Function([this, name](const Values& a) {
-                                                      events.push_back(name + " " + arg(a, 0).toString());
-                                                      return Values{};
-                                                  }))}}));
+                                                       events.push_back(name + " " + arg(a, 0).toString());
+                                                       return Values{};
+                                                   }))}}));
     }
 
     std::vector<std::string> tracker;
@@ -136,7 +135,8 @@ TEST_F(ReleaseAnalyticsTest, TheQueueKeepsOnlyTheNewestHitsUpToItsLimit) {
     QKAnalytics::decideCollecting(true);
     ASSERT_EQ(tracker.size(), QKAnalytics::kHitQueueLimit);
     EXPECT_EQ(tracker.front(), "sendEventHit QK-Test Hit " + std::to_string(extra) + " nil");
-    EXPECT_EQ(tracker.back(), "sendEventHit QK-Test Hit " + std::to_string(QKAnalytics::kHitQueueLimit + extra - 1) + " nil");
+    EXPECT_EQ(tracker.back(),
+              "sendEventHit QK-Test Hit " + std::to_string(QKAnalytics::kHitQueueLimit + extra - 1) + " nil");
 }
 
 TEST_F(ReleaseAnalyticsTest, ViewsMadeBeforeTheDecisionReplayAsTheirScreens) {
@@ -277,7 +277,8 @@ TEST_F(ReleaseAnalyticsTest, TheAnalyticsDocumentReaderHoldsUnderGeneratedInput)
         R"({"nativeSampleRate": 50, "sampleRate": 10, "quillSampleRate": {"iOS": 30, "android": 5}})",
         R"({"quillSampleRate": "50", "nativeSampleRate": {"iOS": "x"}})",
         R"({"sampleRate": -1e308, "quillSampleRate": 1e308})", R"([1, 2, {"a": null}])", "{}"};
-    const std::string pieces[] = {"{", "}", "[", "]", ",", ":", "\"", "null", "1e999", "-0", "{\"iOS\":", "\\u0000", "\xff"};
+    const std::string pieces[] = {"{",    "}",     "[",  "]",         ",",       ":",   "\"",
+                                  "null", "1e999", "-0", "{\"iOS\":", "\\u0000", "\xff"};
     for (int i = 0; i < 400; ++i) {
         std::string doc = seeds[static_cast<std::size_t>(random.integer(0, static_cast<long long>(seeds.size()) - 1))];
         const long long edits = random.integer(0, 4);

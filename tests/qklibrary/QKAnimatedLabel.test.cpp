@@ -21,8 +21,11 @@ protected:
 };
 
 TEST_F(AnimatedLabelTest, PlayRisesGrowsAndFadesThenCallsBackOnce) {
-    auto label = QKAnimatedLabel::new_(Table::make({{"label", "+10"}, {"defaultStyle", Value(style(1))},
-                                                    {"shadowStyle", Value(style(0))}, {"x", 100}, {"y", 200}}));
+    auto label = QKAnimatedLabel::new_(Table::make({{"label", "+10"},
+                                                    {"defaultStyle", Value(style(1))},
+                                                    {"shadowStyle", Value(style(0))},
+                                                    {"x", 100},
+                                                    {"y", 200}}));
     ASSERT_TRUE(label->shadow());
     EXPECT_EQ(label->child(1), label->shadow()) << "the shadow lies behind the text";
     EXPECT_EQ(label->shadow()->x(), -1);

@@ -87,21 +87,23 @@ protected:
     void beginRun() {
         engine().random().seed(std::uint64_t{20261229});
         auto plugin = Table::make();
-        plugin->set("sendEventHit", Function([this](const Values& a) {
-                        hits.push_back(arg(a, 0).toString() + " / " + arg(a, 1).toString() + " / " + arg(a, 2).toString());
-                        return Values{};
-                    }));
+        plugin->set(
+            "sendEventHit", Function([this](const Values& a) {
+                hits.push_back(arg(a, 0).toString() + " / " + arg(a, 1).toString() + " / " + arg(a, 2).toString());
+                return Values{};
+            }));
         engine().plugins().add("QKNGoogleAnalytics", Value(plugin));
         QKAnalytics::decideCollecting(true);
-        QKAnalytics::addModule(Value(Table::make(
-            {{"name", "firebase"}, {"track", Value(Function([this](const Values& a) {
-                 std::string line = arg(a, 0).toString();
-                 for (const auto& [k, v] : arg(a, 1).isTable() ? arg(a, 1).asTable()->entries()
-                                                               : std::vector<std::pair<Value, Value>>{})
-                     line += " " + k.toString() + "=" + v.toString();
-                 events.push_back(line);
-                 return Values{};
-             }))}})));
+        QKAnalytics::addModule(Value(
+            Table::make({{"name", "firebase"}, {"track", Value(Function([this](const Values& a) {
+                                                    std::string line = arg(a, 0).toString();
+                                                    for (const auto& [k, v] :
+                                                         arg(a, 1).isTable() ? arg(a, 1).asTable()->entries()
+                                                                             : std::vector<std::pair<Value, Value>>{})
+                                                        line += " " + k.toString() + "=" + v.toString();
+                                                    events.push_back(line);
+                                                    return Values{};
+                                                }))}})));
         run(1000);
         QKAudio::load();
     }
@@ -615,8 +617,9 @@ TEST_F(QKAudioOlderMediaTest, EffectsWithAMediaTypeGoThroughTheOlderPlayerOnlyOn
         EXPECT_EQ(!result.has_value(), c.older) << c.android << " " << c.majorVersion;
         EXPECT_EQ(QKAudio::channelsOf(v(sfx)).empty(), c.older);
         const std::vector<std::string> expected =
-            c.older ? std::vector<std::string>{"newEventSound Sounds/click.wav", "playEventSound event:Sounds/click.wav"}
-                    : std::vector<std::string>{};
+            c.older
+                ? std::vector<std::string>{"newEventSound Sounds/click.wav", "playEventSound event:Sounds/click.wav"}
+                : std::vector<std::string>{};
         EXPECT_EQ(media->calls, expected);
         QKAudio::stopAll();
     }
@@ -655,7 +658,8 @@ TEST_F(QKAudioTest, MisuseIsWarnedAboutAndOnlyTheFourFaultsRaise) {
     };
     const std::vector<Warned> warned = {
         {[] { QKAudio::loadSound({}); }, "WARNING : QKAudio : Trying to load nil sound"},
-        {[] { QKAudio::loadSound(v(Table::list({v(effect())}))); }, "WARNING : QKAudio : Trying to load an array of sounds, skipped."},
+        {[] { QKAudio::loadSound(v(Table::list({v(effect())}))); },
+         "WARNING : QKAudio : Trying to load an array of sounds, skipped."},
         {[] { QKAudio::loadSoundGroup({}); }, "WARNING : QKAudio : Trying to load nil Sound Group"},
         {[] { EXPECT_FALSE(QKAudio::playSound({})); }, "WARNING : QKAudio : playSound - soundInfo is nil!"},
         {[] { EXPECT_FALSE(QKAudio::stopSound({})); }, "WARNING : QKAudio : Trying to stop nil sound"},
@@ -668,7 +672,8 @@ TEST_F(QKAudioTest, MisuseIsWarnedAboutAndOnlyTheFourFaultsRaise) {
         {[] { QKAudio::resumeGroup({}); }, "WARNING : QKAudio : Trying to resume nil Sound Group"},
         {[] { QKAudio::muteGroup({}); }, "WARNING : QKAudio : Trying to mute nil sound group"},
         {[] { QKAudio::unmuteGroup({}); }, "WARNING : QKAudio : Trying to unmute nil sound group"},
-        {[] { EXPECT_FALSE(QKAudio::isGroupMuted({})); }, "WARNING : QKAudio : Trying to check if nil sound group is mute"},
+        {[] { EXPECT_FALSE(QKAudio::isGroupMuted({})); },
+         "WARNING : QKAudio : Trying to check if nil sound group is mute"},
     };
     for (const Warned& w : warned) {
         log.clear();
@@ -682,10 +687,14 @@ TEST_F(QKAudioTest, MisuseIsWarnedAboutAndOnlyTheFourFaultsRaise) {
     };
     const std::vector<Raised> raised = {
         {[] { QKAudio::loadSound(Value(7)); }, "ERROR : QKAudio : loadSound - soundInfo is not a table!"},
-        {[] { QKAudio::loadSound(v(Table::make({{"loops", 1}}))); }, "ERROR : QKAudio : loadSound - sound.file not found!"},
+        {[] {
+             QKAudio::loadSound(v(Table::make({{"loops", 1}})));
+         },
+         "ERROR : QKAudio : loadSound - sound.file not found!"},
         {[] { QKAudio::stopWithFadeOut(v(effect()), Value("slow")); },
          "ERROR : QKAudio : fadeOutSound - number expected got string instead in 'time' argument!"},
-        {[] { QKAudio::loadSoundGroup(Value(5)); }, "QKAudio : Trying to load invalid Sound Group, expected table got number '5'"},
+        {[] { QKAudio::loadSoundGroup(Value(5)); },
+         "QKAudio : Trying to load invalid Sound Group, expected table got number '5'"},
     };
     for (const Raised& r : raised) {
         try {
@@ -702,7 +711,8 @@ TEST_F(QKAudioTest, AnUnloadedSoundIsLoadedByItsFirstPlayAndAMissingFileFailsWit
     TablePtr sound = effect();
     EXPECT_FALSE(QKAudio::soundIsLoaded(v(sound)));
     played(v(sound));
-    EXPECT_TRUE(log.contains("WARNING : QKAudio : playSound - playing sound was not loaded (will load sound file: 'Sounds/click.wav')"));
+    EXPECT_TRUE(log.contains(
+        "WARNING : QKAudio : playSound - playing sound was not loaded (will load sound file: 'Sounds/click.wav')"));
     EXPECT_TRUE(QKAudio::soundIsLoaded(v(sound)));
     EXPECT_TRUE(QKAudio::loadSound(v(sound)).isNil()) << "already loaded";
 
@@ -718,7 +728,8 @@ TEST_F(QKAudioTest, AnUnloadedSoundIsLoadedByItsFirstPlayAndAMissingFileFailsWit
 // --- The module through the loader ---
 
 TEST_F(QKAudioTest, TheGamesConfigurationGroupLoadsAndPlaysThroughTheModuleTable) {
-    TablePtr button = Table::make({{"file", "Sounds/click.wav"}, {"groups", Value(Table::list({"generalSoundGroup"}))}});
+    TablePtr button =
+        Table::make({{"file", "Sounds/click.wav"}, {"groups", Value(Table::list({"generalSoundGroup"}))}});
     TablePtr sounds = Table::make({{"buttonSound1", v(button)}});
     TablePtr groups = Table::make({{"generalSoundGroup", v(Table::make({{v(button), true}}))}});
     defineModule("QKConfig.QKAudioConfig", Value(Table::make({{"sounds", v(sounds)}, {"groups", v(groups)}})));

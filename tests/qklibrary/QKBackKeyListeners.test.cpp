@@ -196,7 +196,8 @@ TEST_F(BackKeyTest, TheExitAlertUsesTheTranslationInstalledWhenItShows) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Leave the Game?");
     EXPECT_EQ(alerts[0].message, "Do you really want to quit?");
-    EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"QKBackKeyListenerConfirmExit", "QKBackKeyListenerCancelExit"}));
+    EXPECT_EQ(alerts[0].buttons,
+              (std::vector<std::string>{"QKBackKeyListenerConfirmExit", "QKBackKeyListenerCancelExit"}));
     alerts[0].answer(2);
 
     // Without a translation installed the keys show.

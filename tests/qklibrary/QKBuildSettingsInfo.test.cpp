@@ -75,12 +75,9 @@ TEST(BuildSettings, VersionCodeIsANumberOrNumericText) {
         bool reported;
     };
     const Case cases[] = {
-        {R"({"versionCode": 12})", 12.0, false},
-        {R"({"versionCode": "12"})", 12.0, false},
-        {R"({"versionCode": " 0x10 "})", 16.0, false},
-        {R"({"versionCode": "twelve"})", std::nullopt, true},
-        {R"({"versionCode": true})", std::nullopt, true},
-        {R"({"appName": "no code"})", std::nullopt, false},
+        {R"({"versionCode": 12})", 12.0, false},          {R"({"versionCode": "12"})", 12.0, false},
+        {R"({"versionCode": " 0x10 "})", 16.0, false},    {R"({"versionCode": "twelve"})", std::nullopt, true},
+        {R"({"versionCode": true})", std::nullopt, true}, {R"({"appName": "no code"})", std::nullopt, false},
     };
     for (const Case& c : cases) {
         Engine engine(optionsWith({c.json}));
@@ -100,14 +97,23 @@ TEST(BuildSettings, BadFilesLeaveTheModuleWithoutAValueAndSayWhyInTheLog) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing", {}, "QKBuildSettingsInfo: the build settings file 'QKBuildSettings.json' is missing from the resources"},
-        {"malformed", {std::string(R"({"appName": )")},
+        {"missing",
+         {},
+         "QKBuildSettingsInfo: the build settings file 'QKBuildSettings.json' is missing from the resources"},
+        {"malformed",
+         {std::string(R"({"appName": )")},
          "QKBuildSettingsInfo: the build settings file 'QKBuildSettings.json' could not be decoded: "},
-        {"a list", {std::string(R"(["appName"])")},
-         "QKBuildSettingsInfo: the build settings file 'QKBuildSettings.json' could not be decoded: it holds a list, not an object"},
-        {"a number", {std::string("3")},
-         "QKBuildSettingsInfo: the build settings file 'QKBuildSettings.json' could not be decoded: it holds a number, not an object"},
-        {"unreadable", {std::nullopt, true}, "QKBuildSettingsInfo: the build settings file 'QKBuildSettings.json' could not be read: "},
+        {"a list",
+         {std::string(R"(["appName"])")},
+         "QKBuildSettingsInfo: the build settings file 'QKBuildSettings.json' could not be decoded: it holds a list, "
+         "not an object"},
+        {"a number",
+         {std::string("3")},
+         "QKBuildSettingsInfo: the build settings file 'QKBuildSettings.json' could not be decoded: it holds a number, "
+         "not an object"},
+        {"unreadable",
+         {std::nullopt, true},
+         "QKBuildSettingsInfo: the build settings file 'QKBuildSettings.json' could not be read: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,8 +133,9 @@ TEST(BuildSettings, BadFilesLeaveTheModuleWithoutAValueAndSayWhyInTheLog) {
         QKRequire::load();
         log.clear();
         EXPECT_TRUE(QKRequire::globalRequire("qklibrary.QKBuildSettingsInfo").isNil());
-        EXPECT_TRUE(log.contains("QKRequire: require for 'qklibrary.QKBuildSettingsInfo' failed with message: "
-                                 "QKBuildSettingsInfo: no build settings"));
+        EXPECT_TRUE(
+            log.contains("QKRequire: require for 'qklibrary.QKBuildSettingsInfo' failed with message: "
+                         "QKBuildSettingsInfo: no build settings"));
     }
 }
 

@@ -49,7 +49,8 @@ TEST_F(CacheTest, OwnersKeepPoolsById) {
     QKCache::addObjectToCacheId(Value(owner), "cards", 1);
     const TablePtr replaced = QKCache::addCacheForId(Value(owner), "cards", 3);
     EXPECT_NE(replaced, made);
-    EXPECT_TRUE(QKCache::getObjectFromCacheId(Value(owner), "cards").isNil()) << "the old pool and its objects are gone";
+    EXPECT_TRUE(QKCache::getObjectFromCacheId(Value(owner), "cards").isNil())
+        << "the old pool and its objects are gone";
 
     QKCache::addObjectToCacheId(Value(owner), "cards", 1);
     QKCache::addObjectToCacheId(Value(owner), "cards", 2);

@@ -61,8 +61,8 @@ TEST_F(ChronometerTest, StartedAndPausedAtOnceThenResumedCountsOnlyFromTheResume
 }
 
 TEST_F(ChronometerTest, ACountdownReachesItsMinimumAndKeepsPostingTimeUp) {
-    auto chronometer = QKChronometer::new_(
-        Table::make({{"tick", 1000}, {"countdown", true}, {"initialTime", 3}, {"minTime", 0}}));
+    auto chronometer =
+        QKChronometer::new_(Table::make({{"tick", 1000}, {"countdown", true}, {"initialTime", 3}, {"minTime", 0}}));
     posts.clear();
     chronometer->start();
     run(5000);

@@ -40,11 +40,9 @@ TEST(StoreSelector, IndexTablePicksThePerStoreEntry) {
         Value expected;
     };
     const Case cases[] = {
-        {ads, "ads", "amazon", Value("amazon.json")},
-        {ads, "ads", "apple", Value("ios.json")},
+        {ads, "ads", "amazon", Value("amazon.json")}, {ads, "ads", "apple", Value("ios.json")},
         {gtm, "gtm", "microsoft", Value("GTM-M")},  // gtm has no Microsoft key: the store's name
-        {gtm, "gtm", "amazon", Value("GTM-Z")},
-        {gtm, nullptr, "microsoft", Value("GTM-M")},
+        {gtm, "gtm", "amazon", Value("GTM-Z")},       {gtm, nullptr, "microsoft", Value("GTM-M")},
         {ads, "ads", std::nullopt, Value()},
     };
     for (const Case& c : cases) {

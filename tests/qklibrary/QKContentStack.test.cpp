@@ -30,23 +30,28 @@ protected:
 
     Value module() {
         auto log = journal;
-        return Value(Table::make({{"new", Function::fromValue([log](const Values& a) {
-                                       auto content = std::make_shared<Group>();
-                                       const std::string name = arg(a, 1).stringOr("?");
-                                       content->setProperty("name", name);
-                                       auto hooks = Table::make();
-                                       hooks->set("onStart", Function::fromVoid([log, name](const Values& h) {
-                                           // (content, stack, push arguments ...): the name, then any further argument.
-                                           log->push_back("start " + name + (arg(h, 3).isString() ? " " + arg(h, 3).asString() : ""));
-                                       }));
-                                       hooks->set("onStop", Function::fromVoid([log, name](const Values& h) {
-                                           log->push_back("stop " + name + (arg(h, 2).isString() ? " " + arg(h, 2).asString() : ""));
-                                       }));
-                                       QKGameObject::addFeaturesTo(Value(content), Value(hooks));
-                                       return Value(content);
-                                   })}}));
+        return Value(Table::make(
+            {{"new", Function::fromValue([log](const Values& a) {
+                  auto content = std::make_shared<Group>();
+                  const std::string name = arg(a, 1).stringOr("?");
+                  content->setProperty("name", name);
+                  auto hooks = Table::make();
+                  hooks->set(
+                      "onStart", Function::fromVoid([log, name](const Values& h) {
+                          // (content, stack, push arguments ...): the name, then any further argument.
+                          log->push_back("start " + name + (arg(h, 3).isString() ? " " + arg(h, 3).asString() : ""));
+                      }));
+                  hooks->set(
+                      "onStop", Function::fromVoid([log, name](const Values& h) {
+                          log->push_back("stop " + name + (arg(h, 2).isString() ? " " + arg(h, 2).asString() : ""));
+                      }));
+                  QKGameObject::addFeaturesTo(Value(content), Value(hooks));
+                  return Value(content);
+              })}}));
     }
-    static std::string name(const DisplayObjectPtr& content) { return content ? content->getProperty("name").stringOr("?") : "none"; }
+    static std::string name(const DisplayObjectPtr& content) {
+        return content ? content->getProperty("name").stringOr("?") : "none";
+    }
     // A stack with contents a, b, c ... bottom first.
     QKContentStackPtr stackOf(std::initializer_list<const char*> names, bool start = true) {
         auto stack = QKContentStack::new_();
@@ -68,8 +73,8 @@ TEST_F(ContentStackTest, IndexesCountFromTheTopBelowOneAndFromTheBottomAbove) {
         std::optional<int> index;
         const char* peeked;
     };
-    for (const Case& c : {Case{std::nullopt, "c"}, Case{0, "c"}, Case{-1, "c"}, Case{-2, "b"}, Case{-3, "a"}, Case{1, "a"},
-                          Case{3, "c"}, Case{-4, "none"}, Case{4, "none"}, Case{5, "none"}}) {
+    for (const Case& c : {Case{std::nullopt, "c"}, Case{0, "c"}, Case{-1, "c"}, Case{-2, "b"}, Case{-3, "a"},
+                          Case{1, "a"}, Case{3, "c"}, Case{-4, "none"}, Case{4, "none"}, Case{5, "none"}}) {
         EXPECT_EQ(name(stack->peekContent(c.index)), c.peeked) << (c.index ? std::to_string(*c.index) : "absent");
     }
     stack->pushContentAtIndex(1, module(), {Value("d")});
@@ -163,15 +168,16 @@ TEST_F(ContentStackTest, ABadModuleShowsTheDefaultContentWhichATouchTakesAway) {
 TEST_F(ContentStackTest, PushingWithLoadingWaitsForTheLoadingContentOnDevicesOnly) {
     // The loading content stands in: it calls back once popped by hand.
     std::vector<std::string> loadingSeen;
-    QKRequire::ScopedModule loading("qklibrary.QKContents.QKContentLoading.QKContentLoading", [&](const std::string&) -> Value {
-        return Value(Table::make({{"new", Function::fromValue([&](const Values& a) {
-                                       auto content = std::make_shared<Group>();
-                                       content->setProperty("name", "loading");
-                                       content->setProperty("params", arg(a, 1));
-                                       loadingSeen.push_back("new");
-                                       return Value(content);
-                                   })}}));
-    });
+    QKRequire::ScopedModule loading("qklibrary.QKContents.QKContentLoading.QKContentLoading",
+                                    [&](const std::string&) -> Value {
+                                        return Value(Table::make({{"new", Function::fromValue([&](const Values& a) {
+                                                                       auto content = std::make_shared<Group>();
+                                                                       content->setProperty("name", "loading");
+                                                                       content->setProperty("params", arg(a, 1));
+                                                                       loadingSeen.push_back("new");
+                                                                       return Value(content);
+                                                                   })}}));
+                                    });
     for (bool simulator : {true, false}) {
         auto flags = QKGlobals::platform();
         flags.simulator = simulator;
@@ -179,7 +185,8 @@ TEST_F(ContentStackTest, PushingWithLoadingWaitsForTheLoadingContentOnDevicesOnl
         auto stack = stackOf({});
         bool called = false;
         stack->pushContentAndStartWithConfigurableLoading(
-            Table::make({{"callback", Function::fromVoid([&](const Values&) { called = true; })}}), module(), {Value("game")});
+            Table::make({{"callback", Function::fromVoid([&](const Values&) { called = true; })}}), module(),
+            {Value("game")});
         if (simulator) {
             EXPECT_TRUE(stack->isEmpty());
             run(20);

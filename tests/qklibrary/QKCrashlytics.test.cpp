@@ -30,8 +30,7 @@ TEST(CrashReporterTrace, CutsATraceIntoHeadAndFrames) {
         double line;
         const char* location;
     };
-    const Expected expected[] = {
-        {"[C]", 0, "?"}, {"game.x", 12, "function game.x:10"}, {"game.x", 30, "main chunk"}};
+    const Expected expected[] = {{"[C]", 0, "?"}, {"game.x", 12, "function game.x:10"}, {"game.x", 30, "main chunk"}};
     ASSERT_EQ(parsed.frames.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(parsed.frames[i].file, expected[i].file) << i;
@@ -95,7 +94,8 @@ TEST_F(CrashReporterTest, CountsAndReportsEveryUnhandledErrorAndShowsItInDebugBu
     recorder.clear();
 
     QKSafeCall::safeCall([]() -> Values { throw Error("from a safe call"); });
-    const bool handled = runtime.dispatchUnhandledError("from the platform", "stack traceback:\n\tgame.x:1: in main chunk");
+    const bool handled =
+        runtime.dispatchUnhandledError("from the platform", "stack traceback:\n\tgame.x:1: in main chunk");
     runtime.dispatchUnhandledError("third", "");
     EXPECT_TRUE(handled) << "the failure counts as handled";
     EXPECT_EQ(QKCrashlytics::errorCount(), 3);

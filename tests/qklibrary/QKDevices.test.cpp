@@ -32,12 +32,12 @@ TEST(Devices, FlagsFromTheSystemInformation) {
         int majorVersion;
     };
     const Case cases[] = {
-        {"this desktop", facts("linux", "Linux", "PC", "device", "x86_64", "6.1.0-18-amd64"), "linux", nullptr,
-         false, false, false, false, true, 6},
-        {"the desktop simulator", facts("linux", "Linux", "PC", "simulator", "x86_64", "6.1"), "linux", nullptr,
-         false, false, false, true, true, 6},
-        {"no platform name: the legacy name, lower-cased", facts("", "Android", "Nexus", "device", "", "4.4.2"), "android",
-         "android", false, false, false, false, false, 4},
+        {"this desktop", facts("linux", "Linux", "PC", "device", "x86_64", "6.1.0-18-amd64"), "linux", nullptr, false,
+         false, false, false, true, 6},
+        {"the desktop simulator", facts("linux", "Linux", "PC", "simulator", "x86_64", "6.1"), "linux", nullptr, false,
+         false, false, true, true, 6},
+        {"no platform name: the legacy name, lower-cased", facts("", "Android", "Nexus", "device", "", "4.4.2"),
+         "android", "android", false, false, false, false, false, 4},
         {"an iPad", facts("ios", "iPhone OS", "iPad", "device", "iPad4,1", "10.3"), "ios", "ios", true, false, true,
          false, true, 10},
         {"iphone os is iOS", facts("iphone os", "", "iPhone", "device", "iPhone5,2", "9"), "iphone os", "ios", false,
@@ -46,10 +46,12 @@ TEST(Devices, FlagsFromTheSystemInformation) {
          false, false, 7},
         {"only the first digit counts", facts("ios", "", "iPhone", "device", "iPhone10,3", "11"), "ios", "ios", false,
          false, false, false, false, 11},
-        {"an iPod", facts("ios", "", "iPod", "device", "iPod7,1", "12"), "ios", "ios", false, false, false, false, true, 12},
+        {"an iPod", facts("ios", "", "iPod", "device", "iPod7,1", "12"), "ios", "ios", false, false, false, false, true,
+         12},
         {"a Kindle", facts("android", "", "KFTHWI", "device", "", "4.0.3"), "android", "android", false, true, false,
          false, false, 4},
-        {"tvOS", facts("tvos", "", "AppleTV", "device", "", "13.2"), "tvos", "tvOS", false, false, false, false, true, 13},
+        {"tvOS", facts("tvos", "", "AppleTV", "device", "", "13.2"), "tvos", "tvOS", false, false, false, false, true,
+         13},
         {"Windows", facts("win32", "", "PC", "device", "", ""), "win32", "win", false, false, false, false, true, 0},
         {"macOS", facts("mac os x", "", "Mac", "device", "", "10.15.7"), "mac os x", "mac", false, false, false, false,
          true, 10},
@@ -79,7 +81,8 @@ TEST(Devices, AnAndroidTabletIsSevenInchesAcross) {
         std::optional<double> width, height;
         bool tablet;
     };
-    const Case cases[] = {{3.0, 6.0, false}, {4.2, 5.6, true}, {std::nullopt, std::nullopt, false}, {7.0, std::nullopt, true}};
+    const Case cases[] = {
+        {3.0, 6.0, false}, {4.2, 5.6, true}, {std::nullopt, std::nullopt, false}, {7.0, std::nullopt, true}};
     for (const Case& c : cases) {
         DeviceFacts f = facts("android", "", "Tab", "device", "", "9");
         f.displayWidthInInches = c.width;

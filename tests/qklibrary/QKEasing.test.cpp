@@ -101,7 +101,8 @@ TEST(Easing, FunctionValuesAndTheNamedEasingsTheModuleInstalls) {
     EXPECT_DOUBLE_EQ(E::fromFunction(f)(500, 1000, 0, 10), 10);
 
     std::map<std::string, Function> installed;
-    E::installNamedEasings([&](std::string_view name, const Function& easing) { installed[std::string(name)] = easing; });
+    E::installNamedEasings(
+        [&](std::string_view name, const Function& easing) { installed[std::string(name)] = easing; });
     ASSERT_EQ(installed.size(), 2u);
     EXPECT_EQ(installed["outInQuad"](values(50, 100, 2, 10)), (Values{7}));
     EXPECT_EQ(installed["continuousLoop"](values(500, 1000, 0, 10)), (Values{10}));

@@ -23,9 +23,10 @@ TEST_F(ErrorPopupTest, PrintsTheErrorAndOpensAnIndependentAlertForEach) {
         const char* text;
     };
     const Case cases[] = {
-        {QKErrorPopup::showRecoverableError("it broke", "at x"), "Recoverable error", "QK - Recoverable error: it broke at x",
-         "it broke\n\nat x"},
-        {QKErrorPopup::showSeriousError("worse", "at y"), "Serious error", "QK - Serious error: worse at y", "worse\n\nat y"},
+        {QKErrorPopup::showRecoverableError("it broke", "at x"), "Recoverable error",
+         "QK - Recoverable error: it broke at x", "it broke\n\nat x"},
+        {QKErrorPopup::showSeriousError("worse", "at y"), "Serious error", "QK - Serious error: worse at y",
+         "worse\n\nat y"},
         {QKErrorPopup::showNamedError("100%s sure", "%d", "Custom"), "Custom", "QK - Custom: 100%s sure %d",
          "100%s sure\n\n%d"},
     };

@@ -22,10 +22,11 @@ protected:
     explicit FacebookAppEventsTest(bool debug = true) : ServicesTest(options(debug)) {
         defineModule("QKConfig.QKTagsManagerConfig", Value(Table::make()));
         auto plugin = Table::make();
-        plugin->set("init", Value(Function([this](const Values&) {
-                        calls.push_back(std::string("init, social client loaded: ") + (QKFB::isLoaded() ? "yes" : "no"));
-                        return Values{};
-                    })));
+        plugin->set(
+            "init", Value(Function([this](const Values&) {
+                calls.push_back(std::string("init, social client loaded: ") + (QKFB::isLoaded() ? "yes" : "no"));
+                return Values{};
+            })));
         plugin->set("track", Value(Function([this](const Values& a) {
                         calls.push_back("track " + arg(a, 0).toString() + " " + arg(a, 1).toString());
                         return Values{};
@@ -75,9 +76,10 @@ TEST_F(FacebookAppEventsTest, DebugBuildsSendNoEventsAndADeferredLinkIsReportedA
     runtime().addEventListener("QKInstallReferrer", listener);
     TablePtr attribution;
     QKAnalytics::addModule(Value(Table::make({{"name", "spy"}, {"track", Value(Function([&](const Values& a) {
-                                                   if (arg(a, 0) == Value("qk_attribution")) attribution = arg(a, 1).asTable();
-                                                   return Values{};
-                                               }))}})));
+                                                                    if (arg(a, 0) == Value("qk_attribution"))
+                                                                        attribution = arg(a, 1).asTable();
+                                                                    return Values{};
+                                                                }))}})));
     link = Value(Table::make({{"query", "a=1&b&c=x=y&=z&a=2"}}));
     QKFacebookAppEvents::fetchDeferredAppLink();
     EXPECT_EQ(referrer["source"], Value("facebookAppEvents"));
@@ -106,7 +108,8 @@ TEST(FacebookAppEventsQuery, GeneratedQueriesGiveOnlyNamedKeys) {
             EXPECT_EQ(value.find('&'), std::string::npos) << query;
         }
     }
-    EXPECT_EQ(QKFacebookAppEvents::queryPairs("a=1&b&c=x=y"), (std::map<std::string, std::string>{{"a", "1"}, {"c", "x=y"}}));
+    EXPECT_EQ(QKFacebookAppEvents::queryPairs("a=1&b&c=x=y"),
+              (std::map<std::string, std::string>{{"a", "1"}, {"c", "x=y"}}));
 }
 
 }  // namespace

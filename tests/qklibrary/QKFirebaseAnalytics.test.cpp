@@ -71,7 +71,8 @@ TEST_F(FirebaseAnalyticsTest, NamesKeysAndTextsAreShortenedToFirebasesLimits) {
     EXPECT_EQ(params["qremote_confownload_time"], Value(1.2));
     EXPECT_EQ(params["c_screen"], Value("Game"));
     EXPECT_EQ(params["qcurrent_x"], Value(std::string(36, 'v')));
-    EXPECT_TRUE(log.contains("QKFirebaseAnalytics : WARNING : Event qk_remote_config, key name qremote_config_download_time is too long"));
+    EXPECT_TRUE(log.contains(
+        "QKFirebaseAnalytics : WARNING : Event qk_remote_config, key name qremote_config_download_time is too long"));
 
     QKFirebaseAnalytics::track("abcdefghijklmnopqrstuvwxyz0123456789ABCD", nullptr);
     EXPECT_EQ(last("logEvent").args.at(0), Value("abcdefghijklmnopyz0123456789ABCD"));

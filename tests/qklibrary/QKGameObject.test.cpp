@@ -277,9 +277,9 @@ TEST_F(GameObjectTest, AHookThatRaisesReachesTheCallerAndLeavesTheObjectUsable) 
     auto object = Table::make();
     bool fail = true;
     QKGameObject::addFeaturesTo(Value(object), Value(Table::make({{"onStart", Function([&](const Values&) -> Values {
-                                                                        if (fail) throw Error("start failed");
-                                                                        return {};
-                                                                    })}})));
+                                                                       if (fail) throw Error("start failed");
+                                                                       return {};
+                                                                   })}})));
     EXPECT_THROW(go(object).start(), Error);
     EXPECT_FALSE(go(object).machine()->machineIsOnTransition());
     EXPECT_TRUE(go(object).isDead());
@@ -290,10 +290,10 @@ TEST_F(GameObjectTest, AHookThatRaisesReachesTheCallerAndLeavesTheObjectUsable) 
     // From a lifecycle signal the hub's protected call reports it instead.
     ErrorCatcher errors;
     auto failing = Table::make();
-    QKGameObject::addFeaturesTo(Value(failing), Value(Table::make({{"onPause", Function([](const Values&) -> Values {
-                                                                         throw Error("pause failed");
-                                                                     })}})),
-                                Value(signals()));
+    QKGameObject::addFeaturesTo(
+        Value(failing),
+        Value(Table::make({{"onPause", Function([](const Values&) -> Values { throw Error("pause failed"); })}})),
+        Value(signals()));
     go(failing).start();
     hub->notify("kPauseObjects");
     ASSERT_EQ(errors.messages.size(), 1u);
@@ -307,10 +307,14 @@ TEST(GameObjectArguments, AddFeaturesToChecksItsArguments) {
     };
     const Case cases[] = {
         {Value(3), {}, {}, "ERROR : QKGameObject : addFeaturesTo - trying to extend non-table object 3"},
-        {Value(Table::make()), Value("x"), {},
+        {Value(Table::make()),
+         Value("x"),
+         {},
          "ERROR : QKGameObject : addFeaturesTo - argument 'callbacks' expected nil or table, got type string value x "
          "instead."},
-        {Value(Table::make()), {}, Value(true),
+        {Value(Table::make()),
+         {},
+         Value(true),
          "ERROR : QKGameObject : addFeaturesTo - argument 'notifications' expected nil or table, got type boolean "
          "value true instead."},
     };

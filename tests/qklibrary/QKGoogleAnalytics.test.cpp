@@ -37,7 +37,8 @@ TEST_F(GoogleAnalyticsTest, OperationsPassToTheNativePlugInOrDoNothingWithoutIt)
     tracker.setSessionTimeout(Value(300));
     tracker.sendViewHit();  // the plug-in lacks it: nothing
     EXPECT_EQ(tracker.isDryRunEnabled(), Value(true));
-    EXPECT_EQ(calls, (std::vector<std::string>{"sendEventHit QK-General Rating Ok 2", "setSessionTimeout 300", "isDryRunEnabled"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"sendEventHit QK-General Rating Ok 2", "setSessionTimeout 300",
+                                               "isDryRunEnabled"}));
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ protected:
     TextObjectPtr text = display::newText(group, "label", 0, 0);
     GroupPtr inner = display::newGroup(group);
     std::shared_ptr<Rect> deep = display::newRect(inner, 0, 0, 5, 5);
-    ShadowTextPtr shadowed = QKText::newShadowText(Table::make({{"label", "s"}, {"shadowOffset", Table::make({{"x", 1}})}}));
+    ShadowTextPtr shadowed =
+        QKText::newShadowText(Table::make({{"label", "s"}, {"shadowOffset", Table::make({{"x", 1}})}}));
 
     GraphicsUtilsTest() { group->insert(shadowed); }
 };
@@ -50,9 +51,8 @@ TEST_F(GraphicsUtilsTest, NoTextPassesOverTextsAtAnyDepthAndAtTheTop) {
 
 TEST_F(GraphicsUtilsTest, BlendModesReachDirectChildrenOnly) {
     std::vector<std::string> own;
-    inner->userData()->set("setBlendMode", Value(Function::fromVoid([&](const Values& a) {
-                                own.push_back(arg(a, 1).asString());
-                            })));
+    inner->userData()->set("setBlendMode",
+                           Value(Function::fromVoid([&](const Values& a) { own.push_back(arg(a, 1).asString()); })));
     QKGraphicsUtils::setGroupBlendMode(group, "add");
     EXPECT_EQ(shape->blendMode(), BlendMode::Add);
     EXPECT_EQ(own, std::vector<std::string>{"add"}) << "a child's own operation is used";
@@ -66,8 +66,9 @@ TEST_F(GraphicsUtilsTest, ColourArgumentsTakeTheFormsOfTheFillColour) {
         Values args;
         Color expected;
     };
-    for (const Case& c : {Case{{Value(), 0.5}, Color{0.5, 0.5, 0.5, 1}}, Case{{Value(), 0.5, 0.2}, Color{0.5, 0.5, 0.5, 0.2}},
-                          Case{{Value(), 1, 0, 0}, kRed}, Case{{Value(), 0, 0, 1, 0.5}, Color{0, 0, 1, 0.5}}}) {
+    for (const Case& c :
+         {Case{{Value(), 0.5}, Color{0.5, 0.5, 0.5, 1}}, Case{{Value(), 0.5, 0.2}, Color{0.5, 0.5, 0.5, 0.2}},
+          Case{{Value(), 1, 0, 0}, kRed}, Case{{Value(), 0, 0, 1, 0.5}, Color{0, 0, 1, 0.5}}}) {
         EXPECT_EQ(QKGraphicsUtils::colorFromArguments(c.args, 1), c.expected);
     }
     EXPECT_THROW(QKGraphicsUtils::colorFromArguments({Value()}, 1), Error);

@@ -22,18 +22,17 @@ class GridTest : public EngineTest {
 protected:
     GroupPtr group = std::make_shared<Group>();
     int imagesMade = 0;
-    QKRequire::ScopedModule style{"qklibrary.QKStyle", [this](const std::string&) -> Value {
-                                      return Value(Table::make({{"newImage", Function::fromValue([this](const Values& a) {
-                                                                     ++imagesMade;
-                                                                     const Value s = arg(a, 0);
-                                                                     return Value(std::make_shared<Rect>(
-                                                                         s["width"].numberOr(320), s["height"].numberOr(480)));
-                                                                 })}}));
-                                  }};
+    QKRequire::ScopedModule style{
+        "qklibrary.QKStyle", [this](const std::string&) -> Value {
+            return Value(Table::make({{"newImage", Function::fromValue([this](const Values& a) {
+                                           ++imagesMade;
+                                           const Value s = arg(a, 0);
+                                           return Value(std::make_shared<Rect>(s["width"].numberOr(320),
+                                                                               s["height"].numberOr(480)));
+                                       })}}));
+        }};
 
-    GridTest() {
-        testing_support::setExactScreen();
-    }
+    GridTest() { testing_support::setExactScreen(); }
 
     // A table of `rows` x `columns` descriptors, each an image of the full cell.
     static TablePtr images(int rows, int columns, TablePtr descriptor = nullptr) {
@@ -181,7 +180,9 @@ TEST_F(GridTest, BlankDescriptorsMakeRecordsThatAreMeasuredButNotShown) {
 TEST_F(GridTest, CallbacksSupplyTheTableAndTheStackingPosition) {
     std::vector<std::pair<long long, long long>> asked;
     auto options = Table::make({
-        {"getGridDimensions", Function([](const Values&) { return Values{2, 1}; })},
+        {"getGridDimensions", Function([](const Values&) {
+             return Values{2, 1};
+         })},
         {"getImageForCoordinates", Function::fromValue([&](const Values& a) {
              asked.push_back({arg(a, 1).asInteger(), arg(a, 2).asInteger()});
              return Value(Table::make({{"image", Table::make()}}));

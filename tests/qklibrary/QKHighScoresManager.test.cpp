@@ -34,11 +34,14 @@ TablePtr gameConfig() {
 TEST(QKHighScoresManager, ListsAreOrderedAndCutPerCategory) {
     PersistenceEnv env("scores");
     auto manager = QKHighScoresManager::new_(gameConfig());
-    for (double s : {500, 900, 100, 700, 300, 800, 200, 600, 400, 1000, 50}) manager->addScoreToCategory("kHighScoreCategoryClassic", s);
+    for (double s : {500, 900, 100, 700, 300, 800, 200, 600, 400, 1000, 50})
+        manager->addScoreToCategory("kHighScoreCategoryClassic", s);
     EXPECT_EQ(numbers(manager->getScoresForCategory("kHighScoreCategoryClassic")),
-              range({50, 1000, 400, 600, 200, 800, 300, 700, 100, 900})) << "the ten newest, newest first";
+              range({50, 1000, 400, 600, 200, 800, 300, 700, 100, 900}))
+        << "the ten newest, newest first";
     EXPECT_EQ(numbers(manager->getHighScoresForCategory("kHighScoreCategoryClassic")),
-              range({1000, 900, 800, 700, 600, 500, 400, 300, 200, 100})) << "a score worse than the ten best stays out";
+              range({1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}))
+        << "a score worse than the ten best stays out";
 
     for (double moves : {120, 95, 130}) manager->addScoreToCategory("kClassicBestMovesCategory", moves);
     EXPECT_EQ(numbers(manager->getHighScoresForCategory("kClassicBestMovesCategory")), range({95, 120, 130}));
@@ -56,8 +59,11 @@ TEST(QKHighScoresManager, ListsAreOrderedAndCutPerCategory) {
 
 TEST(QKHighScoresManager, CategoriesStartFromTheirInitialScoresAndReset) {
     PersistenceEnv env("scores-initial");
-    TablePtr config = Table::make({{"categories", Value(Table::make({{"c", Value(Table::make({{"size", 3},
-        {"sort", "kSortAscending"}, {"initialScores", Value(Table::list({30, 10, 20, 40}))}}))}}))}});
+    TablePtr config = Table::make(
+        {{"categories",
+          Value(Table::make({{"c", Value(Table::make({{"size", 3},
+                                                      {"sort", "kSortAscending"},
+                                                      {"initialScores", Value(Table::list({30, 10, 20, 40}))}}))}}))}});
     auto manager = QKHighScoresManager::new_(config);
     EXPECT_EQ(numbers(manager->getScoresForCategory("c")), range({30, 10, 20, 40})) << "not cut when created";
     EXPECT_EQ(numbers(manager->getHighScoresForCategory("c")), range({10, 20, 30, 40}));
@@ -125,12 +131,13 @@ TEST(QKHighScoresManager, AStoredScoreThatIsNotANumberIsDroppedWithOneWarning) {
 
 TEST(QKHighScoresManager, OrdersOtherThanTheTwoNames) {
     PersistenceEnv env("scores-orders");
-    Function byTime = Function::fromValue([](const Values& a) { return Value(arg(a, 0)["t"].asNumber() < arg(a, 1)["t"].asNumber()); });
+    Function byTime = Function::fromValue(
+        [](const Values& a) { return Value(arg(a, 0)["t"].asNumber() < arg(a, 1)["t"].asNumber()); });
     TablePtr config = Table::make({{"categories", Value(Table::make({
-        {"records", Value(Table::make({{"sort", Value(byTime)}}))},
-        {"bad", Value(Table::make({{"sort", "kSortSideways"}}))},
-        {"worse", Value(Table::make({{"sort", 3}}))},
-    }))}});
+                                                      {"records", Value(Table::make({{"sort", Value(byTime)}}))},
+                                                      {"bad", Value(Table::make({{"sort", "kSortSideways"}}))},
+                                                      {"worse", Value(Table::make({{"sort", 3}}))},
+                                                  }))}});
     auto manager = QKHighScoresManager::new_(config);
     manager->addScoreToCategory("records", Value(Table::make({{"t", 30}})));
     manager->addScoreToCategory("records", Value(Table::make({{"t", 10}})));
@@ -140,7 +147,8 @@ TEST(QKHighScoresManager, OrdersOtherThanTheTwoNames) {
             manager->getInfoForCategory(category);
             FAIL() << category;
         } catch (const Error& e) {
-            EXPECT_EQ(e.message(), std::string("ERROR : QKHighScoresManager : sortScore - function expected got ") + type + " instead");
+            EXPECT_EQ(e.message(), std::string("ERROR : QKHighScoresManager : sortScore - function expected got ") +
+                                       type + " instead");
         }
     }
 }
@@ -148,15 +156,22 @@ TEST(QKHighScoresManager, OrdersOtherThanTheTwoNames) {
 TEST(QKHighScoresManager, ALeaderboardGetsEachScoreAndAFileStoreWorksToo) {
     PersistenceEnv env("scores-board");
     std::vector<Values> posted;
-    QKRequire::ScopedModule network("qklibrary.QKGameNetwork", Value(Table::make({{"postHighScore", Value(Function(
-        [&posted](const Values& a) { posted.push_back(a); return Values{}; }))}})));
-    TablePtr config = Table::make({{"filename", "Scores.json"}, {"categories", Value(Table::make({
-        {"plain", Value(Table::make({{"leaderboard", "board.plain"}}))},
-        {"keyed", Value(Table::make({{"leaderboard", Value(Table::make({{"id", "board.keyed"}, {"key", "points"}}))},
-                                     {"sort", Value(Function::fromValue([](const Values& a) {
-                                          return Value(arg(a, 0)["points"].asNumber() > arg(a, 1)["points"].asNumber());
-                                      }))}}))},
-    }))}});
+    QKRequire::ScopedModule network("qklibrary.QKGameNetwork",
+                                    Value(Table::make({{"postHighScore", Value(Function([&posted](const Values& a) {
+                                                            posted.push_back(a);
+                                                            return Values{};
+                                                        }))}})));
+    TablePtr config = Table::make(
+        {{"filename", "Scores.json"},
+         {"categories",
+          Value(Table::make({
+              {"plain", Value(Table::make({{"leaderboard", "board.plain"}}))},
+              {"keyed",
+               Value(Table::make({{"leaderboard", Value(Table::make({{"id", "board.keyed"}, {"key", "points"}}))},
+                                  {"sort", Value(Function::fromValue([](const Values& a) {
+                                       return Value(arg(a, 0)["points"].asNumber() > arg(a, 1)["points"].asNumber());
+                                   }))}}))},
+          }))}});
     auto manager = QKHighScoresManager::new_(config);
     manager->addScoreToCategory("plain", 42);
     manager->addScoreToCategory("keyed", Value(Table::make({{"points", 7}, {"name", "Ann"}})));
@@ -177,7 +192,8 @@ TEST(QKHighScoresManager, TheModuleMakesManagers) {
     Value manager = arg(m["new"].asFunction()({m, Value(gameConfig())}), 0);
     ASSERT_TRUE(manager.isTable());
     manager["addScoreToCategory"].asFunction()({manager, Value("kHighScoreCategoryClassic"), Value(10)});
-    Value best = arg(manager["getHighScoresForCategory"].asFunction()({manager, Value("kHighScoreCategoryClassic")}), 0);
+    Value best =
+        arg(manager["getHighScoresForCategory"].asFunction()({manager, Value("kHighScoreCategoryClassic")}), 0);
     EXPECT_EQ(best.asTable()->get(1), Value(10));
 }
 

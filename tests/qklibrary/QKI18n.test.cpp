@@ -196,14 +196,10 @@ TEST_F(QKI18nTest, AnySavedChoiceSetsUpOnASupportedLocale) {
                                             "a.b", "pt_BR", "zz-ZZ", "%s",    "en-"};
     auto pick = [&]() -> std::string {
         switch (random() % 4) {
-            case 0:
-                return "null";
-            case 1:
-                return std::to_string(random() % 100);
-            case 2:
-                return "{\"x\": [1]}";
-            default:
-                return "\"" + texts[random() % texts.size()] + "\"";
+            case 0: return "null";
+            case 1: return std::to_string(random() % 100);
+            case 2: return "{\"x\": [1]}";
+            default: return "\"" + texts[random() % texts.size()] + "\"";
         }
     };
     EngineOptions options;

@@ -25,9 +25,8 @@ constexpr auto kCaches = BaseDirectory::Caches;
 // Files over fresh folders, and the reports QKIO sends to the error sink.
 class QKIOTest : public ::testing::Test {
 protected:
-    fs::path root = fs::temp_directory_path() /
-                    ("qkio-test-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path root = fs::temp_directory_path() / ("qkio-test-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Files files{FilesOptions{(root / "res").string(), (root / "data").string(), "qkio"}};
     std::vector<std::string> reports;
     ScopedLogCapture log;
@@ -92,7 +91,8 @@ TEST_F(QKIOTest, WriteFailuresAnswerFalseAndKeepThePreviousContent) {
     // A folder that does not exist: the file cannot be opened.
     EXPECT_FALSE(QKIO::writeContentsToFile(files, "no/such/folder.txt", kDocs, "x"));
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "QKIO: Failed to open 'no/such/folder.txt' as 'w'. Code 2, Reason: No such file or directory");
+    EXPECT_EQ(reports[0],
+              "QKIO: Failed to open 'no/such/folder.txt' as 'w'. Code 2, Reason: No such file or directory");
 
     // The resources are read-only.
     EXPECT_FALSE(QKIO::writeContentsToFile(files, "r.txt", BaseDirectory::Resource, "x"));
@@ -202,11 +202,11 @@ TEST_F(QKIOTest, ReportsGoToTheLogUntilASinkIsInstalled) {
 
 struct CopyCase {
     const char* name;
-    const char* source;        // content of the source, or null for none
-    const char* target;        // content of the target before, or null for none
+    const char* source;  // content of the source, or null for none
+    const char* target;  // content of the target before, or null for none
     bool overwrite;
     CopyResult result;
-    const char* targetAfter;   // null: no target
+    const char* targetAfter;  // null: no target
 };
 
 TEST_F(QKIOTest, CopyFileAnswers) {

@@ -11,9 +11,9 @@ TEST(LazyTable, AThunkIsForcedOnceAtItsFirstRead) {
     int calls = 0;
     TablePtr lazy = QKLazyTable::new_();
     lazy->set(1, QKLazyTable::thunk([&] {
-        ++calls;
-        return Value("computed");
-    }));
+                  ++calls;
+                  return Value("computed");
+              }));
     EXPECT_EQ(lazy->length(), 1u);
     EXPECT_EQ(QKLazyTable::pendingCount(lazy), 1u);
     EXPECT_EQ(calls, 0);
@@ -24,7 +24,9 @@ TEST(LazyTable, AThunkIsForcedOnceAtItsFirstRead) {
     EXPECT_TRUE(lazy->rawNext(Value()) == std::nullopt) << "the table itself stays empty";
 
     // A thunk that answers a thunk is forced until a plain value comes out.
-    lazy->set("deep", QKLazyTable::thunk([] { return QKLazyTable::thunk([] { return QKLazyTable::thunk([] { return Value(3); }); }); }));
+    lazy->set("deep", QKLazyTable::thunk([] {
+                  return QKLazyTable::thunk([] { return QKLazyTable::thunk([] { return Value(3); }); });
+              }));
     EXPECT_EQ(lazy->get("deep"), Value(3));
     // Anything but a function is no thunk.
     EXPECT_EQ(QKLazyTable::thunk(Value(4)), Value(4));
@@ -42,7 +44,9 @@ TEST(LazyTable, LengthFollowsWritesAboveItAndNothingWrittenAtIt) {
         {"a write above the length raises it to the key", {{1, x}, {5, x}}, 5},
         {"nothing at the last index, index 2 empty, lowers it to 1", {{1, x}, {3, x}, {3, Value()}}, 1},
         {"nothing below the length leaves it", {{1, x}, {2, x}, {3, x}, {2, Value()}}, 3},
-        {"a pending thunk counts as holding a value", {{1, QKLazyTable::thunk([] { return Value(1); })}, {2, x}, {2, Value()}}, 1},
+        {"a pending thunk counts as holding a value",
+         {{1, QKLazyTable::thunk([] { return Value(1); })}, {2, x}, {2, Value()}},
+         1},
         {"nothing anywhere gives 0", {{1, x}, {1, Value()}}, 0},
     };
     for (const Case& c : cases) {

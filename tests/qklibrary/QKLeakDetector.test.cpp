@@ -23,9 +23,8 @@ TEST_F(LeakDetectorTest, EachListingShowsTheTrackedObjectsStillAlive) {
     detector->track(Value(kept));
     detector->track(Value(dropped));
     std::vector<Value> printed;
-    detector->start(Table::make({{"delay", 100}, {"print", Function::fromVoid([&](const Values& a) {
-                                                     printed.push_back(arg(a, 0));
-                                                 })}}));
+    detector->start(Table::make(
+        {{"delay", 100}, {"print", Function::fromVoid([&](const Values& a) { printed.push_back(arg(a, 0)); })}}));
     EXPECT_TRUE(detector->started());
     ScopedLogCapture log;
     run(99);
@@ -51,7 +50,8 @@ TEST_F(LeakDetectorTest, EachListingShowsTheTrackedObjectsStillAlive) {
 TEST_F(LeakDetectorTest, StartingTwiceKeepsOneTimerAndUntrackingEmpties) {
     auto detector = QKLeakDetector::new_();
     int listings = 0;
-    const TablePtr options = Table::make({{"delay", 50}, {"print", Function::fromVoid([&](const Values&) { ++listings; })}});
+    const TablePtr options =
+        Table::make({{"delay", 50}, {"print", Function::fromVoid([&](const Values&) { ++listings; })}});
     TablePtr object = Table::make();
     detector->track(Value(object));
     detector->start(options);

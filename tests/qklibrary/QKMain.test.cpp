@@ -29,7 +29,8 @@ using testing_support::ErrorCatcher;
 
 EngineOptions freshEngineOptions() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = qk::test::processTempDir("qk-startup-tests") / (std::string(info->test_suite_name()) + "." + info->name());
+    auto dir =
+        qk::test::processTempDir("qk-startup-tests") / (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(dir);
     EngineOptions options = testing_support::kernelEngineOptions();
     options.dataDir = dir.string();
@@ -163,20 +164,23 @@ protected:
         define("qklibrary.QKTagsManager", [this](const std::string&) {
             record("QKTagsManager loaded");
             auto tags = Table::make();
-            tags->set("fetch", Value(method([this](const Values& a) -> Values {
-                          record("fetch");
-                          fetchStartedAt = loop().now();
-                          Value onFinish = arg(a, 0)["onFinish"];
-                          // The time-out answers when the backends never do.
-                          const double after = fetchAnswersAfter < 0 ? 7000 : fetchAnswersAfter;
-                          const bool timedOut = fetchAnswersAfter < 0;
-                          loop().performWithDelay(after, Function::fromVoid([this, onFinish, timedOut](const Values&) {
-                                                    record("fetch answered");
-                                                    auto results = Table::make({{"firebase", Value(Table::make({{"success", !timedOut}, {"timedOut", timedOut}}))}});
-                                                    onFinish.asFunction()(values(results));
-                                                }));
-                          return {};
-                      })));
+            tags->set(
+                "fetch", Value(method([this](const Values& a) -> Values {
+                    record("fetch");
+                    fetchStartedAt = loop().now();
+                    Value onFinish = arg(a, 0)["onFinish"];
+                    // The time-out answers when the backends never do.
+                    const double after = fetchAnswersAfter < 0 ? 7000 : fetchAnswersAfter;
+                    const bool timedOut = fetchAnswersAfter < 0;
+                    loop().performWithDelay(
+                        after, Function::fromVoid([this, onFinish, timedOut](const Values&) {
+                            record("fetch answered");
+                            auto results = Table::make(
+                                {{"firebase", Value(Table::make({{"success", !timedOut}, {"timedOut", timedOut}}))}});
+                            onFinish.asFunction()(values(results));
+                        }));
+                    return {};
+                })));
             tags->set("apply", Value(method([this](const Values&) -> Values {
                           record("apply");
                           return {Value(Table::make({{"firebase", "applied"}}))};
@@ -192,7 +196,8 @@ protected:
 
         define("qklibrary.QKVersionChecker", [this](const std::string&) {
             auto checker = Table::make();
-            checker->set("validateAppVersion", Value(method([this](const Values&) -> Values { return {Value(versionOk)}; })));
+            checker->set("validateAppVersion",
+                         Value(method([this](const Values&) -> Values { return {Value(versionOk)}; })));
             checker->set("showBlockedVersionPopup", Value(method([this](const Values& a) -> Values {
                              record("blocked version shown");
                              blockedCallback = arg(a, 0);
@@ -307,7 +312,9 @@ TEST_F(StartupTest, AnOpenEventDuringLoadingReachesTheGameBeforeCreateInstanceOn
     auto create = std::find(seen.begin(), seen.end(), "createInstance");
     ASSERT_NE(open, seen.end());
     EXPECT_LT(open, create);
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.rfind("applicationOpen", 0) == 0; }), 1);
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                            [](const std::string& s) { return s.rfind("applicationOpen", 0) == 0; }),
+              1);
     EXPECT_FALSE(QKMain::applicationOpenEvent());
 
     // From then on open events go straight to the game entry.
@@ -417,9 +424,8 @@ TEST_F(StartupTest, AFailingTaskIsReportedWithItsTraceAndTheOtherTasksGoOn) {
 }
 
 TEST_F(StartupTest, WithoutAGameEntryTheHandOverReportsAnUnhandledErrorAndNoGameStarts) {
-    modules.push_back(std::make_unique<QKRequire::ScopedModule>("GameMain", [](const std::string&) -> Value {
-        throw Error("GameMain would not load");
-    }));
+    modules.push_back(std::make_unique<QKRequire::ScopedModule>(
+        "GameMain", [](const std::string&) -> Value { throw Error("GameMain would not load"); }));
     ErrorCatcher errors;
     ScopedLogCapture log;
     ASSERT_TRUE(QKMain::main());
@@ -457,14 +463,28 @@ TEST_F(StartupTest, ABadLoadingConfigurationStopsTheStartUpWithItsMessageInTheLo
         const char* message;
     };
     const Case cases[] = {
-        {"missing", [&] { missing = std::make_unique<QKRequire::ScopedModule>("QKConfig.QKLoadingConfig", [](const std::string&) -> Value { throw QKRequire::ModuleNotFound("QKConfig.QKLoadingConfig"); }); },
+        {"missing",
+         [&] {
+             missing = std::make_unique<QKRequire::ScopedModule>(
+                 "QKConfig.QKLoadingConfig",
+                 [](const std::string&) -> Value { throw QKRequire::ModuleNotFound("QKConfig.QKLoadingConfig"); });
+         },
          "QKLoadingConfig missing or is not a table"},
         {"not a table", [&] { loadingConfig = Value("fast"); }, "QKLoadingConfig missing or is not a table"},
-        {"with loadingTime", [&] { loadingConfig = Value(Table::make({{"loadingTime", 100}})); },
+        {"with loadingTime",
+         [&] {
+             loadingConfig = Value(Table::make({{"loadingTime", 100}}));
+         },
          "QKLoadingConfig must not have a loadingTime field"},
-        {"with a false loadingTime", [&] { loadingConfig = Value(Table::make({{"loadingTime", false}})); },
+        {"with a false loadingTime",
+         [&] {
+             loadingConfig = Value(Table::make({{"loadingTime", false}}));
+         },
          "QKLoadingConfig must not have a loadingTime field"},
-        {"with callback", [&] { loadingConfig = Value(Table::make({{"callback", Value(method([](const Values&) { return Values{}; }))}})); },
+        {"with callback",
+         [&] {
+             loadingConfig = Value(Table::make({{"callback", Value(method([](const Values&) { return Values{}; }))}}));
+         },
          "QKLoadingConfig.callback is never called with QKMain"},
     };
     for (const Case& c : cases) {
@@ -484,9 +504,8 @@ TEST_F(StartupTest, ABadLoadingConfigurationStopsTheStartUpWithItsMessageInTheLo
 }
 
 TEST_F(StartupTest, AMissingRootConfigurationIsAClearFailure) {
-    modules.push_back(std::make_unique<QKRequire::ScopedModule>("QKConfig", [](const std::string&) -> Value {
-        throw QKRequire::ModuleNotFound("QKConfig");
-    }));
+    modules.push_back(std::make_unique<QKRequire::ScopedModule>(
+        "QKConfig", [](const std::string&) -> Value { throw QKRequire::ModuleNotFound("QKConfig"); }));
     ScopedLogCapture log;
     EXPECT_FALSE(QKMain::main());
     EXPECT_TRUE(log.contains("QKMain: start-up failed: module 'QKConfig' not found"));

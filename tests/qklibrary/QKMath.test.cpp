@@ -136,7 +136,8 @@ TEST(QKMath, WeightedDraws) {
     EXPECT_FALSE(drawNumberFromDistribution(random, {{1, 0}, {2, 0}}));
     EXPECT_FALSE(drawNumberFromDistribution(random, std::vector<Weighted>{}));
 
-    const TablePtr dynamic = Table::list({Table::make({{"number", "a"}, {"freq", 0}}), Table::make({{"number", "b"}, {"freq", 2}})});
+    const TablePtr dynamic =
+        Table::list({Table::make({{"number", "a"}, {"freq", 0}}), Table::make({{"number", "b"}, {"freq", 2}})});
     EXPECT_EQ(drawNumberFromDistribution(random, dynamic), Value("b"));
 
     for (int i = 0; i < 50; ++i) {
@@ -190,9 +191,12 @@ TEST(QKMath, BitFunctions) {
 TEST(QKMath, BitRangeChecksItsArguments) {
     const std::vector<std::pair<Values, std::string>> cases = {
         {{6, 4, 2}, "QKMath : bitRange : ERROR : index interval [4,2] is empty."},
-        {{6, "a", 2}, "QKMath : bitRange : ERROR : type error in argument firstIndex : expected number, got \"a\" instead."},
-        {{6, 1, true}, "QKMath : bitRange : ERROR : type error in argument lastIndex : expected number, got true instead."},
-        {{6, "x"}, "QKMath : bitRange : ERROR : type error in argument lastIndex : expected number, got \"x\" instead."},
+        {{6, "a", 2},
+         "QKMath : bitRange : ERROR : type error in argument firstIndex : expected number, got \"a\" instead."},
+        {{6, 1, true},
+         "QKMath : bitRange : ERROR : type error in argument lastIndex : expected number, got true instead."},
+        {{6, "x"},
+         "QKMath : bitRange : ERROR : type error in argument lastIndex : expected number, got \"x\" instead."},
         {{6}, "QKMath : bitRange : ERROR : type error in argument lastIndex : expected number, got nil instead."},
     };
     for (const auto& [args, message] : cases) {

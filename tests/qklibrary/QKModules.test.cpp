@@ -24,8 +24,8 @@ using testing_support::ServicesTest;
 
 ServicesOptions minimumVersion(int minimum) {
     ServicesOptions o;
-    o.tagFiles = {{"DefaultTagsData/GTMData.json",
-                   R"({"MinimumVersionCode": )" + std::to_string(minimum) + R"(, "VersionBlockerPopupDoesntClose": false})"}};
+    o.tagFiles = {{"DefaultTagsData/GTMData.json", R"({"MinimumVersionCode": )" + std::to_string(minimum) +
+                                                       R"(, "VersionBlockerPopupDoesntClose": false})"}};
     return o;
 }
 
@@ -39,12 +39,14 @@ protected:
     explicit StartupServicesTest(ServicesOptions options = minimumVersion(0), bool realContents = false)
         : ServicesTest(std::move(options)) {
         defineModule("QKConfig", [](const std::string&) -> Value {
-            QKGlobals::setConfigQK(Table::make({{"debug", true}, {"libPath", "qklibrary."}, {"libConfigPath", "QKConfig."}}));
+            QKGlobals::setConfigQK(
+                Table::make({{"debug", true}, {"libPath", "qklibrary."}, {"libConfigPath", "QKConfig."}}));
             QKGlobals::setQKStore(Table::make({{"apple", true}, {"google", false}, {"amazon", false}}));
             return {};
         });
         defineModule("QKConfig.QKLoadingConfig", Value(Table::make()));
-        defineModule("QKConfig.QKVersionConfig", Value(Table::make({{"version", 1}, {"fixtures", Value(Table::make())}})));
+        defineModule("QKConfig.QKVersionConfig",
+                     Value(Table::make({{"version", 1}, {"fixtures", Value(Table::make())}})));
         defineModule("QKConfig.QKAnalyticsConfig", Value(Table::make()));
         defineModule("QKConfig.QKTagsManagerConfig",
                      Value(Table::make({{"fileList", Value(Table::list({"DefaultTagsData/GTMData.json"}))}})));
@@ -83,16 +85,18 @@ protected:
                     })));
         defineModule("qklibrary.QKInternals.ContentStackSingleton", Value(shared));
 
-        defineModule("qklibrary.QKContentStack", Value(Table::make({{"new", Value(Function([this](const Values&) {
-                                                                         auto stack = Table::make();
-                                                                         stack->set("gameObject_start", Value(Function([](const Values&) { return Values{}; })));
-                                                                         stack->set("pushContentAndStart", Value(Function([this](const Values& a) {
-                                                                                        record("blocked version shown");
-                                                                                        blockedCallback = arg(a, 2)["callback"];
-                                                                                        return Values{};
-                                                                                    })));
-                                                                         return Values{Value(stack)};
-                                                                     }))}})));
+        defineModule("qklibrary.QKContentStack",
+                     Value(Table::make({{"new", Value(Function([this](const Values&) {
+                                             auto stack = Table::make();
+                                             stack->set("gameObject_start",
+                                                        Value(Function([](const Values&) { return Values{}; })));
+                                             stack->set("pushContentAndStart", Value(Function([this](const Values& a) {
+                                                            record("blocked version shown");
+                                                            blockedCallback = arg(a, 2)["callback"];
+                                                            return Values{};
+                                                        })));
+                                             return Values{Value(stack)};
+                                         }))}})));
     }
 
     void record(const std::string& what) { calls.push_back(what); }
@@ -189,7 +193,8 @@ TEST_F(BlockedStartupTest, ABuildBelowTheMinimumWaitsForTheBlockedVersionContent
     ASSERT_TRUE(blockedCallback.isFunction());
     blockedCallback.asFunction()({Value("later")});
     runUntil("start");
-    EXPECT_EQ(calls, (std::vector<std::string>{"blocked version shown", "createInstance", "loading content popped", "start"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"blocked version shown", "createInstance", "loading content popped", "start"}));
 }
 
 // --- The list on its own ---

@@ -16,22 +16,19 @@ using testing_support::EngineTest;
 // Strips on an exact 320 x 480 screen, their images rectangles made by `newImage`.
 class MovingBackgroundTest : public EngineTest {
 protected:
-    MovingBackgroundTest() {
-        testing_support::setExactScreen();
-    }
+    MovingBackgroundTest() { testing_support::setExactScreen(); }
 
     static TablePtr rectangle(double width, double height, Value offsetY = Value()) {
         auto description = Table::make({{"offsetY", offsetY}});
         description->set("newImage", Function::fromValue([width, height](const Values&) {
-            return Value(std::make_shared<Rect>(width, height));
-        }));
+                             return Value(std::make_shared<Rect>(width, height));
+                         }));
         return description;
     }
 
     static QKMovingBackgroundPtr strip(TablePtr images, double sx, double sy, double velocity = 1) {
-        return QKMovingBackground::new_(Table::make({{"images", images},
-                                                     {"sense", Table::make({{"x", sx}, {"y", sy}})},
-                                                     {"velocity", velocity}}));
+        return QKMovingBackground::new_(
+            Table::make({{"images", images}, {"sense", Table::make({{"x", sx}, {"y", sy}})}, {"velocity", velocity}}));
     }
 };
 

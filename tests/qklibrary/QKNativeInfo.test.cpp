@@ -42,12 +42,13 @@ TEST_F(NativeInfoTest, TheNativeModuleAnswersWhenRegisteredInAdvance) {
     native->set("getUserAgent", Value(Function([](const Values&) { return values(""); })));
     native->set("getDeviceId", Value(Function([](const Values&) { return values("device-1"); })));
     native->set("hasAppInstalled", Value(Function([](const Values& a) { return values(arg(a, 0) == Value("yes")); })));
-    native->set("convertVantorPointToNative", Value(Function([](const Values& a) {
-                    return values(arg(a, 0).asNumber() * 2, arg(a, 1).asNumber() * 3);
-                })));
+    native->set(
+        "convertVantorPointToNative",
+        Value(Function([](const Values& a) { return values(arg(a, 0).asNumber() * 2, arg(a, 1).asNumber() * 3); })));
     plugins.add(QKNativeInfo::kNativeModuleName, Value(native));
-    QKRequire::ScopedModule firebase("qklibrary.QKFirebaseAnalytics",
-                                     Value(Table::make({{"getInstanceId", Value(Function([](const Values&) { return values("fb-"); }))}})));
+    QKRequire::ScopedModule firebase(
+        "qklibrary.QKFirebaseAnalytics",
+        Value(Table::make({{"getInstanceId", Value(Function([](const Values&) { return values("fb-"); }))}})));
     ScopedLogCapture log;
     EXPECT_TRUE(QKNativeInfo::hasNativeModule());
     EXPECT_FALSE(log.contains("missing"));
@@ -93,12 +94,14 @@ TEST_F(NativeInfoTest, TheNativeDebugFlagIsOffInReleaseBuildsAndWithoutThePlugIn
     EXPECT_FALSE(QKNDebugMode::isEnabled());
     EXPECT_TRUE(log.contains("Error loading 'QKNDebugMode'")) << "printed, not reported";
     EXPECT_TRUE(log.contains("QKNDebugMode: Calling method 'isEnabled': "));
-    plugins.add(QKNDebugMode::kPluginName, Value(Table::make({{"isEnabled", Value(Function([](const Values&) { return values(true); }))}})));
+    plugins.add(QKNDebugMode::kPluginName,
+                Value(Table::make({{"isEnabled", Value(Function([](const Values&) { return values(true); }))}})));
     EXPECT_FALSE(QKNDebugMode::isEnabled()) << "loaded once per run";
 }
 
 TEST_F(NativeInfoTest, TheNativeDebugFlagAnswersThePlugIn) {
-    plugins.add(QKNDebugMode::kPluginName, Value(Table::make({{"isEnabled", Value(Function([](const Values&) { return values(true); }))}})));
+    plugins.add(QKNDebugMode::kPluginName,
+                Value(Table::make({{"isEnabled", Value(Function([](const Values&) { return values(true); }))}})));
     kernel::ScopedDebug debug(true);
     EXPECT_TRUE(QKNDebugMode::isEnabled());
 }

@@ -74,9 +74,7 @@ TEST(PluginLoader, AMissingPlugInGivesASubstituteAndOneReport) {
     }
 }
 
-TEST(PluginLoader, ARequestNeedsAName) {
-    EXPECT_THROW(QKNativePluginLoader::loadPlugin(Value(Table::make())), Error);
-}
+TEST(PluginLoader, ARequestNeedsAName) { EXPECT_THROW(QKNativePluginLoader::loadPlugin(Value(Table::make())), Error); }
 
 }  // namespace
 }  // namespace qk

@@ -32,9 +32,11 @@ protected:
                             trace.push_back(name + std::to_string(i));
                         }
                     })));
-        params->set("onComplete", Value(Function::fromVoid([this, name](const Values&) { trace.push_back(name + " complete"); })));
+        params->set("onComplete",
+                    Value(Function::fromVoid([this, name](const Values&) { trace.push_back(name + " complete"); })));
         params->set("onError", Value(Function::fromVoid([this, name](const Values& a) {
-                        trace.push_back(name + " error: " + arg(a, 0).stringOr("").substr(0, arg(a, 0).stringOr("").find('\n')));
+                        trace.push_back(
+                            name + " error: " + arg(a, 0).stringOr("").substr(0, arg(a, 0).stringOr("").find('\n')));
                     })));
         return params;
     }
@@ -190,8 +192,10 @@ TEST_F(TaskManagerTest, MisuseRaisesTheAssertions) {
         const char* message;
     };
     const Case outside[] = {
-        {"registerTask with a number", [&] { manager->registerTask(Value(3)); }, "taskParams for registerTask must be a table"},
-        {"checkPreemption outside", [] { QKNonPreemptionManager::checkPreemption(); }, "checkPreemption must be called from a coroutine"},
+        {"registerTask with a number", [&] { manager->registerTask(Value(3)); },
+         "taskParams for registerTask must be a table"},
+        {"checkPreemption outside", [] { QKNonPreemptionManager::checkPreemption(); },
+         "checkPreemption must be called from a coroutine"},
         {"createWaitForCallback outside", [] { QKNonPreemptionManager::createWaitForCallback(); },
          "waitForCallback must be called from a coroutine"},
     };
@@ -207,7 +211,8 @@ TEST_F(TaskManagerTest, MisuseRaisesTheAssertions) {
     const std::pair<std::function<void()>, std::string> unknown[] = {
         {[] { QKNonPreemptionManager::checkPreemption(); }, "checkPreemption called from an unknown coroutine"},
         {[] { QKNonPreemptionManager::createWaitForCallback(); }, "waitForCallback called from an unknown coroutine"},
-        {[] { QKNonPreemptionManager::runOutsideCoroutine([] {}); }, "waitForCallback called from an unknown coroutine"},
+        {[] { QKNonPreemptionManager::runOutsideCoroutine([] {}); },
+         "waitForCallback called from an unknown coroutine"},
     };
     for (const auto& [call, message] : unknown) {
         auto coroutine = Coroutine::create([call = call](const Values&) {

@@ -75,8 +75,9 @@ TEST_F(HubTest, ADuplicateFunctionRunsOncePerDeliveryAndOneDeregisterRemovesBoth
     EXPECT_EQ(hub->listenerCount("sig"), 2u);
     hub->notify("sig");
     EXPECT_EQ(rec.calls.size(), 1u);
-    EXPECT_TRUE(log.contains("notify tried to call a listener twice in the same loop. This probably means the "
-                             "following signal is order-dependent at index 1"));
+    EXPECT_TRUE(
+        log.contains("notify tried to call a listener twice in the same loop. This probably means the "
+                     "following signal is order-dependent at index 1"));
     // The path follows, printed by printTable.
     ASSERT_FALSE(log.lines().empty());
     EXPECT_EQ(log.lines().back().text.rfind("printTable call :\n", 0), 0u) << log.lines().back().text;
@@ -302,7 +303,8 @@ TEST_F(HubTest, WithoutAnObserverAMethodNameStopsItsDefinitionLevel) {
     definition->set("after", rec.make("after"));
     definition->set("bad", 42);
     hub->register_(definition);
-    EXPECT_TRUE(log.contains("QKNotification :: Warning :: When registering without an observer, method has to be a function"));
+    EXPECT_TRUE(
+        log.contains("QKNotification :: Warning :: When registering without an observer, method has to be a function"));
     hub->notify("before");
     hub->notify("after");
     EXPECT_EQ(rec.calls, (Names{"before"}));
@@ -351,8 +353,9 @@ TEST_F(HubTest, DeregisterWithASignalAloneDropsTheWholeSignalWithAWarning) {
     hub->register_("a", rec.make("a"));
     hub->register_(Table::make({{"a", Table::make({{"b", rec.make("b")}})}}));
     hub->deregister("a");
-    EXPECT_TRUE(log.contains("You are deregistering all listeners of signal a via a call to :deregister(a). This is "
-                             "deprecated. Use :deregisterAll(a) instead."));
+    EXPECT_TRUE(
+        log.contains("You are deregistering all listeners of signal a via a call to :deregister(a). This is "
+                     "deprecated. Use :deregisterAll(a) instead."));
     hub->notify(Table::list({"a", "b"}));
     EXPECT_TRUE(rec.calls.empty());
 }

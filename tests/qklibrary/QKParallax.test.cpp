@@ -21,9 +21,7 @@ protected:
                                                                  })}}));
                                   }};
 
-    ParallaxTest() {
-        testing_support::setExactScreen();
-    }
+    ParallaxTest() { testing_support::setExactScreen(); }
 
     static TablePtr layer(Value factor) {
         auto row = Table::list({Table::make({{"image", Table::make()}}), Table::make({{"image", Table::make()}})});
@@ -99,8 +97,8 @@ TEST_F(ParallaxTest, TheDefaultsAreWrittenIntoTheCallersOptions) {
 }
 
 TEST_F(ParallaxTest, RunningOnFramesScrollsEveryLayerWithoutGaps) {
-    auto parallax = QKParallax::new_(Table::make({{"layers", Table::list({layer(1), layer(0.5), layer(0.25)})},
-                                                  {"velocity", 4}}));
+    auto parallax =
+        QKParallax::new_(Table::make({{"layers", Table::list({layer(1), layer(0.5), layer(0.25)})}, {"velocity", 4}}));
     parallax->start();
     run(1000);
     parallax->stop();

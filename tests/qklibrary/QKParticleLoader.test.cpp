@@ -20,12 +20,17 @@ namespace {
 using testing_support::EngineTest;
 
 std::string emitterFile(double duration, double lifespan, double lifespanVariance) {
-    return json::encode(Value(Table::make({{"configName", "test"}, {"textureFileName", "none.png"},
-                                           {"duration", duration}, {"maxParticles", 20},
+    return json::encode(Value(Table::make({{"configName", "test"},
+                                           {"textureFileName", "none.png"},
+                                           {"duration", duration},
+                                           {"maxParticles", 20},
                                            {"particleLifespan", lifespan},
-                                           {"particleLifespanVariance", lifespanVariance}, {"speed", 10},
-                                           {"startColorRed", 0.1}, {"startColorGreen", 0.2},
-                                           {"startColorBlue", 0.3}, {"startColorAlpha", 0.4}})));
+                                           {"particleLifespanVariance", lifespanVariance},
+                                           {"speed", 10},
+                                           {"startColorRed", 0.1},
+                                           {"startColorGreen", 0.2},
+                                           {"startColorBlue", 0.3},
+                                           {"startColorAlpha", 0.4}})));
 }
 
 class QKParticleLoaderTest : public EngineTest {
@@ -42,9 +47,9 @@ protected:
         auto e = QKParticleLoader::newEmitter(options);
         display::place(nullptr, e);
         e->addEventListener("emitter", Function::fromVoid([this, raw = e.get()](const Values& a) {
-            EXPECT_EQ(arg(a, 0)["target"].as<QKParticleLoader::Emitter>().get(), raw);
-            events.emplace_back(arg(a, 0)["phase"].asString(), now());
-        }));
+                                EXPECT_EQ(arg(a, 0)["target"].as<QKParticleLoader::Emitter>().get(), raw);
+                                events.emplace_back(arg(a, 0)["phase"].asString(), now());
+                            }));
         return e;
     }
 };
@@ -57,9 +62,7 @@ TEST_F(QKParticleLoaderTest, EmitterEventsComeAtTheTimesOfEmissionAndFade) {
         Script script;
         std::vector<std::pair<std::string, double>> expected;
     };
-    const auto at = [](double ms, std::function<void(QKParticleLoader::Emitter&)> f) {
-        return std::make_pair(ms, f);
-    };
+    const auto at = [](double ms, std::function<void(QKParticleLoader::Emitter&)> f) { return std::make_pair(ms, f); };
     using Steps = std::vector<std::pair<double, std::function<void(QKParticleLoader::Emitter&)>>>;
     const auto script = [](Steps steps) -> Script {
         return [steps](QKParticleLoader::Emitter& e, Loop& loop) {
@@ -76,21 +79,33 @@ TEST_F(QKParticleLoaderTest, EmitterEventsComeAtTheTimesOfEmissionAndFade) {
     const auto pause = [](QKParticleLoader::Emitter& e) { e.pause(); };
     const auto resume = [](QKParticleLoader::Emitter& e) { e.resume(); };
     const std::vector<Case> cases{
-        {"duration 2, life 1.5 + 0.5", emitterFile(2, 1.5, 0.5), script({at(0, start)}),
+        {"duration 2, life 1.5 + 0.5",
+         emitterFile(2, 1.5, 0.5),
+         script({at(0, start)}),
          {{"stopped", 2000}, {"ended", 4000}}},
-        {"endless: start says nothing, stop says both", emitterFile(-1, 1, 0), script({at(0, start), at(1000, stop)}),
+        {"endless: start says nothing, stop says both",
+         emitterFile(-1, 1, 0),
+         script({at(0, start), at(1000, stop)}),
          {{"stopped", 1000}, {"ended", 2000}}},
-        {"duration 0: stopped when timers next run, at its due time", emitterFile(0, 1, 0), script({at(0, start)}),
+        {"duration 0: stopped when timers next run, at its due time",
+         emitterFile(0, 1, 0),
+         script({at(0, start)}),
          {{"stopped", 0}, {"ended", 1000}}},
-        {"a second start arms no second timer", emitterFile(2, 1, 0), script({at(0, start), at(1000, start)}),
+        {"a second start arms no second timer",
+         emitterFile(2, 1, 0),
+         script({at(0, start), at(1000, start)}),
          {{"stopped", 2000}, {"ended", 3000}}},
         {"stop without start says nothing", emitterFile(2, 1, 0), script({at(0, stop)}), {}},
-        {"a pause holds both timers", emitterFile(2, 1, 0),
+        {"a pause holds both timers",
+         emitterFile(2, 1, 0),
          script({at(0, start), at(1000, pause), at(6000, resume), at(7500, pause), at(8000, resume)}),
          {{"stopped", 7000}, {"ended", 8500}}},
-        {"stop during the fade: stopped again, a new fade", emitterFile(2, 1, 0),
-         script({at(0, start), at(2500, stop)}), {{"stopped", 2000}, {"stopped", 2500}, {"ended", 3500}}},
-        {"a restart drops the old fade", emitterFile(2, 1, 0),
+        {"stop during the fade: stopped again, a new fade",
+         emitterFile(2, 1, 0),
+         script({at(0, start), at(2500, stop)}),
+         {{"stopped", 2000}, {"stopped", 2500}, {"ended", 3500}}},
+        {"a restart drops the old fade",
+         emitterFile(2, 1, 0),
          script({at(0, start), at(500, stop), at(1000, start)}),
          {{"stopped", 500}, {"stopped", 3000}, {"ended", 4000}}},
     };
@@ -113,8 +128,8 @@ TEST_F(QKParticleLoaderTest, AListenerThatStopsOnEndedEndsTheChain) {
     // As the skeleton's emitter attachments do: stop again on "ended".
     auto e = load(emitterFile(1, 0.5, 0));
     e->addEventListener("emitter", Function::fromVoid([raw = e.get()](const Values& a) {
-        if (arg(a, 0)["phase"] == Value("ended")) raw->stop();
-    }));
+                            if (arg(a, 0)["phase"] == Value("ended")) raw->stop();
+                        }));
     e->start();
     run(10000);
     ASSERT_EQ(events.size(), 2u);
@@ -153,7 +168,8 @@ TEST_F(QKParticleLoaderTest, RemovalSilencesLaterEvents) {
 TEST_F(QKParticleLoaderTest, OptionsAreFilledInPlaceAndReplaceNamesAndColours) {
     TablePtr options = Table::make({{"startColor", Value(Table::list({1, 0.5}))},
                                     {"finishColor", Value(Table::list({0, 0, 0, 0.25}))},
-                                    {"textureFileName", "other.png"}, {"assetsPath", "fx/"}});
+                                    {"textureFileName", "other.png"},
+                                    {"assetsPath", "fx/"}});
     auto e = load(emitterFile(1, 1, 0), options);
     EXPECT_EQ(options->get("assetsPath"), Value("fx/"));
     EXPECT_EQ(options->get("baseDir"), Value("TemporaryDirectory"));
@@ -215,13 +231,15 @@ TEST_F(QKParticleLoaderTest, MalformedFilesAreRefusedNamingTheFileAndTheFault) {
 // Generated inputs: the game's own file cut, with bytes changed, with keys given values of every kind.
 // Each must be refused with qk::Error or make an emitter that runs within its budget.
 TEST_F(QKParticleLoaderTest, FuzzedEmitterFilesAreRefusedOrRunWithinBudget) {
-    const std::optional<std::string> original = QKIO::readContentsOfFile("assets/Particles/blue.json", BaseDirectory::Resource);
+    const std::optional<std::string> original =
+        QKIO::readContentsOfFile("assets/Particles/blue.json", BaseDirectory::Resource);
     ASSERT_TRUE(original);
     const TablePtr parsed = json::decode(*original)->asTable();
     std::vector<Value> keys;
     for (const auto& [k, v] : parsed->entries()) keys.push_back(k);
-    const std::vector<Value> oddValues{Value(), Value(-1), Value(0), Value(1e300), Value(-1e300), Value(1e5),
-                                       Value("x"), Value(true), Value(Table::make()), Value(0.5), Value(10001)};
+    const std::vector<Value> oddValues{Value(),     Value(-1),  Value(0),    Value(1e300),         Value(-1e300),
+                                       Value(1e5),  Value("x"), Value(true), Value(Table::make()), Value(0.5),
+                                       Value(10001)};
     Random random(20261229);
     const TablePtr options = Table::make({{"assetsPath", "assets/Particles/"}});
     int accepted = 0, refused = 0;
@@ -288,10 +306,11 @@ TEST_F(QKParticleLoaderTest, TheFiveGameEmittersInMidBurst) {
     std::vector<QKParticleLoader::EmitterPtr> emitters;
     for (int i = 0; i < 5; ++i) {
         const std::string c = colours[i];
-        TablePtr descriptor = Table::make({{"filePath", "assets/Particles/" + c + ".json"},
-                                           {"atlas", Value(Table::make({{"image", "assets/Particles/Emitters-sheet.png"},
-                                                                        {"info", "assets.Particles.Emitters-sheet"}}))},
-                                           {"frameNames", Value(Table::list({Value(c)}))}});
+        TablePtr descriptor =
+            Table::make({{"filePath", "assets/Particles/" + c + ".json"},
+                         {"atlas", Value(Table::make({{"image", "assets/Particles/Emitters-sheet.png"},
+                                                      {"info", "assets.Particles.Emitters-sheet"}}))},
+                         {"frameNames", Value(Table::list({Value(c)}))}});
         auto e = QKParticleLoader::newEmitter(Value(group), descriptor);
         e->seed(static_cast<std::uint64_t>(i + 1));
         e->setPosition(places[i].x, places[i].y);

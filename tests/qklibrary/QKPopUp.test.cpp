@@ -28,13 +28,15 @@ TEST_F(PopUpTest, APopupFromAModuleSitsOnTopOverALayerThatSwallowsTouches) {
     Value given;
     int cleaned = 0;
     std::shared_ptr<Group> made;
-    QKRequire::ScopedModule module("Screens.TestPopup",
-                                   Value(Table::make({{"new", Function::fromValue([&](const Values& a) {
-                                                           given = arg(a, 0);
-                                                           made = std::make_shared<Group>();
-                                                           made->setProperty("clean", Value(Function::fromVoid([&](const Values&) { ++cleaned; })));
-                                                           return Value(made);
-                                                       })}})));
+    QKRequire::ScopedModule module(
+        "Screens.TestPopup", Value(Table::make({{"new", Function::fromValue([&](const Values& a) {
+                                                     given = arg(a, 0);
+                                                     made = std::make_shared<Group>();
+                                                     made->setProperty(
+                                                         "clean",
+                                                         Value(Function::fromVoid([&](const Values&) { ++cleaned; })));
+                                                     return Value(made);
+                                                 })}})));
     int beneath = 0;
     auto under = std::make_shared<Rect>(320, 480);
     under->setPosition(160, 240);
@@ -45,7 +47,8 @@ TEST_F(PopUpTest, APopupFromAModuleSitsOnTopOverALayerThatSwallowsTouches) {
     QKPopUp::openPopUp("Screens.TestPopup", Value(params));
     EXPECT_EQ(given, Value(params));
     ASSERT_EQ(QKPopUp::currentPopUp(), std::static_pointer_cast<DisplayObject>(made));
-    EXPECT_EQ(engine.stage().child(engine.stage().numChildren()), std::static_pointer_cast<DisplayObject>(QKPopUp::layer()));
+    EXPECT_EQ(engine.stage().child(engine.stage().numChildren()),
+              std::static_pointer_cast<DisplayObject>(QKPopUp::layer()));
     engine.stage().touch(TouchInput{1, "began", 20, 20, now()});
     engine.stage().touch(TouchInput{1, "ended", 20, 20, now()});
     EXPECT_EQ(beneath, 0);
@@ -63,7 +66,8 @@ TEST_F(PopUpTest, APopupFromAModuleSitsOnTopOverALayerThatSwallowsTouches) {
 TEST_F(PopUpTest, AModuleThatAnswersNoObjectIsReportedAndLeavesNoLayer) {
     std::vector<std::string> lines;
     auto previous = setLogSink([&](LogLevel, std::string_view text) { lines.emplace_back(text); });
-    QKRequire::ScopedModule module("Screens.Broken", Value(Table::make({{"new", Function::fromValue([](const Values&) { return Value(5); })}})));
+    QKRequire::ScopedModule module(
+        "Screens.Broken", Value(Table::make({{"new", Function::fromValue([](const Values&) { return Value(5); })}})));
     const int before = engine.stage().numChildren();
     QKPopUp::openPopUp("Screens.Broken");
     setLogSink(previous);
@@ -74,11 +78,13 @@ TEST_F(PopUpTest, AModuleThatAnswersNoObjectIsReportedAndLeavesNoLayer) {
 
 TEST_F(PopUpTest, OpeningASecondPopupClosesTheFirstSoNoLayerIsLeftBehind) {
     int cleaned = 0;
-    QKRequire::ScopedModule module("Screens.Twice", Value(Table::make({{"new", Function::fromValue([&](const Values&) {
-                                                                          auto g = std::make_shared<Group>();
-                                                                          g->setProperty("clean", Value(Function::fromVoid([&](const Values&) { ++cleaned; })));
-                                                                          return Value(g);
-                                                                      })}})));
+    QKRequire::ScopedModule module(
+        "Screens.Twice",
+        Value(Table::make({{"new", Function::fromValue([&](const Values&) {
+                                auto g = std::make_shared<Group>();
+                                g->setProperty("clean", Value(Function::fromVoid([&](const Values&) { ++cleaned; })));
+                                return Value(g);
+                            })}})));
     const int before = engine.stage().numChildren();
     QKPopUp::openPopUp("Screens.Twice");
     const auto first = QKPopUp::currentPopUp();

@@ -39,7 +39,8 @@ protected:
             {{"buttonsParams", Value(pairs)},
              {"buttonOffset", Value(Table::make({{"x", 120}, {"y", 0}}))},
              {"initialIndex", 2},
-             {"onSelectButton", Function::fromVoid([this, name](const Values& a) { rec.calls.push_back(name("select")(a)); })},
+             {"onSelectButton",
+              Function::fromVoid([this, name](const Values& a) { rec.calls.push_back(name("select")(a)); })},
              {"onDeselectButton",
               Function::fromVoid([this, name](const Values& a) { rec.calls.push_back(name("deselect")(a)); })}}));
         radio->setPosition(50, 100);

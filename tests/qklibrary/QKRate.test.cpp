@@ -14,14 +14,18 @@ using testing_support::RatingTest;
 class RateTest : public RatingTest {
 protected:
     RateTest() {
-        QKGlobals::setConfigQK(Table::make({{"debug", true}, {"libPath", "qklibrary."}, {"libConfigPath", "QKConfig."},
-                                            {"appstoreID", "123456"}, {"nookAppEAN", "2940001"}}));
+        QKGlobals::setConfigQK(Table::make({{"debug", true},
+                                            {"libPath", "qklibrary."},
+                                            {"libConfigPath", "QKConfig."},
+                                            {"appstoreID", "123456"},
+                                            {"nookAppEAN", "2940001"}}));
         recordRatingSignals();
     }
 
     void runForStore(const TablePtr& flags) {
         restartRun();
-        QKGlobals::setConfigQK(Table::make({{"debug", true}, {"libPath", "qklibrary."}, {"libConfigPath", "QKConfig."}}));
+        QKGlobals::setConfigQK(
+            Table::make({{"debug", true}, {"libPath", "qklibrary."}, {"libConfigPath", "QKConfig."}}));
         QKGlobals::setQKStore(flags);
         recordRatingSignals();
     }
@@ -35,8 +39,10 @@ TEST_F(RateTest, ADebugBuildCanAlwaysRateAReleaseBuildWhenThePlatformCan) {
         bool platformCan;
         bool canRate;
     };
-    for (const Case& c : {Case{true, true, true}, Case{true, false, true}, Case{false, true, true}, Case{false, false, false}}) {
-        SCOPED_TRACE(std::string("debug ") + (c.debug ? "on" : "off") + ", platform " + (c.platformCan ? "can" : "cannot"));
+    for (const Case& c :
+         {Case{true, true, true}, Case{true, false, true}, Case{false, true, true}, Case{false, false, false}}) {
+        SCOPED_TRACE(std::string("debug ") + (c.debug ? "on" : "off") + ", platform " +
+                     (c.platformCan ? "can" : "cannot"));
         kernel::ScopedDebug debug(c.debug);
         canShowRatePopup = c.platformCan;
         EXPECT_EQ(QKRate::canRate(), c.canRate);
@@ -142,7 +148,8 @@ TEST_F(RateTest, EachNotificationSendsItsTripleInOrder) {
 TEST_F(RateTest, TheDisplaySignalsShareOneWallClockReading) {
     setTime(1767225600.25);
     QKRate::notifyDisplayRateContent();
-    EXPECT_EQ(signals, (std::vector<std::string>{"displayedRateDialogue", "displayedFeedbackContent", "displayedContentRating"}));
+    EXPECT_EQ(signals, (std::vector<std::string>{"displayedRateDialogue", "displayedFeedbackContent",
+                                                 "displayedContentRating"}));
     ASSERT_EQ(signalPayloads.size(), 3u);
     for (const Value& payload : signalPayloads) EXPECT_EQ(payload, Value(1767225600.25));
 }

@@ -23,14 +23,16 @@ TEST_F(RateDialogueTest, WithoutAStackTheDialogueReusesOneStackOfItsOwn) {
             {Value(Table::make({{"rateAlert", Value(rateAlert)}, {"stylesheet", Value(stylesheet)}, {"other", 1}}))});
         EXPECT_EQ(arg(answer, 0), Value(true));
     }
-    EXPECT_EQ(stackEvents, (std::vector<std::string>{"stack 1 made", "stack 1 started", "stack 1 pushed " + std::string(kRatingModule),
+    EXPECT_EQ(stackEvents, (std::vector<std::string>{"stack 1 made", "stack 1 started",
+                                                     "stack 1 pushed " + std::string(kRatingModule),
                                                      "stack 1 pushed " + std::string(kRatingModule)}));
     const auto rating = contentsOf(kRatingModule);
     ASSERT_EQ(rating.size(), 2u);
     for (const auto* content : rating) {
         EXPECT_EQ(content->madeOn, Value(stacks[0]));
         EXPECT_EQ(content->startedOn, Value(stacks[0]));
-        EXPECT_TRUE(deepEqual(content->params, Value(Table::make({{"rateAlert", Value(rateAlert)}, {"stylesheet", Value(stylesheet)}}))));
+        EXPECT_TRUE(deepEqual(
+            content->params, Value(Table::make({{"rateAlert", Value(rateAlert)}, {"stylesheet", Value(stylesheet)}}))));
     }
     EXPECT_EQ(QKRateDialogue::contentStack(), Value(stacks[0]));
     EXPECT_EQ(module["contentStack"], Value(stacks[0]));
@@ -56,9 +58,14 @@ TEST_F(RateDialogueTest, ADeviceThatCannotRateShowsTheErrorAlertWhenOneIsGiven) 
     };
     const std::vector<Case> cases = {
         {"no error alert", Value(), false, {}},
-        {"default button", Value(Table::make({{"title", "rate_error_title"}, {"message", "rate_error_message"}})), true, {"Close"}},
-        {"own button", Value(Table::make({{"title", "rate_error_title"}, {"message", "rate_error_message"}, {"button", "ok_key"}})),
-         true, {"ok_key"}},
+        {"default button",
+         Value(Table::make({{"title", "rate_error_title"}, {"message", "rate_error_message"}})),
+         true,
+         {"Close"}},
+        {"own button",
+         Value(Table::make({{"title", "rate_error_title"}, {"message", "rate_error_message"}, {"button", "ok_key"}})),
+         true,
+         {"ok_key"}},
     };
     Alerts& alerts = engine().native().alerts();
     for (const Case& c : cases) {

@@ -37,7 +37,8 @@ TEST_F(RatingSchedulerTest, TheGamesWinCountsPromptOnlyAtAListedValue) {
         Value wins;
         Reason reason;
     };
-    const std::vector<Case> cases = {{Value(1), {}}, {Value(2), {}}, {Value(0), "wins"}, {Value(1), {}}, {Value(0), "wins"}};
+    const std::vector<Case> cases = {
+        {Value(1), {}}, {Value(2), {}}, {Value(0), "wins"}, {Value(1), {}}, {Value(0), "wins"}};
     std::size_t shown = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wins.toString());
@@ -48,7 +49,8 @@ TEST_F(RatingSchedulerTest, TheGamesWinCountsPromptOnlyAtAListedValue) {
     }
     // Each prompt is the feedback content pushed and started on the scheduler's own started stack,
     // with empty params; the second goes over the first.
-    EXPECT_EQ(stackEvents, (std::vector<std::string>{"stack 1 made", "stack 1 started", "stack 1 pushed " + std::string(kFeedbackModule),
+    EXPECT_EQ(stackEvents, (std::vector<std::string>{"stack 1 made", "stack 1 started",
+                                                     "stack 1 pushed " + std::string(kFeedbackModule),
                                                      "stack 1 pushed " + std::string(kFeedbackModule)}));
     EXPECT_EQ(QKRating::contentStack(), Value(stacks[0]));
     for (const auto* content : contentsOf(kFeedbackModule)) {
@@ -193,9 +195,12 @@ TEST_F(RatingSchedulerTest, TheAnswersOnTheInteractionCentreCloseThePromptAndRea
         const char* flag;  // nullptr: not heard
     };
     const std::vector<Case> cases = {
-        {"acceptedRating", QKRating::kApplicationRated}, {"refusedRating", QKRating::kRatingCanceled},
-        {"acceptedMail", QKRating::kRatingCanceled},     {"refusedMail", QKRating::kRatingCanceled},
-        {"refusedFeedback", QKRating::kRatingCanceled},  {"delayedRating", nullptr},
+        {"acceptedRating", QKRating::kApplicationRated},
+        {"refusedRating", QKRating::kRatingCanceled},
+        {"acceptedMail", QKRating::kRatingCanceled},
+        {"refusedMail", QKRating::kRatingCanceled},
+        {"refusedFeedback", QKRating::kRatingCanceled},
+        {"delayedRating", nullptr},
         {"cancelFeedback", nullptr},
     };
     for (const Case& c : cases) {
@@ -324,7 +329,8 @@ TEST_F(RatingSchedulerTest, ConfigurationErrorsStopTheOperationThatReadsThem) {
         {"days as text", [this] { setDaysToPrompt("3"); },
          "ERROR : QKRating : resetDaysEvent - number expected on QKRatingConfig.daysToPrompt ( got string)!"},
         {"uses as text", [this] { setUsesToPrompt("5"); },
-         "ERROR : QKRating : checkConditionsAndDisplay - number expected on QKRatingConfig.usesToPrompt ( got string)!"},
+         "ERROR : QKRating : checkConditionsAndDisplay - number expected on QKRatingConfig.usesToPrompt ( got "
+         "string)!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

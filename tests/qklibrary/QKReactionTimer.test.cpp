@@ -12,7 +12,8 @@ using testing_support::EngineTest;
 class ReactionTimerTest : public EngineTest {
 protected:
     std::vector<std::string> phases;
-    Function listener = Function::fromVoid([this](const Values& a) { phases.push_back(arg(a, 0)["phase"].asString()); });
+    Function listener =
+        Function::fromVoid([this](const Values& a) { phases.push_back(arg(a, 0)["phase"].asString()); });
     void SetUp() override { runtime.addEventListener(kReactionTimerEvent, listener); }
 };
 

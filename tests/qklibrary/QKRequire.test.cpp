@@ -69,7 +69,8 @@ TEST_F(RequireTest, LookupFollowsAliasesOldGenerationsAndFolders) {
     };
     const Case cases[] = {
         // A tagged name finds the old generation by base and tag alone, whatever its folder.
-        {"qklibrary.QKStyle-v1", {"qklibrary.old.QKStyle-v1", "qklibrary.QKStyle-v1", "qklibrary.QKStyle"},
+        {"qklibrary.QKStyle-v1",
+         {"qklibrary.old.QKStyle-v1", "qklibrary.QKStyle-v1", "qklibrary.QKStyle"},
          Value("qklibrary.old.QKStyle-v1")},
         {"Somewhere.Else.QKStyle-v1", {"qklibrary.old.QKStyle-v1"}, Value("qklibrary.old.QKStyle-v1")},
         // Then the full name, then the name without its tag.
@@ -81,7 +82,8 @@ TEST_F(RequireTest, LookupFollowsAliasesOldGenerationsAndFolders) {
         {"widget", {"widget", "qklibrary.widgetLibrary.widget"}, Value("qklibrary.widgetLibrary.widget")},
         {"some.folder.widget", {"qklibrary.widgetLibrary.widget"}, Value("qklibrary.widgetLibrary.widget")},
         // The built-in alias: the platform's scene manager, the library's copy of it.
-        {"storyboard", {"storyboard", "qklibrary.ExternalLibraries.storyboard"},
+        {"storyboard",
+         {"storyboard", "qklibrary.ExternalLibraries.storyboard"},
          Value("qklibrary.ExternalLibraries.storyboard")},
         {"QKConfig", {"QKConfig"}, Value("QKConfig")},
         // A missing module answers nothing.
@@ -102,10 +104,11 @@ TEST_F(RequireTest, AModuleThatFailsIsReportedEachTimeWithItsFirstMessage) {
     ScopedLogCapture log;
     EXPECT_TRUE(QKRequire::globalRequire("qklibrary.Broken").isNil());
     EXPECT_TRUE(QKRequire::globalRequire("qklibrary.Broken").isNil());
-    EXPECT_EQ(reports(log), (std::vector<std::string>{
-                                "QKRequire: require for 'qklibrary.Broken' failed with message: boom",
-                                "QKRequire: require for 'qklibrary.Broken' failed with message: (loop or previous error) boom",
-                            }));
+    EXPECT_EQ(reports(log),
+              (std::vector<std::string>{
+                  "QKRequire: require for 'qklibrary.Broken' failed with message: boom",
+                  "QKRequire: require for 'qklibrary.Broken' failed with message: (loop or previous error) boom",
+              }));
     EXPECT_EQ(QKRequire::firstFailure("qklibrary.Broken"), "boom");
 }
 
@@ -120,7 +123,8 @@ TEST_F(RequireTest, OnlyAModuleWithNoDefinitionIsSilentWhateverTheMessageSays) {
          "QKRequire: require for 'qklibrary.Asserts' failed with message: assertion failed: sheet not found"},
         {"qklibrary.ImportsMissing",
          [](const std::string&) -> Value { return QKRequire::oldRequire("qklibrary.NotThere"); },
-         "QKRequire: require for 'qklibrary.ImportsMissing' failed with message: module 'qklibrary.NotThere' not found"},
+         "QKRequire: require for 'qklibrary.ImportsMissing' failed with message: module 'qklibrary.NotThere' not "
+         "found"},
     };
     for (const Case& c : cases) {
         QKRequire::ScopedModule module(c.name, c.body);
@@ -201,7 +205,8 @@ protected:
         auto dir = qk::test::processTempDir("qk-require-data");
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "assets" / "Test");
-        std::ofstream(dir / "assets" / "Test" / "Sheet-sheet.json") << R"({"frames": [{"x": 1}], "sheetContentWidth": 64})";
+        std::ofstream(dir / "assets" / "Test" / "Sheet-sheet.json")
+            << R"({"frames": [{"x": 1}], "sheetContentWidth": 64})";
         std::ofstream(dir / "assets" / "Test" / "Bad.json") << R"({"frames": [)";
         EngineOptions o = testing_support::kernelEngineOptions();
         o.resourceDir = dir.string();

@@ -10,8 +10,8 @@
 namespace qk {
 namespace {
 
-using testing_support::EngineTest;
 using QKScreenDimensions::ScreenFacts;
+using testing_support::EngineTest;
 
 TEST(ScreenDimensions, MetricsOfTheVisibleArea) {
     struct Case {
@@ -73,7 +73,8 @@ TEST_F(ScreenDimensionsTest, AResizeRecomputesEveryGlobalBeforeTheSignal) {
     EXPECT_DOUBLE_EQ(m.screenLeft, screen.screenOriginX());
     EXPECT_DOUBLE_EQ(m.screenRight, m.screenLeft + m.screenWidth);
     EXPECT_DOUBLE_EQ(m.screenFixedXZero, 160 - 240) << "now landscape";
-    EXPECT_DOUBLE_EQ(QKScreenDimensions::contentWidth(), m.screenWidth) << "the view's content size is the visible size";
+    EXPECT_DOUBLE_EQ(QKScreenDimensions::contentWidth(), m.screenWidth)
+        << "the view's content size is the visible size";
     EXPECT_DOUBLE_EQ(QKScreenDimensions::platformDisplay().contentWidth(), 320) << "the platform's own stays reachable";
 }
 

@@ -24,9 +24,7 @@ protected:
     std::vector<std::string> touched;
     double clock = 0;
 
-    ScrollListTest() {
-        testing_support::setExactScreen();
-    }
+    ScrollListTest() { testing_support::setExactScreen(); }
 
     Function itemMaker(double width = 100, double height = 60) {
         return Function::fromValue([this, width, height](const Values& a) {
@@ -35,18 +33,23 @@ protected:
             auto item = std::make_shared<Rect>(width, height);
             const std::string name = std::to_string(n);
             item->addEventListener("focus", Function::fromVoid([this, name](const Values& e) {
-                focusEvents.push_back(arg(e, 0)["phase"].asString() + " " + name);
-            }));
+                                       focusEvents.push_back(arg(e, 0)["phase"].asString() + " " + name);
+                                   }));
             item->addEventListener("touch", Function::fromVoid([this, name](const Values& e) {
-                touched.push_back(arg(e, 0)["phase"].asString() + " " + name);
-            }));
+                                       touched.push_back(arg(e, 0)["phase"].asString() + " " + name);
+                                   }));
             return Value(item);
         });
     }
 
     ScrollListPtr horizontal(int count, TablePtr extra = nullptr) {
-        auto params = Table::make({{"numItems", count}, {"itemCallback", itemMaker()}, {"centerX", 160}, {"centerY", 240}});
-        if (extra) extra->forEach([&](const Value& k, const Value& v) { params->set(k, v); return true; });
+        auto params =
+            Table::make({{"numItems", count}, {"itemCallback", itemMaker()}, {"centerX", 160}, {"centerY", 240}});
+        if (extra)
+            extra->forEach([&](const Value& k, const Value& v) {
+                params->set(k, v);
+                return true;
+            });
         auto list = QKScrollList::newHorizontalScrollList(params);
         engine.stage().insert(list);
         return list;
@@ -161,7 +164,8 @@ TEST_F(ScrollListTest, ATouchThatIsNotADragReachesTheItemUnderItsEnd) {
     // Item 1 spans 110..210 on screen (its centre is on the centre point), item 2 starts at 230.
     auto ends = [this] {
         std::vector<std::string> out;
-        for (const auto& t : touched) if (t.rfind("ended", 0) == 0) out.push_back(t);
+        for (const auto& t : touched)
+            if (t.rfind("ended", 0) == 0) out.push_back(t);
         return out;
     };
     touch("began", 150, 240);
@@ -226,7 +230,8 @@ TEST_F(ScrollListTest, ADragOntoTheLeftBorderIsDroppedWhole) {
 }
 
 TEST_F(ScrollListTest, InFreeModeContentBetweenTheBordersNeverMovesAndAFlingCoastsToAStop) {
-    auto small = horizontal(2, Table::make({{"disableLazy", true}, {"disableFocus", true}, {"leftBorder", 0}, {"rightBorder", 320}}));
+    auto small = horizontal(
+        2, Table::make({{"disableLazy", true}, {"disableFocus", true}, {"leftBorder", 0}, {"rightBorder", 320}}));
     const double x = small->itemsGroup()->x();
     drag(200, 100, 4, 10);
     run(2000);
@@ -234,7 +239,8 @@ TEST_F(ScrollListTest, InFreeModeContentBetweenTheBordersNeverMovesAndAFlingCoas
     EXPECT_FALSE(small->isCoasting());
     small->removeSelf();
 
-    auto wide = horizontal(20, Table::make({{"disableLazy", true}, {"disableFocus", true}, {"leftBorder", 0}, {"rightBorder", 320}}));
+    auto wide = horizontal(
+        20, Table::make({{"disableLazy", true}, {"disableFocus", true}, {"leftBorder", 0}, {"rightBorder", 320}}));
     drag(300, 200, 4, 10);
     EXPECT_TRUE(wide->isCoasting());
     const double afterDrag = wide->itemsGroup()->x();
@@ -283,10 +289,15 @@ TEST_F(ScrollListTest, InsertingShiftsTheRestForwardRenumbersAndFocusesTheNewIte
 }
 
 TEST_F(ScrollListTest, SectionsHaveHeadersAndFocusCountsPositionsOverAllSections) {
-    auto params = Table::make({{"numItems", 2}, {"itemCallback", itemMaker()}, {"centerX", 160}, {"centerY", 240},
-                               {"disableLazy", true}, {"headerNextOffSet", 10}});
+    auto params = Table::make({{"numItems", 2},
+                               {"itemCallback", itemMaker()},
+                               {"centerX", 160},
+                               {"centerY", 240},
+                               {"disableLazy", true},
+                               {"headerNextOffSet", 10}});
     params->set("sectionSizeCallback", Function([](const Values&) { return Values{2}; }));
-    params->set("sectionHeaderCallback", Function::fromValue([](const Values&) { return Value(std::make_shared<Rect>(40, 20)); }));
+    params->set("sectionHeaderCallback",
+                Function::fromValue([](const Values&) { return Value(std::make_shared<Rect>(40, 20)); }));
     auto list = QKScrollList::newHorizontalScrollList(params);
     EXPECT_EQ(list->getItems().size(), 4u);
     ASSERT_EQ(list->headerGroup()->numChildren(), 2);
@@ -303,10 +314,12 @@ TEST_F(ScrollListTest, MissingParametersAndABadInitialFocusAreRefused) {
         const char* message;
     };
     const Case cases[] = {
-        {"no itemCallback", Table::make({{"numItems", 3}, {"centerX", 0}, {"centerY", 0}}), "Error: missing input arguments!"},
+        {"no itemCallback", Table::make({{"numItems", 3}, {"centerX", 0}, {"centerY", 0}}),
+         "Error: missing input arguments!"},
         {"no centre", Table::make({{"numItems", 3}, {"itemCallback", itemMaker()}}), "Error: missing input arguments!"},
         {"focus past the end",
-         Table::make({{"numItems", 3}, {"itemCallback", itemMaker()}, {"centerX", 0}, {"centerY", 0}, {"initialFocus", 4}}),
+         Table::make(
+             {{"numItems", 3}, {"itemCallback", itemMaker()}, {"centerX", 0}, {"centerY", 0}, {"initialFocus", 4}}),
          " Index out of bounds"},
     };
     for (const Case& c : cases) {

@@ -36,7 +36,8 @@ TEST(QKSettingsDB, TheModuleNeedsTheGlobalConnection) {
     auto db = std::make_shared<DatabaseObject>();
     ASSERT_TRUE(db->database.open(Database::kMemory));
     QKGlobals::set("db", Value(std::static_pointer_cast<Object>(db)));
-    QKGlobals::set("configQKSettings", Value(Table::list({Value(Table::make({{"key", "kVolume"}, {"defaultValue", 5}}))})));
+    QKGlobals::set("configQKSettings",
+                   Value(Table::list({Value(Table::make({{"key", "kVolume"}, {"defaultValue", 5}}))})));
     Value m = QKSettingsDB::makeModule();
     EXPECT_EQ(arg(m["load"].asFunction()({Value("kVolume")}), 0), Value("5"));
 }

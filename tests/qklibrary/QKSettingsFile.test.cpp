@@ -32,8 +32,9 @@ using testing_support::storedOnDisk;
 constexpr const char* kFile = "QKSettingsFile.json";
 
 TEST(QKSettingsFile, NilFalseAndAValueStayApart) {
-    QKRequire::ScopedModule config("QKConfig.QKSettingsConfig",
-                                   Value(Table::make({{"kCurrentTable", 1}, {"kFlag", true}, {"kName", "configured"}})));
+    QKRequire::ScopedModule config(
+        "QKConfig.QKSettingsConfig",
+        Value(Table::make({{"kCurrentTable", 1}, {"kFlag", true}, {"kName", "configured"}})));
     PersistenceEnv env("values");
     struct Case {
         const char* label;
@@ -75,7 +76,8 @@ TEST(QKSettingsFile, ADeferredWriteReachesTheDiskOnTheNextFlush) {
         std::function<void(Engine&)> run;
     };
     const Flush flushes[] = {
-        {"kQKCommitDataToDisk", [](Engine&) { QKNotification::shared()->notify(Value(QKSettingsFile::kCommitSignal)); }},
+        {"kQKCommitDataToDisk",
+         [](Engine&) { QKNotification::shared()->notify(Value(QKSettingsFile::kCommitSignal)); }},
         {"suspend", [](Engine& e) { e.runtime().dispatchSystemEvent("applicationSuspend"); }},
         {"exit", [](Engine& e) { e.runtime().dispatchSystemEvent("applicationExit"); }},
         {"a later immediate write", [](Engine&) { QKSettingsFile::write("other", 1); }},

@@ -21,7 +21,8 @@ protected:
     Function recorder = Function::fromVoid([this](const Values& a) {
         const Value event = arg(a, 0);
         std::string line = event["phase"].asString();
-        if (event["item"].isObject()) line += " " + event["item"].as<DisplayObject>()->getProperty("label").stringOr("?");
+        if (event["item"].isObject())
+            line += " " + event["item"].as<DisplayObject>()->getProperty("label").stringOr("?");
         reports.push_back(line);
     });
 
@@ -38,12 +39,16 @@ protected:
     static TablePtr params(const std::string& label, double x, double y, TablePtr extra = nullptr) {
         auto p = Table::make({{"triggerX", x}, {"triggerY", y}});
         p->set("newItem", Function::fromValue([label, x, y](const Values&) {
-            auto item = std::make_shared<Rect>(10, 10);
-            item->setPosition(x, y);
-            item->setProperty("label", label);
-            return Value(item);
-        }));
-        if (extra) extra->forEach([&](const Value& k, const Value& v) { p->set(k, v); return true; });
+                   auto item = std::make_shared<Rect>(10, 10);
+                   item->setPosition(x, y);
+                   item->setProperty("label", label);
+                   return Value(item);
+               }));
+        if (extra)
+            extra->forEach([&](const Value& k, const Value& v) {
+                p->set(k, v);
+                return true;
+            });
         return p;
     }
 };

@@ -24,9 +24,12 @@ protected:
 };
 
 TEST_F(StateButtonModuleTest, ReadyParametersMakeOneWidgetPerStateAndNumbersAreNeverNames) {
-    const auto sheet = QKUtil::newImageSheet(Value("assets/General/General-sheet.png"), Value("assets.General.General-sheet")).first;
-    auto options = Table::make({{"states", Value(Table::list({Value(Table::make({{"sheet", Value(sheet)}, {"defaultFrame", 13}})),
-                                                               Value(Table::make({{"sheet", Value(sheet)}, {"defaultFrame", 14}, {"state", 7}}))}))}});
+    const auto sheet =
+        QKUtil::newImageSheet(Value("assets/General/General-sheet.png"), Value("assets.General.General-sheet")).first;
+    auto options = Table::make(
+        {{"states",
+          Value(Table::list({Value(Table::make({{"sheet", Value(sheet)}, {"defaultFrame", 13}})),
+                             Value(Table::make({{"sheet", Value(sheet)}, {"defaultFrame", 14}, {"state", 7}}))}))}});
     auto states = QKStateButton::newButton(options);
     EXPECT_EQ(options->get("initialState"), Value(1));
     EXPECT_EQ(states->buttons().size(), 2u);
@@ -36,8 +39,10 @@ TEST_F(StateButtonModuleTest, ReadyParametersMakeOneWidgetPerStateAndNumbersAreN
     EXPECT_EQ(states->getButtonForState(Value(2)), states->buttons()[1]);
     EXPECT_FALSE(states->getButtonForState(Value(3)));
 
-    auto none = QKStateButton::newButton(Table::make({{"states", options->get("states")}, {"initialState", "missing"}}));
-    EXPECT_TRUE(none->buttons()[0]->isVisible() && none->buttons()[1]->isVisible()) << "no state shown yet: all visible";
+    auto none =
+        QKStateButton::newButton(Table::make({{"states", options->get("states")}, {"initialState", "missing"}}));
+    EXPECT_TRUE(none->buttons()[0]->isVisible() && none->buttons()[1]->isVisible())
+        << "no state shown yet: all visible";
     none->goToNextState();
     EXPECT_EQ(none->currentStateIndex(), 0) << "stepping needs a current state";
 }
@@ -75,10 +80,11 @@ TEST_F(StateButtonModuleTest, TheLegacyCyclingFormShowsTheNextButtonOnReleaseThe
         {{"buttons", Value(Table::list({Value(normal[0]), Value(normal[1]), Value(normal[2])}))},
          {"buttonsOver", Value(Table::list({Value(), Value(over)}))},
          {"onPressArray", Value(Table::list({Value(), Value(rec.make("press 2"))}))},
-         {"onReleaseArray",
-          Value(Table::list({Value(), Value(rec.make("release 2", [&](const Values&) {
-                                 thirdShownAtRelease.push_back(normal[2]->parent()->isVisible());
-                             }))}))},
+         {"onReleaseArray", Value(Table::list({Value(), Value(rec.make("release 2",
+                                                                       [&](const Values&) {
+                                                                           thirdShownAtRelease.push_back(
+                                                                               normal[2]->parent()->isVisible());
+                                                                       }))}))},
          {"defaultVisible", 2}}));
     group->setPosition(100, 100);
     engine.stage().insert(group);

@@ -63,8 +63,11 @@ TEST_F(StateMachineTest, AnInputRunsExitThenEnterWithTheParamsAndTheObjectAsMach
 }
 
 TEST_F(StateMachineTest, TransitionCallbacksReceiveOldAndNewState) {
-    states->get("A").asTable()->get("transitionTable").asTable()->set(
-        "go", Table::make({{"state", "B"}, {"onTransition", rec.make("transition")}}));
+    states->get("A")
+        .asTable()
+        ->get("transitionTable")
+        .asTable()
+        ->set("go", Table::make({{"state", "B"}, {"onTransition", rec.make("transition")}}));
     StateMachine& m = install();
     m.transitionWithInput("go", 9);
     EXPECT_EQ(rec.calls, (Names{"exitA", "transition", "enterB"}));
@@ -180,8 +183,9 @@ TEST(StateMachineStandalone, AMachineWithoutAHostPassesItselfToCallbacks) {
     Recorder rec;
     auto definition = Table::make(
         {{"initialState", 1},
-         {"states", Table::make({{1, Table::make({{"transitionTable", Table::make({{"next", 2}})}})},
-                                 {2, Table::make({{"onEnter", rec.make("enter2")}, {"transitionTable", Table::make()}})}})}});
+         {"states",
+          Table::make({{1, Table::make({{"transitionTable", Table::make({{"next", 2}})}})},
+                       {2, Table::make({{"onEnter", rec.make("enter2")}, {"transitionTable", Table::make()}})}})}});
     auto machine = QKStateMachine::make(definition);
     machine->transitionWithInput("next");
     EXPECT_EQ(machine->state(), Value(2));

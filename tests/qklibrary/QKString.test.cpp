@@ -76,9 +76,9 @@ struct AffixCase {
 
 TEST(QKString, StartsWithAndEndsWith) {
     const std::vector<AffixCase> cases = {
-        {"asdf", "", true, true},      {"", "", true, true},       {"", "asdf", false, false},
-        {"asdf", "asdf", true, true},  {"asdf", "f", false, true}, {"asdf", "a", true, false},
-        {"asdF", "F", false, true},    {"asdF", "f", false, false}, {"asdf", "asdfg", false, false},
+        {"asdf", "", true, true},     {"", "", true, true},        {"", "asdf", false, false},
+        {"asdf", "asdf", true, true}, {"asdf", "f", false, true},  {"asdf", "a", true, false},
+        {"asdF", "F", false, true},   {"asdF", "f", false, false}, {"asdf", "asdfg", false, false},
         {"Asdf", "a", false, false},
     };
     for (const auto& c : cases) {
@@ -90,10 +90,17 @@ TEST(QKString, StartsWithAndEndsWith) {
 TEST(QKString, ExtremesCutsOutTheMiddle) {
     const std::string letters = "abcdefghijklmnopqrstuvxwyz";
     const std::vector<std::tuple<std::string, std::size_t, std::string>> cases = {
-        {letters, 4, "abyz"},       {letters, 10, "abcdevxwyz"}, {letters, 5, "abcyz"},
-        {letters, 7, "abcdwyz"},    {letters, 1, "a"},           {letters, 0, ""},
-        {letters, 26, letters},     {letters, 25, letters.substr(0, 13) + letters.substr(14)},
-        {"abcdefgh", 30, "abcdefgh"}, {"abcdefgh", 8, "abcdefgh"}, {"", 5, ""},
+        {letters, 4, "abyz"},
+        {letters, 10, "abcdevxwyz"},
+        {letters, 5, "abcyz"},
+        {letters, 7, "abcdwyz"},
+        {letters, 1, "a"},
+        {letters, 0, ""},
+        {letters, 26, letters},
+        {letters, 25, letters.substr(0, 13) + letters.substr(14)},
+        {"abcdefgh", 30, "abcdefgh"},
+        {"abcdefgh", 8, "abcdefgh"},
+        {"", 5, ""},
         {"", 0, ""},
     };
     for (const auto& [text, length, expected] : cases) {

@@ -115,8 +115,11 @@ TEST_F(StyleTest, SheetLookupOfTablesPathsAndTheirErrors) {
 TEST_F(StyleTest, AnInlineStyleWorksWithoutAnySheetButAGivenSheetMustHoldTheKind) {
     EXPECT_TRUE(QKStyle::newText(Table::make({{"label", "a"}, {"style", textStyle(12)}})));
     const TablePtr boxesOnly = Table::make({{"box", Table::make()}});
-    EXPECT_EQ(errorOf([&] { QKStyle::newText(Table::make({{"style", textStyle(12)}, {"styleSheet", boxesOnly}})); }),
-              "ERROR : QKStyle : getStyleSheet - style sheet " + Value(boxesOnly).toString() + " has no field \"text\"");
+    EXPECT_EQ(
+        errorOf([&] {
+            QKStyle::newText(Table::make({{"style", textStyle(12)}, {"styleSheet", boxesOnly}}));
+        }),
+        "ERROR : QKStyle : getStyleSheet - style sheet " + Value(boxesOnly).toString() + " has no field \"text\"");
 }
 
 TEST_F(StyleTest, TheDefaultSheetComesFromConfigurationOrTheGlobalAndStays) {
@@ -147,10 +150,10 @@ TEST_F(StyleTest, TheRegisteredModuleHasTheConstructorsAndAReadOnlyDefaultSheet)
     QKModules::defineModules("qklibrary.");
     const Value module = QKRequire::globalRequire("qklibrary.QKStyle");
     ASSERT_TRUE(module.isTable());
-    for (const char* name : {"newText", "newMultilineText", "newAlignedText", "newUpdatableText", "newLineSpacedText",
-                             "getImageSize", "newImage", "newBackgroundImage", "newTiledImage", "newTiledSprite",
-                             "newTiledTexturedImage", "newGradient", "newBackground", "newParallax", "newStateImage",
-                             "newTableView", "configureDefaultStyleSheet"}) {
+    for (const char* name :
+         {"newText", "newMultilineText", "newAlignedText", "newUpdatableText", "newLineSpacedText", "getImageSize",
+          "newImage", "newBackgroundImage", "newTiledImage", "newTiledSprite", "newTiledTexturedImage", "newGradient",
+          "newBackground", "newParallax", "newStateImage", "newTableView", "configureDefaultStyleSheet"}) {
         EXPECT_TRUE(module[name].isFunction()) << name;
     }
     EXPECT_TRUE(module["defaultStyleSheet"].isNil());

@@ -28,11 +28,18 @@ protected:
 
     // The general sheet's close button: two 40 x 40 frames.
     static TablePtr closeStyle() {
-        return Table::make({{"imageSheet", kSheetImage}, {"sheetInfo", kSheetInfo}, {"defaultImage", "bt_close_notpressed"},
-                            {"overImage", "bt_close_pressed"}, {"width", 999}, {"height", 999}, {"fontSize", 12}});
+        return Table::make({{"imageSheet", kSheetImage},
+                            {"sheetInfo", kSheetInfo},
+                            {"defaultImage", "bt_close_notpressed"},
+                            {"overImage", "bt_close_pressed"},
+                            {"width", 999},
+                            {"height", 999},
+                            {"fontSize", 12}});
     }
     static TablePtr styleButton() {
-        return Table::make({{"imageSheet", kSheetImage}, {"sheetInfo", kSheetInfo}, {"defaultImage", "bt_style1_notpressed"},
+        return Table::make({{"imageSheet", kSheetImage},
+                            {"sheetInfo", kSheetInfo},
+                            {"defaultImage", "bt_style1_notpressed"},
                             {"overImage", "bt_style1_pressed"}});
     }
 
@@ -70,7 +77,9 @@ TEST_F(StyleButtonsTest, ResolutionAndFrameErrorsCarryTheFactorysTexts) {
     };
     const std::vector<Case> cases = {
         {"an id the sheet lacks",
-         [&] { QKStyle::newButton(Table::make({{"style", 7}, {"styleSheet", Value(sheet)}})); },
+         [&] {
+             QKStyle::newButton(Table::make({{"style", 7}, {"styleSheet", Value(sheet)}}));
+         },
          "ERROR : QKStyle : getButtonParamsForStyle - Style ID 7 gave rise to non-table style nil"},
         {"a frame name the descriptor lacks",
          [&] {
@@ -81,13 +90,15 @@ TEST_F(StyleButtonsTest, ResolutionAndFrameErrorsCarryTheFactorysTexts) {
          "ERROR : QKStyle : Cant find button image frame\nbt_missing"},
         {"no two-frame pair: the first nine-slice name is looked up",
          [&] {
-             QKStyle::getButtonParamsForStyle(Value(Table::make({{"imageSheet", kSheetImage}, {"sheetInfo", kSheetInfo}})),
-                                              Value());
+             QKStyle::getButtonParamsForStyle(
+                 Value(Table::make({{"imageSheet", kSheetImage}, {"sheetInfo", kSheetInfo}})), Value());
          },
          "ERROR : QKStyle : Cant find button image frame\nnil"},
         {"a state whose style is missing",
          [&] {
-             QKStyle::newStateButton(Table::make({{"states", Value(Table::list({Value(Table::make({{"styleSheet", Value(sheet)}, {"style", "on"}}))}))}}));
+             QKStyle::newStateButton(Table::make(
+                 {{"states",
+                   Value(Table::list({Value(Table::make({{"styleSheet", Value(sheet)}, {"style", "on"}}))}))}}));
          },
          "ERROR : QKStyle : getButtonParamsForStyle - Style ID \"on\" gave rise to non-table style nil"},
     };
@@ -96,7 +107,10 @@ TEST_F(StyleButtonsTest, ResolutionAndFrameErrorsCarryTheFactorysTexts) {
 
 TEST_F(StyleButtonsTest, NewButtonFillsItsOptionsAndPlacesTheWidget) {
     Recorder rec;
-    auto options = Table::make({{"style", Value(styleButton())}, {"label", "Undo"}, {"x", 100}, {"y", 50},
+    auto options = Table::make({{"style", Value(styleButton())},
+                                {"label", "Undo"},
+                                {"x", 100},
+                                {"y", 50},
                                 {"onRelease", rec.make("onRelease")}});
     auto button = std::dynamic_pointer_cast<WidgetButton>(QKStyle::newButton(options));
     ASSERT_TRUE(button);
@@ -121,7 +135,8 @@ TEST_F(StyleButtonsTest, LabelSizeAndAlignmentComeFromOptionsForButtonsAndFromTh
     EXPECT_EQ(button->label()->align(), TextAlign::Center);
 
     auto states = QKStyle::newStateButton(Table::make(
-        {{"states", Value(Table::list({Value(Table::make({{"style", Value(style)}, {"label", "a"}, {"labelWidth", 80}}))}))}}));
+        {{"states",
+          Value(Table::list({Value(Table::make({{"style", Value(style)}, {"label", "a"}, {"labelWidth", 80}}))}))}}));
     auto first = std::dynamic_pointer_cast<WidgetButton>(states->getButtonForState(Value(1)));
     EXPECT_EQ(first->label()->wrapWidth(), 100);
     EXPECT_EQ(first->label()->align(), TextAlign::Left);
@@ -136,7 +151,8 @@ protected:
     void build(const Value& initial, std::vector<Value> names) {
         auto list = Table::make();
         for (const Value& name : names) {
-            auto state = Table::make({{"style", Value(styleButton())}, {"label", name.toString()},
+            auto state = Table::make({{"style", Value(styleButton())},
+                                      {"label", name.toString()},
                                       {"onPress", rec.make("press " + name.toString())},
                                       {"onRelease", rec.make("release " + name.toString())}});
             if (!name.isNumber()) state->set("state", name);
@@ -177,9 +193,9 @@ TEST_F(StateButtonsTest, SteppingWrapsAroundAndPositionsOutOfRangeChangeNothing)
         int index;
     };
     const std::vector<Step> steps = {
-        {[&] { states->goToNextState(); }, 1},        {[&] { states->goToPreviousState(); }, 3},
-        {[&] { states->setState(Value(0)); }, 3},     {[&] { states->setState(Value(4)); }, 3},
-        {[&] { states->setState(Value("z")); }, 3},   {[&] { states->setState(Value("b")); }, 2},
+        {[&] { states->goToNextState(); }, 1},      {[&] { states->goToPreviousState(); }, 3},
+        {[&] { states->setState(Value(0)); }, 3},   {[&] { states->setState(Value(4)); }, 3},
+        {[&] { states->setState(Value("z")); }, 3}, {[&] { states->setState(Value("b")); }, 2},
         {[&] { states->goToPreviousState(); }, 1},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -204,9 +220,11 @@ TEST_F(StateButtonsTest, PressingRunsTheStatesOwnCallbacksAndTheCallerSwitches) 
 TEST_F(StateButtonsTest, RemoveTouchListenersSilencesEveryCallbackAndStillSwallowsTouches) {
     build(Value(1), {Value("off"), Value("on")});
     std::vector<std::string> events;
-    auto withEvent = Table::make({{"style", Value(styleButton())}, {"state", "ev"},
+    auto withEvent = Table::make({{"style", Value(styleButton())},
+                                  {"state", "ev"},
                                   {"onEvent", Function::fromVoid([&](const Values&) { events.push_back("event"); })}});
-    auto eventStates = QKStyle::newStateButton(Table::make({{"states", Value(Table::list({Value(withEvent)}))}, {"x", 160}, {"y", 100}}));
+    auto eventStates = QKStyle::newStateButton(
+        Table::make({{"states", Value(Table::list({Value(withEvent)}))}, {"x", 160}, {"y", 100}}));
     engine.stage().insert(eventStates);
     int beneath = 0;
     engine.stage().globalDispatcher().addEventListener("touch", Function::fromVoid([&](const Values&) { ++beneath; }));

@@ -158,12 +158,14 @@ TEST_F(StyleImageTest, ImageSizes) {
 
 TEST_F(StyleImageTest, ABackgroundImageCoversTheScreen) {
     auto [sheet, info] = QKUtil::newImageSheet(kCards, kCardsInfo);
-    auto image = QKStyle::newBackgroundImage(
-        Table::make({{"name", "back01"}, {"imageSheet", sheet}, {"sheetInfo", kCardsInfo}})).as<DisplayObject>();
+    auto image =
+        QKStyle::newBackgroundImage(Table::make({{"name", "back01"}, {"imageSheet", sheet}, {"sheetInfo", kCardsInfo}}))
+            .as<DisplayObject>();
     ASSERT_TRUE(image);
     EXPECT_GE(image->contentWidth(), 320 - 1e-9);
     EXPECT_GE(image->contentHeight(), 480 - 1e-9);
-    auto file = QKStyle::newBackgroundImage(Table::make({{"name", "assets/Backgrounds/table01.png"}})).as<DisplayObject>();
+    auto file =
+        QKStyle::newBackgroundImage(Table::make({{"name", "assets/Backgrounds/table01.png"}})).as<DisplayObject>();
     ASSERT_TRUE(file);
     EXPECT_EQ(file->x(), 160);
     EXPECT_EQ(file->y(), 240);
@@ -182,9 +184,13 @@ TEST_F(StyleImageTest, ARowOfTilesIsFittedToItsWidthUnlessScaleIsConstrained) {
 TEST_F(StyleImageTest, TileOffsetsAdvanceTheTilesAndMustKeepThemApart) {
     auto overlapped = tiles(Table::make({{"image", tileOf(10)}, {"width", 25}, {"tileOffsetX", -1}}));
     EXPECT_EQ(xs(*overlapped), (std::vector<double>{0, 9, 18}));
-    EXPECT_EQ(errorOf([&] { tiles(Table::make({{"image", tileOf(10)}, {"width", 25}, {"tileOffsetX", -10}})); }),
+    EXPECT_EQ(errorOf([&] {
+                  tiles(Table::make({{"image", tileOf(10)}, {"width", 25}, {"tileOffsetX", -10}}));
+              }),
               "ERROR: Style : addNewHorizontalLine - tileOffsetX + tile width is negative");
-    EXPECT_EQ(errorOf([&] { tiles(Table::make({{"image", tileOf(10)}, {"height", 25}, {"tileOffsetY", -8}})); }),
+    EXPECT_EQ(errorOf([&] {
+                  tiles(Table::make({{"image", tileOf(10)}, {"height", 25}, {"tileOffsetY", -8}}));
+              }),
               "ERROR: Style : addNewVerticalLine - tileOffsetY + tile height is negative");
     EXPECT_EQ(errorOf([&] {
                   tiles(Table::make({{"image", tileOf(10)}, {"width", 20}, {"height", 20}, {"tileOffsetY", -8}}));
@@ -200,8 +206,11 @@ TEST_F(StyleImageTest, ACountOfTilesAndMirroring) {
     EXPECT_EQ(scales, (std::vector<double>{1, -1, 1, -1}));
     EXPECT_GT(four->contentWidth(), 0) << "nothing asked of the width leaves the row at its natural size";
 
-    auto block = tiles(Table::make({{"image", tileOf(10)}, {"horizontalTiles", 2}, {"verticalTiles", 2},
-                                    {"mirrorHorizontally", true}, {"mirrorVertically", true}}));
+    auto block = tiles(Table::make({{"image", tileOf(10)},
+                                    {"horizontalTiles", 2},
+                                    {"verticalTiles", 2},
+                                    {"mirrorHorizontally", true},
+                                    {"mirrorVertically", true}}));
     ASSERT_EQ(block->images().size(), 4u);
     // Odd tiles of each row flip horizontally, odd rows vertically: a checkerboard on screen.
     std::vector<std::pair<bool, bool>> flips;
@@ -213,15 +222,21 @@ TEST_F(StyleImageTest, ACountOfTilesAndMirroring) {
 }
 
 TEST_F(StyleImageTest, AnEndlessTilingIsRefused) {
-    EXPECT_EQ(errorOf([&] { tiles(Table::make({{"image", tileOf(10)}, {"width", 1e300}})); }),
+    EXPECT_EQ(errorOf([&] {
+                  tiles(Table::make({{"image", tileOf(10)}, {"width", 1e300}}));
+              }),
               "ERROR : Style : addNewHorizontalLine - more than 4096 tiles asked for");
-    EXPECT_EQ(errorOf([&] { tiles(Table::make({{"image", tileOf(10)}, {"verticalTiles", 1e9}, {"width", 10}})); }),
+    EXPECT_EQ(errorOf([&] {
+                  tiles(Table::make({{"image", tileOf(10)}, {"verticalTiles", 1e9}, {"width", 10}}));
+              }),
               "ERROR : Style : addNewBlock - more than 4096 tiles asked for");
 }
 
 TEST_F(StyleImageTest, AnInvalidTileRaisesWithItsCause) {
     const Function failing = Function::fromValue([](const Values&) -> Value { throw Error("no tile today"); });
-    EXPECT_EQ(errorOf([&] { tiles(Table::make({{"image", failing}, {"width", 10}})); }),
+    EXPECT_EQ(errorOf([&] {
+                  tiles(Table::make({{"image", failing}, {"width", 10}}));
+              }),
               "ERROR : Style : addNewHorizontalLine - invalid tile image\nno tile today");
 }
 
@@ -237,9 +252,10 @@ TEST_F(StyleImageTest, TiledImagesColourEveryTileAndStartFromAnEmptyDescription)
 
 TEST_F(StyleImageTest, ATiledSpriteTilesSpritesOfOneSequence) {
     auto [sheet, info] = QKUtil::newImageSheet(kCards, kCardsInfo);
-    const TablePtr sequences = Table::list({Table::make({{"name", "backs"}, {"start", 1}, {"count", 2}, {"time", 100}})});
-    auto sprites = QKStyle::newTiledSprite(Table::make(
-        {{"imageSheet", sheet}, {"sequenceData", sequences}, {"sequenceName", "backs"}, {"width", 100}}));
+    const TablePtr sequences =
+        Table::list({Table::make({{"name", "backs"}, {"start", 1}, {"count", 2}, {"time", 100}})});
+    auto sprites = QKStyle::newTiledSprite(
+        Table::make({{"imageSheet", sheet}, {"sequenceData", sequences}, {"sequenceName", "backs"}, {"width", 100}}));
     ASSERT_EQ(sprites->images().size(), 3u);
     sprites->play();
     for (const auto& t : sprites->images()) EXPECT_TRUE(std::dynamic_pointer_cast<Sprite>(t)->isPlaying());
@@ -253,8 +269,8 @@ TEST_F(StyleImageTest, ATexturedRectangleRepeatsOncePerTileAndPutsTheWrapModesBa
     display::setTextureWrapDefaults({TextureWrap::ClampToEdge, TextureWrap::MirroredRepeat});
     const TablePtr image = frame("back01");
     image->set("rotation", 30);
-    auto rect = QKStyle::newTiledTexturedImage(Table::make({{"image", image}, {"width", 200}, {"height", 100},
-                                                            {"yTextureWrapMode", "mirroredRepeat"}}));
+    auto rect = QKStyle::newTiledTexturedImage(
+        Table::make({{"image", image}, {"width", 200}, {"height", 100}, {"yTextureWrapMode", "mirroredRepeat"}}));
     ASSERT_TRUE(rect);
     EXPECT_EQ(rect->width(), 200);
     EXPECT_EQ(rect->height(), 100);
@@ -274,14 +290,15 @@ TEST_F(StyleImageTest, ATexturedRectangleRepeatsOncePerTileAndPutsTheWrapModesBa
                       Table::make({{"image", Table::make({{"name", "assets/Backgrounds/table01.png"}})}}));
               }),
               "ERROR : QKStyle : newTiledTexturedImage - missing width or height fields");
+    EXPECT_EQ(
+        errorOf([] {
+            QKStyle::newTiledTexturedImage(Table::make(
+                {{"image", Table::make({{"name", "assets/Backgrounds/table01.png"}})}, {"width", 5}, {"height", 5}}));
+        }),
+        "ERROR : QKStyle : newTiledTexturedImage - missing tileWidth or tileHeight fields");
     EXPECT_EQ(errorOf([] {
                   QKStyle::newTiledTexturedImage(Table::make(
-                      {{"image", Table::make({{"name", "assets/Backgrounds/table01.png"}})}, {"width", 5}, {"height", 5}}));
-              }),
-              "ERROR : QKStyle : newTiledTexturedImage - missing tileWidth or tileHeight fields");
-    EXPECT_EQ(errorOf([] {
-                  QKStyle::newTiledTexturedImage(
-                      Table::make({{"image", Table::make({{"name", "assets/none.png"}})}, {"width", 5}, {"height", 5}}));
+                      {{"image", Table::make({{"name", "assets/none.png"}})}, {"width", 5}, {"height", 5}}));
               }),
               "ERROR : QKStyle : newTiledTexturedImage - cant find image assets/none.png");
     EXPECT_EQ(display::textureWrapDefaults().x, TextureWrap::ClampToEdge) << "and after errors";
@@ -322,12 +339,15 @@ TEST_F(StyleImageTest, BackgroundsFromTheirStyles) {
     ASSERT_TRUE(rect);
     EXPECT_EQ(rect->width(), 320);
     EXPECT_EQ(rect->fill().color, (Color{0, 0, 0, 0.78}));
-    auto touchArea = QKStyle::newBackground(Table::make(
-        {{"style", Table::make({{"color", Table::list({1, 1, 0, 0})}, {"width", 41.25}, {"height", 60.25}})}})).as<Rect>();
+    auto touchArea =
+        QKStyle::newBackground(
+            Table::make(
+                {{"style", Table::make({{"color", Table::list({1, 1, 0, 0})}, {"width", 41.25}, {"height", 60.25}})}}))
+            .as<Rect>();
     ASSERT_TRUE(touchArea);
     EXPECT_EQ(touchArea->fill().color.a, 0);
-    EXPECT_TRUE(QKStyle::newBackground(Table::make({{"style", Table::make({{"color", Table::list({0, 0, 0, 1})}})}}))
-                    .isNil());
+    EXPECT_TRUE(
+        QKStyle::newBackground(Table::make({{"style", Table::make({{"color", Table::list({0, 0, 0, 1})}})}})).isNil());
 
     const TablePtr tiledStyle = Table::make({{"tiled", true}, {"image", tileOf(10)}, {"width", 50}});
     auto tiled = QKStyle::newBackground(Table::make({{"style", tiledStyle}, {"width", 30}})).as<TiledImage>();
@@ -336,7 +356,8 @@ TEST_F(StyleImageTest, BackgroundsFromTheirStyles) {
     EXPECT_EQ(tiledStyle->get("width"), Value(50)) << "the style itself is not changed";
 
     auto framed = QKStyle::newBackground(
-        Table::make({{"style", Table::make({{"image", frame("back01")}, {"constrainScale", true}})}})).as<DisplayObject>();
+                      Table::make({{"style", Table::make({{"image", frame("back01")}, {"constrainScale", true}})}}))
+                      .as<DisplayObject>();
     ASSERT_TRUE(framed);
     EXPECT_EQ(framed->getProperty("width"), Value(43));
 }
@@ -357,22 +378,21 @@ TEST_F(StyleImageTest, AStateImageShowsTheFrameOfItsState) {
     EXPECT_EQ(image->sequence(), "false");
     EXPECT_NE(image->frameIndex(), clubs);
     EXPECT_EQ(image->stateToSequenceKey()->get(false), Value("false"));
-    EXPECT_EQ(errorOf([&] {
-                  QKStyle::newStateImage(Table::make({{"imageSheet", kCards},
-                                                      {"sheetInfo", kCardsInfo},
-                                                      {"states", Table::make({{1, "no_such_card"}})}}));
-              }),
-              "ERROR : QKStyle : newStateImage - cant find image no_such_card");
+    EXPECT_EQ(
+        errorOf([&] {
+            QKStyle::newStateImage(Table::make(
+                {{"imageSheet", kCards}, {"sheetInfo", kCardsInfo}, {"states", Table::make({{1, "no_such_card"}})}}));
+        }),
+        "ERROR : QKStyle : newStateImage - cant find image no_such_card");
 }
 
 // --- Table views and parallax backgrounds ---
 
 TEST_F(StyleImageTest, ATableViewIsAScrollListOfItsStylesOrientation) {
     const Function item = Function::fromValue([](const Values&) { return Value(display::newRect(0, 0, 40, 40)); });
-    const TablePtr sheet = Table::make({{"tableView", Table::make({{1, Table::make({{"orientation", "vertical"},
-                                                                                    {"yOffset", 5},
-                                                                                    {"maskX", 3}})},
-                                                                   {2, Table::make({{"orientation", "diagonal"}})}})}});
+    const TablePtr sheet = Table::make(
+        {{"tableView", Table::make({{1, Table::make({{"orientation", "vertical"}, {"yOffset", 5}, {"maskX", 3}})},
+                                    {2, Table::make({{"orientation", "diagonal"}})}})}});
     const TablePtr options = Table::make({{"numItems", 3}, {"itemCallback", item}, {"styleSheet", sheet}});
     auto list = QKStyle::newTableView(options);
     ASSERT_TRUE(list);
@@ -381,8 +401,8 @@ TEST_F(StyleImageTest, ATableViewIsAScrollListOfItsStylesOrientation) {
     EXPECT_EQ(options->get("yOffset"), Value(5));
     EXPECT_EQ(options->get("centerX"), Value(160));
     EXPECT_EQ(options->get("centerY"), Value(240));
-    EXPECT_EQ(QKStyle::newTableView(Table::make({{"numItems", 3}, {"itemCallback", item}, {"style", 2},
-                                                 {"styleSheet", sheet}})),
+    EXPECT_EQ(QKStyle::newTableView(
+                  Table::make({{"numItems", 3}, {"itemCallback", item}, {"style", 2}, {"styleSheet", sheet}})),
               nullptr);
 }
 
@@ -416,18 +436,23 @@ TEST_F(StyleImageTest, SnapshotOfImages) {
     tinted->set("rotation", 20);
     tinted->set("color", Table::list({1, 0.8, 0.6, 1}));
     QKStyle::newImageObject(tinted)->setPosition(60, 160);
-    auto row = QKStyle::newTiledImage(Table::make({{"image", frame("slot_tableau")}, {"horizontalTiles", 4},
-                                                   {"tileOffsetX", 4}, {"mirrorHorizontally", true}}));
+    auto row = QKStyle::newTiledImage(Table::make(
+        {{"image", frame("slot_tableau")}, {"horizontalTiles", 4}, {"tileOffsetX", 4}, {"mirrorHorizontally", true}}));
     row->setPosition(210, 160);
-    auto texture = QKStyle::newTiledTexturedImage(
-        Table::make({{"image", frame("back01")}, {"width", 280}, {"height", 90}, {"tileWidth", 28}, {"tileHeight", 40},
-                     {"yTextureWrapMode", "mirroredRepeat"}}));
+    auto texture = QKStyle::newTiledTexturedImage(Table::make({{"image", frame("back01")},
+                                                               {"width", 280},
+                                                               {"height", 90},
+                                                               {"tileWidth", 28},
+                                                               {"tileHeight", 40},
+                                                               {"yTextureWrapMode", "mirroredRepeat"}}));
     texture->setPosition(160, 270);
     auto gradient = QKStyle::newGradient(Table::make({{"width", 280}, {"height", 60}}));
     gradient->setPosition(160, 360);
-    auto background = QKStyle::newBackground(
-        Table::make({{"style", Table::make({{"color", Table::list({0, 0, 0, 0.5})}, {"width", 280}, {"height", 40}})}}))
-                          .as<DisplayObject>();
+    auto background =
+        QKStyle::newBackground(
+            Table::make(
+                {{"style", Table::make({{"color", Table::list({0, 0, 0, 0.5})}, {"width", 280}, {"height", 40}})}}))
+            .as<DisplayObject>();
     background->setPosition(160, 440);
     testing_support::expectSnapshot("qkstyle-images");
 }

@@ -69,7 +69,8 @@ TEST_F(StylePanelsTest, ABoxFillsTheAreaInsideItsInsetsUnderAFullSizeBorder) {
     };
     for (const Case& c : {Case{250, 153, 158, 61}, Case{285, 150, 193, 58}}) {
         const TablePtr style = boxStyle();
-        auto options = Table::make({{"style", Value(style)}, {"width", c.width}, {"height", c.height}, {"x", 100}, {"y", 90}});
+        auto options =
+            Table::make({{"style", Value(style)}, {"width", c.width}, {"height", c.height}, {"x", 100}, {"y", 90}});
         auto b = QKStyle::newBox(options);
         ASSERT_TRUE(b->background());
         EXPECT_EQ(b->background()->width(), c.fillWidth);
@@ -113,7 +114,10 @@ TEST_F(StylePanelsTest, TopEdgesFollowTheirInsetsAndFixedWidths) {
     };
     for (const Case& c : cases) {
         auto border = QKStyle::newBorder(Table::make({{"style", Value(Table::make({{"topBorder", Value(c.piece)}}))},
-                                                      {"width", 285}, {"height", 150}, {"x", 0}, {"y", 0}}));
+                                                      {"width", 285},
+                                                      {"height", 150},
+                                                      {"x", 0},
+                                                      {"y", 0}}));
         auto top = border->piece("topBorder");
         ASSERT_TRUE(top) << c.label;
         EXPECT_NEAR(box(top).width(), c.length, 1e-9) << c.label;
@@ -121,15 +125,19 @@ TEST_F(StylePanelsTest, TopEdgesFollowTheirInsetsAndFixedWidths) {
         EXPECT_NEAR(box(top).yMin, -75, 1e-9) << c.label << ": on the top edge";
     }
     auto wide = piece({{"insetLeft", 200}, {"insetRight", 200}});
-    auto border = QKStyle::newBorder(Table::make({{"style", Value(Table::make({{"topBorder", Value(wide)}}))}, {"width", 285}}));
+    auto border =
+        QKStyle::newBorder(Table::make({{"style", Value(Table::make({{"topBorder", Value(wide)}}))}, {"width", 285}}));
     EXPECT_FALSE(border->piece("topBorder")) << "an edge with no length is left out";
     EXPECT_EQ(border->numChildren(), 1) << "only the invisible frame";
 }
 
 TEST_F(StylePanelsTest, CornersSitInsideTheirCornerAndMirrorWithANegativeScale) {
     auto mirrored = Table::make({{"image", frame("box_corner_topleft")}, {"xScale", -1}, {"insetTop", 4}});
-    auto border = QKStyle::newBorder(Table::make(
-        {{"style", Value(Table::make({{"topRightCorner", Value(mirrored)}}))}, {"width", 200}, {"height", 100}, {"x", 0}, {"y", 0}}));
+    auto border = QKStyle::newBorder(Table::make({{"style", Value(Table::make({{"topRightCorner", Value(mirrored)}}))},
+                                                  {"width", 200},
+                                                  {"height", 100},
+                                                  {"x", 0},
+                                                  {"y", 0}}));
     auto corner = border->piece("topRightCorner");
     ASSERT_TRUE(corner);
     EXPECT_EQ(corner->xScale(), -1);
@@ -138,11 +146,14 @@ TEST_F(StylePanelsTest, CornersSitInsideTheirCornerAndMirrorWithANegativeScale) 
 }
 
 TEST_F(StylePanelsTest, AQuarterTurnedScaledEdgeStretchesThroughItsVerticalScale) {
-    auto turned = Value(Table::make({{"name", "box_border_left"}, {"imageSheet", kSheetImage}, {"sheetInfo", kSheetInfo},
-                                     {"rotation", 90}}));
+    auto turned = Value(Table::make(
+        {{"name", "box_border_left"}, {"imageSheet", kSheetImage}, {"sheetInfo", kSheetInfo}, {"rotation", 90}}));
     auto piece = Table::make({{"image", turned}, {"scaled", true}});
     auto border = QKStyle::newBorder(Table::make({{"style", Value(Table::make({{"topBorder", Value(piece)}}))},
-                                                  {"width", 120}, {"height", 80}, {"x", 0}, {"y", 0}}));
+                                                  {"width", 120},
+                                                  {"height", 80},
+                                                  {"x", 0},
+                                                  {"y", 0}}));
     auto top = border->piece("topBorder");
     EXPECT_NEAR(top->yScale(), 120.0 / 32, 1e-9);
     EXPECT_NEAR(box(top).width(), 120, 1e-9);
@@ -150,18 +161,27 @@ TEST_F(StylePanelsTest, AQuarterTurnedScaledEdgeStretchesThroughItsVerticalScale
 
 TEST_F(StylePanelsTest, BadPiecesAndStylesRaiseTheFactorysTexts) {
     auto missing = Table::make({{"topLeftCorner", Value(Table::make({{"image", frame("no_such_frame")}}))}});
-    EXPECT_EQ(errorOf([&] { QKStyle::newBorder(Table::make({{"style", Value(missing)}})); }).rfind(
-                  "ERROR : QKStyle : newBorder - cant find border image\nERROR : QKStyle : newImage - cant find image no_such_frame", 0),
+    EXPECT_EQ(errorOf([&] {
+                  QKStyle::newBorder(Table::make({{"style", Value(missing)}}));
+              })
+                  .rfind("ERROR : QKStyle : newBorder - cant find border image\nERROR : QKStyle : newImage - cant find "
+                         "image no_such_frame",
+                         0),
               0u);
-    EXPECT_EQ(errorOf([] { QKStyle::newBox(Table::make({{"style", "title"}, {"styleSheet", Value(Table::make({{"box", Value(Table::make())}}))}})); }),
+    EXPECT_EQ(errorOf([] {
+                  QKStyle::newBox(Table::make(
+                      {{"style", "title"}, {"styleSheet", Value(Table::make({{"box", Value(Table::make())}}))}}));
+              }),
               "ERROR : QKStyle : newBox - Style ID \"title\" gave rise to non-table style nil");
-    EXPECT_EQ(errorOf([] { QKStyle::newHolder(Table::make({{"style", Value(Table::make({{"image", frame("nothing")}}))}})); }).rfind(
-                  "ERROR : QKStyle : newHolder - Cant find holder background\n", 0),
+    EXPECT_EQ(errorOf([] {
+                  QKStyle::newHolder(Table::make({{"style", Value(Table::make({{"image", frame("nothing")}}))}}));
+              }).rfind("ERROR : QKStyle : newHolder - Cant find holder background\n", 0),
               0u);
 }
 
 TEST_F(StylePanelsTest, PageMarkersStepByTheirOffsetAndTheCurrentMarkerMovesOnlyWithinRange) {
-    auto style = Table::make({{"defaultImage", frame("bt_close_notpressed")}, {"overImage", frame("bt_close_pressed")}});
+    auto style =
+        Table::make({{"defaultImage", frame("bt_close_notpressed")}, {"overImage", frame("bt_close_pressed")}});
     auto markers = QKStyle::newPageMarker(Table::make({{"style", Value(style)}, {"pageNumber", 3}}));
     ASSERT_EQ(markers->markers().size(), 3u);
     EXPECT_EQ(markers->markers()[2]->x(), 20);
@@ -177,7 +197,9 @@ TEST_F(StylePanelsTest, PageMarkersStepByTheirOffsetAndTheCurrentMarkerMovesOnly
 TEST_F(StylePanelsTest, AHolderKeepsItsLabelsAnchorPointWhenTheTextGrows) {
     auto style = Table::make({{"image", frame("bt_style1_notpressed")},
                               {"text", Value(Table::make({{"size", 12}, {"color", Value(Table::list({1, 1, 1}))}}))},
-                              {"anchorX", 0}, {"xOffset", -40}, {"yOffset", 3}});
+                              {"anchorX", 0},
+                              {"xOffset", -40},
+                              {"yOffset", 3}});
     auto holder = QKStyle::newHolder(Table::make({{"style", Value(style)}, {"label", "1"}, {"x", 100}, {"y", 100}}));
     const double left = box(holder->label()).xMin;
     holder->setValue("12345");
@@ -208,13 +230,15 @@ TEST_F(StylePanelsTest, AScrollViewTakesItsStyleAndTheOptionsRectangle) {
 // A 250 x 153 box of the game's first border over a dark brown fill: the corners' art covers the
 // fill's corners, so it shows as a cross.
 TEST_F(StylePanelsTest, SnapshotOfABox) {
-    engine.stage().insert(QKStyle::newBox(Table::make({{"style", Value(boxStyle())}, {"width", 250}, {"height", 153}, {"x", 160}, {"y", 240}})));
+    engine.stage().insert(QKStyle::newBox(
+        Table::make({{"style", Value(boxStyle())}, {"width", 250}, {"height", 153}, {"x", 160}, {"y", 240}})));
     testing_support::expectSnapshot("style-box");
 }
 
 // The bare border of 200 x 120: scaled edges 46 in from each end and four plain corners.
 TEST_F(StylePanelsTest, SnapshotOfABorder) {
-    engine.stage().insert(QKStyle::newBorder(Table::make({{"style", Value(borderStyle())}, {"width", 200}, {"height", 120}, {"x", 160}, {"y", 240}})));
+    engine.stage().insert(QKStyle::newBorder(
+        Table::make({{"style", Value(borderStyle())}, {"width", 200}, {"height", 120}, {"x", 160}, {"y", 240}})));
     testing_support::expectSnapshot("style-border");
 }
 

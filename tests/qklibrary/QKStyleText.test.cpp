@@ -50,9 +50,10 @@ TEST_F(StyleTextTest, PlacementAlignmentAndWrapping) {
     };
     const std::vector<Case> cases = {
         {"right-aligned in a fixed width",
-         Table::make({{"label", "Hi"}, {"align", "right"}, {"width", 200}, {"x", 30}, {"y", 40}}), TextAlign::Right, 0.5,
-         0.5, 30, 40, 1},
-        {"anchors given", Table::make({{"label", "Hi"}, {"anchorX", 0}, {"anchorY", 1}}), TextAlign::Left, 0, 1, 0, 0, 1},
+         Table::make({{"label", "Hi"}, {"align", "right"}, {"width", 200}, {"x", 30}, {"y", 40}}), TextAlign::Right,
+         0.5, 0.5, 30, 40, 1},
+        {"anchors given", Table::make({{"label", "Hi"}, {"anchorX", 0}, {"anchorY", 1}}), TextAlign::Left, 0, 1, 0, 0,
+         1},
         {"a reference point wins over anchors",
          Table::make({{"label", "Hi"}, {"referencePoint", "TopLeftReferencePoint"}, {"anchorX", 1}, {"anchorY", 1}}),
          TextAlign::Left, 0, 0, 0, 0, 1},
@@ -105,7 +106,8 @@ TEST_F(StyleTextTest, AShadowStyleGivesCopiesBehindTheTextInTheShadowColour) {
     const TablePtr style = textStyle(20);
     style->set("shadowStyle", textStyle(20, colour(0, 0, 0, 0.5)));
     style->set("shadowOffset", Table::make({{"x", 1}, {"y", 1}}));
-    auto text = std::dynamic_pointer_cast<ShadowText>(QKStyle::newText(Table::make({{"label", "Go"}, {"style", style}, {"x", 50}})));
+    auto text = std::dynamic_pointer_cast<ShadowText>(
+        QKStyle::newText(Table::make({{"label", "Go"}, {"style", style}, {"x", 50}})));
     ASSERT_TRUE(text);
     ASSERT_EQ(text->textShadows().size(), 1u);
     EXPECT_EQ(text->child(text->numChildren()), text->main());
@@ -242,18 +244,17 @@ TEST_F(StyleTextTest, SnapshotOfStyledTexts) {
     title->set("shadowStyle", textStyle(30, colour(0, 0, 0, 0.6)));
     title->set("shadowOffset", Table::make({{"x", 2}, {"y", 2}}));
     QKStyle::newText(Table::make({{"label", "FreeCell"}, {"style", title}, {"x", 160}, {"y", 60}}));
-    QKStyle::newText(Table::make({{"label", "left"}, {"style", textStyle(18)}, {"x", 20}, {"y", 140},
-                                  {"anchorX", 0}}));
-    QKStyle::newText(Table::make({{"label", "right"}, {"style", textStyle(18)}, {"x", 300}, {"y", 180},
-                                  {"anchorX", 1}}));
+    QKStyle::newText(Table::make({{"label", "left"}, {"style", textStyle(18)}, {"x", 20}, {"y", 140}, {"anchorX", 0}}));
+    QKStyle::newText(
+        Table::make({{"label", "right"}, {"style", textStyle(18)}, {"x", 300}, {"y", 180}, {"anchorX", 1}}));
     QKStyle::newText(Table::make({{"label", "a centred block of text wrapped to a width"},
                                   {"style", textStyle(16, colour(0.8, 0.9, 1))},
                                   {"width", 200},
                                   {"align", "center"},
                                   {"x", 160},
                                   {"y", 260}}));
-    QKStyle::newLineSpacedText(Table::make({{"label", "Score 120\nMoves 34"}, {"style", textStyle(14)},
-                                            {"lineSpacing", 24}}))
+    QKStyle::newLineSpacedText(
+        Table::make({{"label", "Score 120\nMoves 34"}, {"style", textStyle(14)}, {"lineSpacing", 24}}))
         ->setPosition(160, 380);
     testing_support::expectSnapshot("qkstyle-texts");
 }

@@ -96,7 +96,7 @@ TEST(QKTable, CopyCopiesEveryTableValueAndKeepsCycles) {
     EXPECT_EQ(copy->get("self").asTable(), copy);
     EXPECT_EQ(copy->get("inner")["up"].asTable(), copy);
     EXPECT_NE(copy->get("inner").asTable(), inner);
-    EXPECT_EQ(copy->get(key), Value("by table"));                   // keys are not copied
+    EXPECT_EQ(copy->get(key), Value("by table"));  // keys are not copied
     EXPECT_EQ(QKTable::deepcopy(nullptr), nullptr);
 
     const TablePtr shallow = QKTable::shallowcopy(original);
@@ -129,8 +129,8 @@ struct EqualsCase {
 
 TEST(QKTable, EqualsIsDeepEqualityFalseValuesIncluded) {
     const std::vector<EqualsCase> cases = {
-        {"order does not matter", table({{"x", 1}, {"y", table({{"z", 2}})}}), table({{"y", table({{"z", 2}})}, {"x", 1}}),
-         true},
+        {"order does not matter", table({{"x", 1}, {"y", table({{"z", 2}})}}),
+         table({{"y", table({{"z", 2}})}, {"x", 1}}), true},
         {"an extra key", table({{"x", 1}}), table({{"x", 1}, {"y", 2}}), false},
         {"false equals false", table({{"f", false}}), table({{"f", false}}), true},
         {"nested false", table({{"t", table({{"f", false}})}}), table({{"t", table({{"f", false}})}}), true},
@@ -165,8 +165,10 @@ TEST(QKTable, CompareChecksTheKeysOfTheSecondAndSwapsSidesWhenNesting) {
     EXPECT_TRUE(QKTable::compare(Table::make({{"x", 1}, {"y", 2}}), Table::make({{"x", 1}})));
     EXPECT_FALSE(QKTable::compare(Table::make({{"x", 1}}), Table::make({{"x", 1}, {"y", 2}})));
     // One level down the first table's keys are the ones that must hold in the second.
-    EXPECT_TRUE(QKTable::compare(Table::make({{"n", table({{"a", 1}})}}), Table::make({{"n", table({{"a", 1}, {"b", 2}})}})));
-    EXPECT_FALSE(QKTable::compare(Table::make({{"n", table({{"a", 1}, {"b", 2}})}}), Table::make({{"n", table({{"a", 1}})}})));
+    EXPECT_TRUE(
+        QKTable::compare(Table::make({{"n", table({{"a", 1}})}}), Table::make({{"n", table({{"a", 1}, {"b", 2}})}})));
+    EXPECT_FALSE(
+        QKTable::compare(Table::make({{"n", table({{"a", 1}, {"b", 2}})}}), Table::make({{"n", table({{"a", 1}})}})));
 }
 
 TEST(QKTable, ListSearches) {

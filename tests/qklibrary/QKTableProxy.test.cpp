@@ -42,7 +42,8 @@ TEST(ReadOnlyView, ReadsThroughWrapsNestedTablesAndDropsWrites) {
         EXPECT_TRUE(a["c"].isNil()) << c.name;
         EXPECT_TRUE(inner->get("c").isNil()) << c.name << ": the wrapped table is unchanged";
         EXPECT_EQ(table->get("n"), Value(5)) << c.name;
-        EXPECT_EQ(log.contains("WARNING : QKTableProxy : trying to modify a read-only table at key\tc\t."), c.warns) << c.name;
+        EXPECT_EQ(log.contains("WARNING : QKTableProxy : trying to modify a read-only table at key\tc\t."), c.warns)
+            << c.name;
     }
     // Every read of a table gives a new view of the same table.
     Value first = view->get("a");

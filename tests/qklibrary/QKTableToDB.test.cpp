@@ -54,7 +54,8 @@ TEST(QKTableToDB, DamagedStorageReadsAsNothingWithAReport) {
     {
         Database db;
         ASSERT_TRUE(db.open((env.documents() / "tables.db").string()));
-        ASSERT_TRUE(db.execute("update tabletodb set content = ? where file = ?", {Value("{\"v\": 1"), Value("T.json")}));
+        ASSERT_TRUE(
+            db.execute("update tabletodb set content = ? where file = ?", {Value("{\"v\": 1"), Value("T.json")}));
     }
     env.clearLog();
     EXPECT_EQ(QKTableToDB::read("T.json"), nullptr);
@@ -83,7 +84,8 @@ TEST(QKTableToDB, ARowThatCannotBeSavedIsReportedAndThePreviousRowStays) {
     {
         Database db;
         ASSERT_TRUE(db.open((env.documents() / "tables.db").string()));
-        ASSERT_TRUE(db.execute("create trigger refuse before update on tabletodb begin select raise(abort, 'refused'); end"));
+        ASSERT_TRUE(
+            db.execute("create trigger refuse before update on tabletodb begin select raise(abort, 'refused'); end"));
     }
     env.clearLog();
     EXPECT_FALSE(QKTableToDB::write(Table::make({{"v", 2}}), "T.json"));

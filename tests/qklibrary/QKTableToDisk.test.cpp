@@ -68,7 +68,8 @@ TEST(QKTableToDisk, ATableReadsBackEqualThroughEitherBackendAndARestart) {
         bool simulator;
         const char* primary;
     };
-    for (const Case& c : {Case{"device", false, "qklibrary.QKTableToDB"}, Case{"simulator", true, "qklibrary.QKTableToFile"}}) {
+    for (const Case& c :
+         {Case{"device", false, "qklibrary.QKTableToDB"}, Case{"simulator", true, "qklibrary.QKTableToFile"}}) {
         SCOPED_TRACE(c.label);
         PersistenceEnv env(std::string("roundtrip-") + c.label, c.simulator);
         EXPECT_EQ(QKTableToDisk::primaryModulePath(), c.primary);
@@ -132,7 +133,8 @@ TEST(QKTableToDisk, ATableStoredAsJsonBeforeTheDatabaseIsFoundAndThenMoves) {
     ASSERT_TRUE(QKTableToDisk::write(Table::make({{"level", 8}}), "Old.json"));
     EXPECT_EQ(recordedFor(kDocs, "Old.json"), "qklibrary.QKTableToDB");
     EXPECT_EQ(QKTableToDisk::read("Old.json")->get("level"), Value(8));
-    EXPECT_TRUE(deepEqual(*json::decode(env.contentOf("Old.json")), *json::decode(R"({"level": 7})"))) << "the old file stays as it was";
+    EXPECT_TRUE(deepEqual(*json::decode(env.contentOf("Old.json")), *json::decode(R"({"level": 7})")))
+        << "the old file stays as it was";
 }
 
 TEST(QKTableToDisk, ARecordedBackendThatFailsIsReportedAndTheFallbacksAnswer) {
@@ -188,7 +190,8 @@ TEST(QKTableToDisk, TheResourceDirectoryIsReadThroughTheJsonStoreAndNeverWritten
     PersistenceEnv env("resource");
     TablePtr tags = QKTableToDisk::read("DefaultTagsData/GTMData.json", BaseDirectory::Resource);
     ASSERT_TRUE(tags);
-    EXPECT_TRUE(deepEqual(Value(tags), Value(QKTableToFile::read("DefaultTagsData/GTMData.json", BaseDirectory::Resource))));
+    EXPECT_TRUE(
+        deepEqual(Value(tags), Value(QKTableToFile::read("DefaultTagsData/GTMData.json", BaseDirectory::Resource))));
     EXPECT_THROW(static_cast<void>(QKTableToDisk::write(Table::make(), "x.json", BaseDirectory::Resource)), Error);
     EXPECT_FALSE(fs::exists(env.pathOf(QKTableToDisk::kMetadataDatabaseFileName)));
 }
@@ -316,7 +319,8 @@ TEST(QKTableToDisk, AConfiguredStoreOfTheGameIsReachedThroughItsModuleTable) {
 }
 
 TEST(QKTableToDisk, AnInvalidPrimaryIsMisuse) {
-    QKRequire::ScopedModule config("QKConfig.QKTableToDiskConfig", Value(Table::make({{"primary", "qklibrary.NoStore"}})));
+    QKRequire::ScopedModule config("QKConfig.QKTableToDiskConfig",
+                                   Value(Table::make({{"primary", "qklibrary.NoStore"}})));
     PersistenceEnv env("invalid-primary");
     try {
         QKTableToDisk::read("x.json");
@@ -341,13 +345,14 @@ TEST(QKTableToDisk, TheModuleAnswersDynamicCalls) {
     Value list = arg(m->get("getAllMetadata").asFunction()({Value("CachesDirectory")}), 0);
     ASSERT_TRUE(list.isTable());
     EXPECT_EQ(list.asTable()->get(1)["filename"], Value("D.json"));
-    Value viaDefault = arg(m->get("read").asFunction()(
-                               {Value("E.json"), Value("CachesDirectory"),
-                                Value(Table::make({{"filename", "D.json"}, {"directory", "CachesDirectory"}}))}),
-                           0);
+    Value viaDefault = arg(
+        m->get("read").asFunction()({Value("E.json"), Value("CachesDirectory"),
+                                     Value(Table::make({{"filename", "D.json"}, {"directory", "CachesDirectory"}}))}),
+        0);
     EXPECT_EQ(viaDefault["k"], Value("v"));
-    for (const char* name : {"QKTableToDB", "QKTableToFile", "QKTableToDiskCommon", "QKSettingsFile", "QKHighScoresManager",
-                             "QKDB", "ExternalLibraries.SQLitePersistent", "ExternalLibraries.SQLBuilder"})
+    for (const char* name :
+         {"QKTableToDB", "QKTableToFile", "QKTableToDiskCommon", "QKSettingsFile", "QKHighScoresManager", "QKDB",
+          "ExternalLibraries.SQLitePersistent", "ExternalLibraries.SQLBuilder"})
         EXPECT_TRUE(QKRequire::require(std::string("qklibrary.") + name).isTable()) << name;
 }
 

@@ -43,10 +43,8 @@ TEST(QKTableToFile, DamagedFilesReadAsNothingWithAReport) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"truncated", R"({"state": 4, "payload": [1, 2)"},
-        {"malformed", "not json at all"},
-        {"a JSON value that is not a table", "42"},
-        {"empty", ""},
+        {"truncated", R"({"state": 4, "payload": [1, 2)"}, {"malformed", "not json at all"},
+        {"a JSON value that is not a table", "42"},        {"empty", ""},
         {"binary", std::string("\0\xff\xfe{", 4)},
     };
     for (const Case& c : cases) {
@@ -149,14 +147,17 @@ TEST(QKTableToFile, ADefaultFileIsCopiedByteForByte) {
     PersistenceEnv env("file-default", true);
     const std::string bytes = "{ \"seed\" :  [3,2,1] }\n";
     env.put("Seed.json", bytes, BaseDirectory::Caches);
-    TablePtr t = QKTableToFile::read("New.json", kDocs, QKTableToFile::TableLocation{"Seed.json", BaseDirectory::Caches});
+    TablePtr t =
+        QKTableToFile::read("New.json", kDocs, QKTableToFile::TableLocation{"Seed.json", BaseDirectory::Caches});
     ASSERT_TRUE(t);
     EXPECT_EQ(t->get("seed").asTable()->length(), 3u);
     EXPECT_EQ(env.contentOf("New.json"), bytes);
 
     env.put("NotJson.txt", "plain", BaseDirectory::Caches);
     env.clearLog();
-    EXPECT_EQ(QKTableToFile::read("Other.json", kDocs, QKTableToFile::TableLocation{"NotJson.txt", BaseDirectory::Caches}), nullptr);
+    EXPECT_EQ(
+        QKTableToFile::read("Other.json", kDocs, QKTableToFile::TableLocation{"NotJson.txt", BaseDirectory::Caches}),
+        nullptr);
     EXPECT_TRUE(env.reported("QKTableToFile: Default file 'NotJson.txt' is not a JSON file."));
     EXPECT_EQ(env.contentOf("Other.json"), "plain");
 }
@@ -176,8 +177,10 @@ TEST(QKTableToFile, ReadsTheAppsResourcesByTheirPaths) {
 // Stored files come from earlier runs, other versions and damaged disks: generated damage to a real
 // table text reads as a table or as nothing, never an exception, on both backends.
 TEST(QKTableToFile, DamagedTextsNeverRaiseOnEitherBackend) {
-    const std::string good = json::encode(Value(Table::make({{"state", 12}, {"name", "x\"y"},
-        {"list", Value(Table::list({1, 2.5, true, Value(Table::make({{"deep", Value(Table::list({}))}}))}))}})));
+    const std::string good = json::encode(Value(Table::make(
+        {{"state", 12},
+         {"name", "x\"y"},
+         {"list", Value(Table::list({1, 2.5, true, Value(Table::make({{"deep", Value(Table::list({}))}}))}))}})));
     std::mt19937 random(4242);
     for (bool simulator : {false, true}) {
         PersistenceEnv env("file-fuzz", simulator);
@@ -414,7 +417,9 @@ TEST(QKTableToFile, TheModuleAnswersFalseForNothing) {
     PersistenceEnv env("file-module", true);
     Value m = QKTableToFile::makeModule();
     EXPECT_EQ(arg(m["read"].asFunction()({Value("None.json")}), 0), Value(false));
-    EXPECT_EQ(arg(m["write"].asFunction()({Value(Table::make({{"x", 1}})), Value("M.json"), Value("TemporaryDirectory")}), 0), Value(true));
+    EXPECT_EQ(
+        arg(m["write"].asFunction()({Value(Table::make({{"x", 1}})), Value("M.json"), Value("TemporaryDirectory")}), 0),
+        Value(true));
     EXPECT_EQ(arg(m["read"].asFunction()({Value("M.json"), Value("TemporaryDirectory")}), 0)["x"], Value(1));
     EXPECT_EQ(arg(m["getFilenameInDiskFor"].asFunction()({Value("M.json")}), 0), Value("M.json"));
     EXPECT_THROW(m["write"].asFunction()({Value(), Value("M.json")}), Error);

@@ -31,11 +31,14 @@ class TagsManagerTest : public ServicesTest {
 protected:
     explicit TagsManagerTest(ServicesOptions options) : ServicesTest(std::move(options)) { configure(); }
     TagsManagerTest()
-        : TagsManagerTest(withTagFiles({{"DefaultTagsData/GTMData.json", R"({"adsURL": {"ios": "a", "android": "b"}})"}})) {}
+        : TagsManagerTest(
+              withTagFiles({{"DefaultTagsData/GTMData.json", R"({"adsURL": {"ios": "a", "android": "b"}})"}})) {}
 
     void configure() {
-        auto fileList = Table::list({"DefaultTagsData/GTMData.json", "DefaultTagsData/Second.json", "DefaultTagsData/Missing.json"});
-        defineModule("QKConfig.QKTagsManagerConfig", Value(Table::make({{"appleId", "GTM-APPLE"}, {"fileList", Value(fileList)}})));
+        auto fileList = Table::list(
+            {"DefaultTagsData/GTMData.json", "DefaultTagsData/Second.json", "DefaultTagsData/Missing.json"});
+        defineModule("QKConfig.QKTagsManagerConfig",
+                     Value(Table::make({{"appleId", "GTM-APPLE"}, {"fileList", Value(fileList)}})));
     }
 
     void registerGtm() {
@@ -65,7 +68,8 @@ protected:
     }
 
     void recordEventsOf(const std::string& backend) {
-        QKAnalytics::addModule(Value(Table::make({{"name", backend}, {"track", Value(Function([this, backend](const Values& a) {
+        QKAnalytics::addModule(
+            Value(Table::make({{"name", backend}, {"track", Value(Function([this, backend](const Values& a) {
                                                        events.push_back({backend, arg(a, 0).toString(), arg(a, 1)});
                                                        return Values{};
                                                    }))}})));
@@ -93,7 +97,8 @@ TEST_F(TagsManagerTest, ARemoteTableIsReadThroughTheTypesOfItsDefault) {
     EXPECT_EQ(initId, Value("GTM-APPLE"));
 
     EXPECT_EQ(view->get("ios"), Value("a"));
-    EXPECT_TRUE(log.contains("QKTagsManager: GTM table 'adsURL' has value with wrong type in key 'ios'. Expected 'string' got 'number'"));
+    EXPECT_TRUE(log.contains(
+        "QKTagsManager: GTM table 'adsURL' has value with wrong type in key 'ios'. Expected 'string' got 'number'"));
     EXPECT_EQ(view->get("android"), Value("b"));
     EXPECT_EQ(view->get("extra"), Value("x"));
 
@@ -160,9 +165,10 @@ TEST_F(TagsManagerTest, GettersTakeRemoteValuesAsTheyAreAndRaiseWithoutADefaultO
 class TagsManagerDefaultsTest : public TagsManagerTest {
 protected:
     TagsManagerDefaultsTest()
-        : TagsManagerTest(withTagFiles({{"DefaultTagsData/GTMData.json",
-                                         R"({"MinimumVersionCode": 3, "obj": {"a": 1, "b": 2}, "name": "first"})"},
-                                        {"DefaultTagsData/Second.json", R"({"obj": {"b": 20, "c": 30}, "name": "second"})"}})) {}
+        : TagsManagerTest(
+              withTagFiles({{"DefaultTagsData/GTMData.json",
+                             R"({"MinimumVersionCode": 3, "obj": {"a": 1, "b": 2}, "name": "first"})"},
+                            {"DefaultTagsData/Second.json", R"({"obj": {"b": 20, "c": 30}, "name": "second"})"}})) {}
 };
 
 TEST_F(TagsManagerDefaultsTest, LaterDefaultFilesWinAndObjectsMergeFieldByField) {
@@ -226,8 +232,9 @@ private:
 };
 
 TEST_F(TagsManagerTest, BackendsThatAnswerInsideTheirFetchFinishOnTheNextFrameNeverInsideTheCall) {
-    QKTagsManager::replaceRemoteBackends({std::make_shared<ScriptedBackend>("firebase", ScriptedBackend::Answer::Inside),
-                                          std::make_shared<ScriptedBackend>("gtm", ScriptedBackend::Answer::Inside)});
+    QKTagsManager::replaceRemoteBackends(
+        {std::make_shared<ScriptedBackend>("firebase", ScriptedBackend::Answer::Inside),
+         std::make_shared<ScriptedBackend>("gtm", ScriptedBackend::Answer::Inside)});
     int finished = 0;
     TablePtr results;
     QKTagsManager::fetch({[&](const TablePtr& r) {
@@ -392,8 +399,9 @@ TEST(TagsManagerShippedDefaults, TheAppsDefaultTagFilesGiveTheValuesTheSystemRea
     QKGlobals::setConfigQK(Table::make({{"debug", true}}));
     QKRequire::ScopedModule config(
         "QKConfig.QKTagsManagerConfig",
-        Value(Table::make({{"fileList", Value(Table::list({"DefaultTagsData/GTMData.json", "DefaultTagsData/AdsUrl.json",
-                                                           "DefaultTagsData/GTMMoreGames.json"}))}})));
+        Value(
+            Table::make({{"fileList", Value(Table::list({"DefaultTagsData/GTMData.json", "DefaultTagsData/AdsUrl.json",
+                                                         "DefaultTagsData/GTMMoreGames.json"}))}})));
     EXPECT_EQ(QKTagsManager::getNumber("MinimumVersionCode"), Value(0));
     EXPECT_EQ(QKTagsManager::getBoolean("VersionBlockerPopupDoesntClose"), Value(false));
     TablePtr ads = QKTagsManager::getTable("adsURL");

@@ -59,8 +59,8 @@ TEST_F(TextTest, AShadowTextStacksItsCopiesBehindTheMainText) {
 }
 
 TEST_F(TextTest, WritingTextWritesEveryCopy) {
-    const TablePtr offsets = Table::list(
-        {Table::make({{"x", 1}}), Table::make({{"y", 1}}), Table::make({{"x", 2}, {"y", 2}})});
+    const TablePtr offsets =
+        Table::list({Table::make({{"x", 1}}), Table::make({{"y", 1}}), Table::make({{"x", 2}, {"y", 2}})});
     auto text = QKText::newShadowText(Table::make({{"label", "a"}, {"shadowOffset", offsets}}));
     text->setProperty("text", Value("b"));
     int changed = 0;

@@ -14,9 +14,7 @@ using testing_support::EngineTest;
 
 class TouchLockerTest : public EngineTest {
 protected:
-    TouchLockerTest() {
-        testing_support::setExactScreen();
-    }
+    TouchLockerTest() { testing_support::setExactScreen(); }
     static Bounds box(const QKTouchLocker::Lock& lock) { return lock->contentBounds(); }
 };
 
@@ -25,8 +23,8 @@ TEST_F(TouchLockerTest, CornersRoundHalvesUpAndTheMarginGrowsOrShrinksTheLock) {
         double x, margin;
         double left, width;
     };
-    for (const Case& c : {Case{10.49999, 2, 9, 104}, Case{10.4999, 2, 8, 104}, Case{-2.5, 0, -2, 100}, Case{-2.6, 0, -3, 100},
-                          Case{0, -5, 5, 90}}) {
+    for (const Case& c : {Case{10.49999, 2, 9, 104}, Case{10.4999, 2, 8, 104}, Case{-2.5, 0, -2, 100},
+                          Case{-2.6, 0, -3, 100}, Case{0, -5, 5, 90}}) {
         const auto lock = QKTouchLocker::new_(c.margin, 100, 50, c.x, 0);
         EXPECT_DOUBLE_EQ(box(lock).xMin, c.left) << c.x << " margin " << c.margin;
         EXPECT_DOUBLE_EQ(box(lock).width(), c.width) << c.x << " margin " << c.margin;

@@ -116,9 +116,11 @@ TEST(PlatformSlotsOnTheEngine, ACompletedTweenCancelledThroughItsSlotReportsNoth
     auto object = Table::make();
     auto slots = QKTransition::addControlsToTable(Value(object));
     auto target = Table::make({{"alpha", 0}});
-    slots->transitionTo(Value(target), Table::make({{"alpha", 1}, {"time", 100}, {"onComplete", rec.make("complete")},
-                                                    {"onCancel", rec.make("cancel")}}),
-                        "fade");
+    slots->transitionTo(
+        Value(target),
+        Table::make(
+            {{"alpha", 1}, {"time", 100}, {"onComplete", rec.make("complete")}, {"onCancel", rec.make("cancel")}}),
+        "fade");
     engine.loop().runFor(50);
     slots->pauseTransition("fade");
     engine.loop().runFor(500);

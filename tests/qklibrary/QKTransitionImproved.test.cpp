@@ -70,8 +70,8 @@ TEST_F(TweenTest, DelaysStartValuesAndAZeroTime) {
     rec.clear();
     auto object = Table::make({{"y", 0}});
     T::to(Value(object), params({{"y", 100}, {"delay", 100}, {"onStart", rec.make("onStart", [&](const Values&) {
-                                     EXPECT_EQ(object->get("y"), Value(0));
-                                 })}}));
+                                                                  EXPECT_EQ(object->get("y"), Value(0));
+                                                              })}}));
     run(100);
     EXPECT_TRUE(rec.calls.empty());
     loop.step();
@@ -150,7 +150,10 @@ TEST_F(TweenTest, DeltaTweensByOffsets) {
 
 TEST_F(TweenTest, ABounceLoopGoesOutAndBack) {
     auto object = Table::make({{"xScale", 1}});
-    T::to(Value(object), params({{"xScale", 1.4}, {"time", 200}, {"transition", "inOutQuad"}, {"loopCount", 1},
+    T::to(Value(object), params({{"xScale", 1.4},
+                                 {"time", 200},
+                                 {"transition", "inOutQuad"},
+                                 {"loopCount", 1},
                                  {"loopDirection", "bounce"}}));
     run(200);
     EXPECT_EQ(rec.calls, (Names{"onStart", "onLoop"}));
@@ -163,8 +166,10 @@ TEST_F(TweenTest, ABounceLoopGoesOutAndBack) {
     // Forward loops start again from the start values.
     auto forward = Table::make({{"x", 0}});
     int loops = 0;
-    T::to(Value(forward), Table::make({{"x", 10}, {"time", 100}, {"loopCount", 2},
-                                      {"onLoop", Function::fromVoid([&](const Values&) { ++loops; })}}));
+    T::to(Value(forward),
+          Table::make({{"x", 10}, {"time", 100}, {"loopCount", 2}, {"onLoop", Function::fromVoid([&](const Values&) {
+                                                                        ++loops;
+                                                                    })}}));
     run(150);
     EXPECT_LT(forward->get("x").asNumber(), 10);
     run(500);
@@ -189,8 +194,8 @@ TEST_F(TweenTest, FractionCallbacksOncePerCycleAndMirroredOnTheWayBack) {
     auto entry = [&](double fraction) { return Value(Table::make({{"fraction", fraction}, {"listener", listener}})); };
     auto object = Table::make({{"x", 0}});
     auto list = Table::list({entry(0.2), entry(0.5)});
-    T::to(Value(object), Table::make({{"x", 100}, {"time", 300}, {"loopCount", 1}, {"loopDirection", "bounce"},
-                                     {"onFrac", list}}));
+    T::to(Value(object),
+          Table::make({{"x", 100}, {"time", 300}, {"loopCount", 1}, {"loopDirection", "bounce"}, {"onFrac", list}}));
     run(1000);
     EXPECT_EQ(seen, (std::vector<double>{0.2, 0.5, 0.5, 0.8}));
     // The caller's entries are never marked or mirrored.
@@ -199,7 +204,8 @@ TEST_F(TweenTest, FractionCallbacksOncePerCycleAndMirroredOnTheWayBack) {
 
     // Forward loops: once per cycle; a fraction beyond 1 never fires.
     seen.clear();
-    T::to(Value(object), Table::make({{"x", 0}, {"time", 300}, {"loopCount", 1}, {"onFrac", Table::list({entry(1.2), entry(0.5)})}}));
+    T::to(Value(object),
+          Table::make({{"x", 0}, {"time", 300}, {"loopCount", 1}, {"onFrac", Table::list({entry(1.2), entry(0.5)})}}));
     run(1000);
     EXPECT_EQ(seen, (std::vector<double>{0.5, 0.5}));
 
@@ -233,7 +239,6 @@ TEST_F(TweenTest, ATweenWhoseObjectIsRemovedCancelsItselfWithAWarning) {
     EXPECT_TRUE(log.contains("Transition Warning: Object Missing. Cancelling transition."));
     EXPECT_EQ(rec.calls, (Names{"onStart", "onStop", "onCancel"}));
     EXPECT_TRUE(T::registry().empty());
-
 }
 
 TEST_F(TweenTest, ATweenKeepsThePlainTableItAnimatesAlive) {
@@ -277,11 +282,14 @@ TEST_F(TweenTest, CancelAllGoesNewestFirstAndEmptiesTheRegistry) {
     auto a = Table::make({{"x", 0}});
     auto b = Table::make({{"x", 0}});
     T::TweenPtr restarted;
-    T::to(Value(a), Table::make({{"x", 1}, {"onCancel", rec.make("first", [&](const Values&) {
-                                              // Started by a callback of cancelAll: it runs on, outside the registry.
-                                              restarted = T::to(Value(b), Table::make({{"x", 10}, {"time", 100},
-                                                                                       {"onComplete", rec.make("restarted")}}));
-                                          })}}));
+    T::to(
+        Value(a),
+        Table::make({{"x", 1}, {"onCancel", rec.make("first", [&](const Values&) {
+                                    // Started by a callback of cancelAll: it runs on, outside the registry.
+                                    restarted = T::to(
+                                        Value(b),
+                                        Table::make({{"x", 10}, {"time", 100}, {"onComplete", rec.make("restarted")}}));
+                                })}}));
     T::to(Value(a), Table::make({{"x", 2}, {"onCancel", rec.make("second")}}));
     EXPECT_EQ(T::registry().size(), 2u);
     T::cancelAll();
@@ -386,7 +394,8 @@ TEST_F(TweenTest, ParametrizedCurvesTakeTheElapsedMilliseconds) {
         return Values{s, 2 * s};
     });
     T::to(Value(object), Table::make({{"parametrizedCurve", Table::make({{"startT", 10}, {"curve", curve}})},
-                                      {"time", 100}, {"transition", "inQuad"}}));
+                                      {"time", 100},
+                                      {"transition", "inQuad"}}));
     run(50);
     EXPECT_NEAR(object->get("x").asNumber(), 60, 1e-6);
     EXPECT_NEAR(object->get("y").asNumber(), 120, 1e-6);

@@ -59,13 +59,9 @@ TEST(QKUtil, PrintTableListsEverythingReachable) {
     const TablePtr t = Table::make({{"a", 1}, {"b", Table::make({{"c", "x"}})}});
     const auto chunks = QKUtil::printTableChunks(t);
     ASSERT_EQ(chunks.size(), 1u);
-    EXPECT_EQ(printedLines(chunks[0]), (Strings{"printTable call :",
-                                                "    table: @ {",
-                                                "        [\"a\"] = 1,",
-                                                "        [\"b\"] = table: @ {",
-                                                "            [\"c\"] = \"x\",",
-                                                "        },",
-                                                "    }"}));
+    EXPECT_EQ(printedLines(chunks[0]),
+              (Strings{"printTable call :", "    table: @ {", "        [\"a\"] = 1,", "        [\"b\"] = table: @ {",
+                       "            [\"c\"] = \"x\",", "        },", "    }"}));
 
     // A plain value: indent and its text form.
     EXPECT_EQ(printedLines(QKUtil::printTableChunks("hi")[0]), (Strings{"printTable call :", "    hi"}));
@@ -81,13 +77,9 @@ TEST(QKUtil, PrintTableStopsAtCyclesAndDepthAndSkips) {
     t->set("self", t);
     test::CycleBreaker cycles;
     cycles.add({t});
-    EXPECT_EQ(printedLines(QKUtil::printTableChunks(t)[0]), (Strings{"printTable call :",
-                                                                     "    table: @ {",
-                                                                     "        [\"v\"] = 1,",
-                                                                     "        [\"self\"] = table: @ {",
-                                                                     "            *table: @",
-                                                                     "        },",
-                                                                     "    }"}));
+    EXPECT_EQ(printedLines(QKUtil::printTableChunks(t)[0]),
+              (Strings{"printTable call :", "    table: @ {", "        [\"v\"] = 1,", "        [\"self\"] = table: @ {",
+                       "            *table: @", "        },", "    }"}));
 
     // Through a read-only view, which wraps `self` anew on every read, the cycle is still seen.
     const Strings viewed = printedLines(QKUtil::printTableChunks(QKTableProxy::newReadOnly(t))[0]);
@@ -192,16 +184,14 @@ TEST(QKUtil, MakeTimeStampReadsTheInstant) {
     // 2021-03-04T04:06:07Z
     const double instant = 1614830767;
     const std::vector<std::pair<const char*, double>> cases = {
-        {"2021-03-04T05:06:07+01:00", instant},
-        {"2021-03-04T05:06:07+0100", instant},
-        {"2021-03-03T22:36:07-05:30", instant},
-        {"2021-03-04T04:06:07Z00:00", instant},
-        {"2021-03-04T04:06:07.25Z00:00", instant + 0.25},
-        {"1970-01-01T00:00:00+00:00", 0},
+        {"2021-03-04T05:06:07+01:00", instant},           {"2021-03-04T05:06:07+0100", instant},
+        {"2021-03-03T22:36:07-05:30", instant},           {"2021-03-04T04:06:07Z00:00", instant},
+        {"2021-03-04T04:06:07.25Z00:00", instant + 0.25}, {"1970-01-01T00:00:00+00:00", 0},
         {"2000-02-29T12:00:00+00:00", 951825600},
     };
     for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(QKUtil::makeTimeStamp(text), expected) << text;
-    for (const char* bad : {"2021-03-04T05:06:07", "2021-03-04 05:06:07+01:00", "yesterday", "2021-03-04T05:06:1.2.3+01:00"}) {
+    for (const char* bad :
+         {"2021-03-04T05:06:07", "2021-03-04 05:06:07+01:00", "yesterday", "2021-03-04T05:06:1.2.3+01:00"}) {
         EXPECT_THROW(QKUtil::makeTimeStamp(bad), Error) << bad;
     }
 }
@@ -249,10 +239,10 @@ TEST(QKUtil, KeysAreNamesInDebugAndNumbersInReleaseCountingFromOneInEveryRun) {
 
 TEST(QKUtil, ReferencePointsToAnchors) {
     const std::vector<std::tuple<const char*, double, double>> cases = {
-        {"CenterReferencePoint", 0.5, 0.5},      {"TopCenterReferencePoint", 0.5, 0},
-        {"BottomCenterReferencePoint", 0.5, 1},  {"CenterLeftReferencePoint", 0, 0.5},
-        {"CenterRightReferencePoint", 1, 0.5},   {"TopLeftReferencePoint", 0, 0},
-        {"TopRightReferencePoint", 1, 0},        {"BottomLeftReferencePoint", 0, 1},
+        {"CenterReferencePoint", 0.5, 0.5},     {"TopCenterReferencePoint", 0.5, 0},
+        {"BottomCenterReferencePoint", 0.5, 1}, {"CenterLeftReferencePoint", 0, 0.5},
+        {"CenterRightReferencePoint", 1, 0.5},  {"TopLeftReferencePoint", 0, 0},
+        {"TopRightReferencePoint", 1, 0},       {"BottomLeftReferencePoint", 0, 1},
         {"BottomRightReferencePoint", 1, 1},
     };
     for (const auto& [point, x, y] : cases) {
@@ -272,7 +262,7 @@ struct ScrollCase {
 
 TEST(QKUtil, IsOutOfBoundsForScroll) {
     const std::vector<ScrollCase> cases = {
-        {"moved", 7, 0, false}, {"moved", 8, 0, true},  {"moved", -8, 0, true}, {"moved", 0, 8, true},
+        {"moved", 7, 0, false},    {"moved", 8, 0, true},  {"moved", -8, 0, true},  {"moved", 0, 8, true},
         {"moved", 0, -7.9, false}, {"moved", 7, 7, false}, {"began", 20, 0, false}, {"ended", 0, 20, false},
     };
     for (const auto& c : cases) {
@@ -296,10 +286,16 @@ TEST(QKUtil, ScrollListItemsHandADragOverToTheList) {
                                listEvents.push_back(a.at(0).asTable());
                                return Values{false};
                            }));
-    const Function listener = QKUtil::newTouchEventListenerForScrollListObjects(Value(list), rec.make("tap", Values{"tapped"}));
+    const Function listener =
+        QKUtil::newTouchEventListenerForScrollListObjects(Value(list), rec.make("tap", Values{"tapped"}));
     auto touch = [&](double dx) {
-        return Table::make({{"name", "touch"}, {"phase", "moved"}, {"target", Value(item)}, {"xStart", 0},
-                            {"yStart", 0}, {"x", dx}, {"y", 0}});
+        return Table::make({{"name", "touch"},
+                            {"phase", "moved"},
+                            {"target", Value(item)},
+                            {"xStart", 0},
+                            {"yStart", 0},
+                            {"x", dx},
+                            {"y", 0}});
     };
 
     // 7 units: the item's own listener runs.
@@ -331,7 +327,8 @@ TEST(QKUtil, ScrollListItemsHandADragOverToTheList) {
 TEST(QKUtil, DistributeAlongAxisCentresObjectsWithEqualGaps) {
     const TablePtr a = Table::make({{"width", 10}});
     const TablePtr b = Table::make({{"width", 10}});
-    const TablePtr parameters = Table::make({{"objects", Table::list({a, b})}, {"coordinate", "x"}, {"segmentSize", 50}});
+    const TablePtr parameters =
+        Table::make({{"objects", Table::list({a, b})}, {"coordinate", "x"}, {"segmentSize", 50}});
     QKUtil::distributeAlongAxis(parameters);
     EXPECT_DOUBLE_EQ(a->get("x").asNumber(), -10);
     EXPECT_DOUBLE_EQ(b->get("x").asNumber(), 10);
@@ -407,10 +404,12 @@ TEST_F(QKUtilEngineTest, LoadInstallsTheDeterministicGeneratorWhenNativeDebugIsO
 TEST_F(QKUtilEngineTest, FileGlobalsUseTheEnginesFiles) {
     ASSERT_TRUE(QKIO::writeContentsToFile("util-src.txt", BaseDirectory::Temporary, "data"));
     EXPECT_TRUE(QKUtil::doesFileExist("util-src.txt", BaseDirectory::Temporary));
-    EXPECT_EQ(QKUtil::copyFile("util-src.txt", BaseDirectory::Temporary, "util-dst.txt", BaseDirectory::Temporary, true),
-              Value(2));
+    EXPECT_EQ(
+        QKUtil::copyFile("util-src.txt", BaseDirectory::Temporary, "util-dst.txt", BaseDirectory::Temporary, true),
+        Value(2));
     EXPECT_EQ(QKIO::readContentsOfFile("util-dst.txt", BaseDirectory::Temporary), "data");
-    EXPECT_TRUE(QKUtil::copyFile("nope.txt", BaseDirectory::Temporary, "x.txt", BaseDirectory::Temporary, true).isNil());
+    EXPECT_TRUE(
+        QKUtil::copyFile("nope.txt", BaseDirectory::Temporary, "x.txt", BaseDirectory::Temporary, true).isNil());
     EXPECT_TRUE(engine.files().remove("util-src.txt", BaseDirectory::Temporary));
     EXPECT_TRUE(engine.files().remove("util-dst.txt", BaseDirectory::Temporary));
 }
@@ -426,7 +425,8 @@ TEST_F(QKUtilEngineTest, DepressButtonSendsATouchBelowTheScreenAndReleasesTheFoc
     stage.setFocus(button);
     ScopedLogCapture log;
     QKUtil::depressButton(Value(button), "ended");
-    EXPECT_TRUE(log.contains("WARNING : QKUtil : depressButton - depressButton is deprecated, use button:loseFocus() instead"));
+    EXPECT_TRUE(
+        log.contains("WARNING : QKUtil : depressButton - depressButton is deprecated, use button:loseFocus() instead"));
     ASSERT_EQ(touches.size(), 1u);
     EXPECT_EQ(touches[0]->get("phase"), Value("ended"));
     EXPECT_EQ(touches[0]->get("x"), Value(0));
@@ -517,11 +517,12 @@ TEST_F(QKUtilImageTest, ADescriptorRegisteredByNameIsFoundThroughTheModuleLoader
     int reads = 0;
     QKRequire::ScopedModule registered("assets.Registered-sheet", [&](const std::string&) -> Value {
         ++reads;
-        return Value(Table::make(
-            {{"sheet", Table::make({{"frames", Table::list({Value(Table::make({{"x", 0}, {"y", 0}, {"width", 40}, {"height", 30}}))})},
-                                    {"sheetContentWidth", 100},
-                                    {"sheetContentHeight", 60}})},
-             {"frameIndex", Table::make({{"only", 1}})}}));
+        return Value(
+            Table::make({{"sheet", Table::make({{"frames", Table::list({Value(Table::make(
+                                                               {{"x", 0}, {"y", 0}, {"width", 40}, {"height", 30}}))})},
+                                                {"sheetContentWidth", 100},
+                                                {"sheetContentHeight", 60}})},
+                         {"frameIndex", Table::make({{"only", 1}})}}));
     });
     const auto [sheet, descriptor] = QKUtil::newImageSheet("assets/Test-sheet.png", "assets.Registered-sheet");
     ASSERT_TRUE(descriptor);
@@ -642,7 +643,8 @@ TEST_F(QKUtilImageTest, BackgroundsCoverTheVisibleScreen) {
 }
 
 TEST_F(QKUtilImageTest, SpritesRemoveThemselvesOnTheirPhase) {
-    const auto sprite = QKUtil::newSprite(sheet(), Table::make({{"name", "run"}, {"start", 1}, {"count", 2}, {"time", 100}}));
+    const auto sprite =
+        QKUtil::newSprite(sheet(), Table::make({{"name", "run"}, {"start", 1}, {"count", 2}, {"time", 100}}));
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite->parent(), &engine->stage());
     std::vector<std::string> phases;
@@ -658,7 +660,8 @@ TEST_F(QKUtilImageTest, SpritesRemoveThemselvesOnTheirPhase) {
     EXPECT_EQ(phases, (Strings{"began", "next", "loop"}));
     EXPECT_EQ(sprite->parent(), nullptr);
 
-    const auto other = QKUtil::newSprite(sheet(), Table::make({{"name", "once"}, {"start", 1}, {"count", 2}, {"time", 100}, {"loopCount", 1}}));
+    const auto other = QKUtil::newSprite(
+        sheet(), Table::make({{"name", "once"}, {"start", 1}, {"count", 2}, {"time", 100}, {"loopCount", 1}}));
     QKUtil::addSelfRemoveToSprite(other, "ended");
     other->play();
     other->advance(0);

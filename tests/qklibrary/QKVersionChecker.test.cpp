@@ -25,27 +25,29 @@ protected:
     explicit VersionCheckerTest(ServicesOptions options = build(R"({"version": "1.0", "versionCode": 5})", "{}"))
         : ServicesTest(std::move(options)) {
         defineModule("QKConfig.QKTagsManagerConfig",
-                     Value(Table::make({{"appleId", "GTM-A"}, {"fileList", Value(Table::list({"DefaultTagsData/GTMData.json"}))}})));
+                     Value(Table::make(
+                         {{"appleId", "GTM-A"}, {"fileList", Value(Table::list({"DefaultTagsData/GTMData.json"}))}})));
         auto plugin = Table::make();
         plugin->set("init", Value(Function([](const Values&) { return Values{Value(true)}; })));
         plugin->set("getNumber", Value(Function([this](const Values& a) { return Values{remote->get(arg(a, 0))}; })));
         plugin->set("getBoolean", Value(Function([this](const Values& a) { return Values{remote->get(arg(a, 0))}; })));
         engine().plugins().add("QKNTagsManager", Value(plugin));
 
-        defineModule("qklibrary.QKContentStack", Value(Table::make({{"new", Value(Function([this](const Values&) {
-                                                                         auto stack = Table::make();
-                                                                         stack->set("gameObject_start", Value(Function([this](const Values&) {
-                                                                                        calls.push_back("stack started");
-                                                                                        return Values{};
-                                                                                    })));
-                                                                         stack->set("pushContentAndStart", Value(Function([this](const Values& a) {
-                                                                                        calls.push_back("pushed " + arg(a, 1).toString());
-                                                                                        pushedParams = arg(a, 2);
-                                                                                        return Values{};
-                                                                                    })));
-                                                                         calls.push_back("stack made");
-                                                                         return Values{Value(stack)};
-                                                                     }))}})));
+        defineModule("qklibrary.QKContentStack",
+                     Value(Table::make({{"new", Value(Function([this](const Values&) {
+                                             auto stack = Table::make();
+                                             stack->set("gameObject_start", Value(Function([this](const Values&) {
+                                                            calls.push_back("stack started");
+                                                            return Values{};
+                                                        })));
+                                             stack->set("pushContentAndStart", Value(Function([this](const Values& a) {
+                                                            calls.push_back("pushed " + arg(a, 1).toString());
+                                                            pushedParams = arg(a, 2);
+                                                            return Values{};
+                                                        })));
+                                             calls.push_back("stack made");
+                                             return Values{Value(stack)};
+                                         }))}})));
     }
 
     TablePtr remote = Table::make();
@@ -77,8 +79,9 @@ TEST_F(VersionCheckerTest, TheBlockedVersionContentGetsItsOwnStartedStack) {
         calls.clear();
         remote->set("VersionBlockerPopupDoesntClose", c.doesntClose);
         QKVersionChecker::showBlockedVersionPopup(Value(callback));
-        EXPECT_EQ(calls, (std::vector<std::string>{"stack made", "stack started",
-                                                   "pushed qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersion"}));
+        EXPECT_EQ(calls, (std::vector<std::string>{
+                             "stack made", "stack started",
+                             "pushed qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersion"}));
         EXPECT_EQ(pushedParams["canClose"], Value(c.canClose)) << c.doesntClose.toString();
         EXPECT_EQ(pushedParams["finishStack"], Value(true));
         EXPECT_EQ(pushedParams["callback"], Value(callback));
@@ -87,7 +90,8 @@ TEST_F(VersionCheckerTest, TheBlockedVersionContentGetsItsOwnStartedStack) {
 
 class VersionCheckerWithoutVersionCodeTest : public VersionCheckerTest {
 protected:
-    VersionCheckerWithoutVersionCodeTest() : VersionCheckerTest(build(R"({"version": "1.0"})", R"({"MinimumVersionCode": 3})")) {}
+    VersionCheckerWithoutVersionCodeTest()
+        : VersionCheckerTest(build(R"({"version": "1.0"})", R"({"MinimumVersionCode": 3})")) {}
 };
 
 TEST_F(VersionCheckerWithoutVersionCodeTest, ABuildWithoutAVersionCodeFailsTheCheck) {

@@ -49,9 +49,9 @@ protected:
 
     explicit RatingTest(ServicesOptions options = ratingOptions()) : ServicesTest(std::move(options)) {
         defineModule("QKConfig.QKRatingConfig", Value(ratingConfig));
-        defineModule(kStackModule, Value(Table::make({{"new", Value(Function([this](const Values&) {
-                                                             return Values{Value(makeStack())};
-                                                         }))}})));
+        defineModule(kStackModule,
+                     Value(Table::make(
+                         {{"new", Value(Function([this](const Values&) { return Values{Value(makeStack())}; }))}})));
         defineModule(kFeedbackModule, contentDouble(kFeedbackModule));
         defineModule(kRatingModule, contentDouble(kRatingModule));
         setUpRun();
@@ -59,7 +59,8 @@ protected:
 
     static ServicesOptions ratingOptions() {
         ServicesOptions o;
-        o.buildSettings = R"({"appName": "Corvenna", "bundleId": "com.vantor.freecell", "version": "1.0", "versionCode": 5})";
+        o.buildSettings =
+            R"({"appName": "Corvenna", "bundleId": "com.vantor.freecell", "version": "1.0", "versionCode": 5})";
         return o;
     }
 
@@ -91,9 +92,10 @@ protected:
 
     // Records every signal of the rating triples on the interaction centre, with its payload.
     void recordRatingSignals() {
-        for (const char* signal : {"acceptedRating", "acceptedFeedback", "ratingAccepted", "refusedRating", "refusedFeedback",
-                                   "ratingRefused", "delayedRating", "cancelFeedback", "ratingDelayed",
-                                   "displayedRateDialogue", "displayedFeedbackContent", "displayedContentRating"}) {
+        for (const char* signal :
+             {"acceptedRating", "acceptedFeedback", "ratingAccepted", "refusedRating", "refusedFeedback",
+              "ratingRefused", "delayedRating", "cancelFeedback", "ratingDelayed", "displayedRateDialogue",
+              "displayedFeedbackContent", "displayedContentRating"}) {
             Function listener([this, signal](const Values& a) {
                 signals.push_back(signal);
                 signalPayloads.push_back(arg(a, 1));

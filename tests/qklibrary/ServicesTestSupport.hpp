@@ -26,8 +26,8 @@ namespace qk::testing_support {
 
 inline std::filesystem::path testFolder(const char* what) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return qk::test::processTempDir("qk-services-tests") /
-           (std::string(info->test_suite_name()) + "." + info->name()) / what;
+    return qk::test::processTempDir("qk-services-tests") / (std::string(info->test_suite_name()) + "." + info->name()) /
+           what;
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {
@@ -94,7 +94,8 @@ private:
         engineOptions.resourceDir = testFolder("resources").string();
         engineOptions.simulator = options_.simulator;
         engine_ = std::make_unique<Engine>(engineOptions);
-        QKGlobals::setConfigQK(Table::make({{"debug", options_.debug}, {"libPath", "qklibrary."}, {"libConfigPath", "QKConfig."}}));
+        QKGlobals::setConfigQK(
+            Table::make({{"debug", options_.debug}, {"libPath", "qklibrary."}, {"libConfigPath", "QKConfig."}}));
         QKGlobals::setQKStore(Table::make({{"apple", true}, {"google", false}, {"amazon", false}}));
     }
 

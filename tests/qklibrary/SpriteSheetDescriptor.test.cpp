@@ -87,14 +87,16 @@ namespace {
 // The standard contents' sheets load by their module paths under the library path with the same
 // operations; the base feedback sheet is 444 x 184 with its seven untrimmed frames.
 TEST_F(CardSheetTest, TheStandardContentsSheetsLoadWithTheirOperations) {
-    const TablePtr feedback = QKRequire::oldRequire("qklibrary.QKAssets.QKContentFeedback.QKContentFeedback-sheet").asTable();
+    const TablePtr feedback =
+        QKRequire::oldRequire("qklibrary.QKAssets.QKContentFeedback.QKContentFeedback-sheet").asTable();
     ASSERT_TRUE(SpriteSheetDescriptor::isDescriptor(Value(feedback)));
     const Value sheet = feedback->get("sheet");
     EXPECT_EQ(sheet["sheetContentWidth"], Value(444));
     EXPECT_EQ(sheet["sheetContentHeight"], Value(184));
     ASSERT_EQ(sheet["frames"].asTable()->length(), 7u);
-    for (const char* frame : {"box_rating", "bt_qorviklong_notpressed", "bt_qorviklong_pressed", "bt_qorvikshort_notpressed",
-                              "bt_qorvikshort_pressed", "ratingstar_off", "ratingstar_on"}) {
+    for (const char* frame :
+         {"box_rating", "bt_qorviklong_notpressed", "bt_qorviklong_pressed", "bt_qorvikshort_notpressed",
+          "bt_qorvikshort_pressed", "ratingstar_off", "ratingstar_on"}) {
         const auto index = SpriteSheetDescriptor::getFrameIndex(feedback, frame);
         ASSERT_TRUE(index) << frame;
         EXPECT_TRUE(sheet["frames"][*index]["sourceWidth"].isNil()) << frame << " is untrimmed";

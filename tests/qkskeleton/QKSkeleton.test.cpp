@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 using testing_support::EngineTest;
 
 const std::vector<std::string> kCardAnimations{
-    "nomove",      "turn_face",  "set_face",   "turn_back",      "set_back",      "fade_in",
-    "fade_out",    "pickup",     "select",     "desselect",      "disabled_start", "disabled_idle",
-    "disabled_end", "hint_start", "hint_idle", "hint_end",       "victory_a1",    "victory_a2",
-    "victory_a3",  "victory_b1", "victory_b2", "victory_b3"};
+    "nomove",       "turn_face",  "set_face",   "turn_back", "set_back",       "fade_in",
+    "fade_out",     "pickup",     "select",     "desselect", "disabled_start", "disabled_idle",
+    "disabled_end", "hint_start", "hint_idle",  "hint_end",  "victory_a1",     "victory_a2",
+    "victory_a3",   "victory_b1", "victory_b2", "victory_b3"};
 
 TablePtr names(const std::vector<std::string>& list) {
     TablePtr t = Table::make();
@@ -39,8 +39,9 @@ TablePtr cardConfig() {
         {{"json", "assets/ScreenGame/card.json"},
          {"baseImageSheetFolder", "assets/ScreenGame/"},
          {"baseSheetInfoPath", "assets.ScreenGame."},
-         {"animationStates", Value(Table::make({{"general", Value(Table::make({{"animations", Value(names(kCardAnimations))}}))},
-                                                {"zIndex", Value(Table::list({"general"}))}}))},
+         {"animationStates",
+          Value(Table::make({{"general", Value(Table::make({{"animations", Value(names(kCardAnimations))}}))},
+                             {"zIndex", Value(Table::list({"general"}))}}))},
          {"mixes", Value(Table::make())},
          {"gameObject", Value(Table::make({{"callbacks", Value(Table::make())}}))}});
 }
@@ -75,16 +76,22 @@ protected:
     }
     TablePtr fixtureConfig(TablePtr states = nullptr) {
         if (!states) {
-            states = Table::make({{"main", Value(Table::make({{"animations", Value(Table::list({"one", "sounds", "burst"}))}}))}});
+            states = Table::make(
+                {{"main", Value(Table::make({{"animations", Value(Table::list({"one", "sounds", "burst"}))}}))}});
         }
-        return Table::make({{"json", fixture()}, {"jsonDirectory", "TemporaryDirectory"},
-                            {"animationStates", Value(states)}, {"mixes", Value(Table::make())},
-                            {"customAttachmentConfigs",
-                             Value(Table::make({{"image", Value(Table::make({{"none", false}}))},
-                                                {"sound", Value(Table::make({{"click", Value(Table::make({{"file", "click.wav"}}))}}))},
-                                                {"emitter", Value(Table::make({{"sparks", Value(Table::make({{"filePath", "assets/Particles/red.json"}}))}}))},
-                                                {"button", Value(Table::make({{"ok", Value(Table::make({{"buttonType", "bonekitButton"}}))}}))}}))},
-                            {"gameObject", Value(Table::make({{"callbacks", Value(Table::make())}}))}});
+        return Table::make(
+            {{"json", fixture()},
+             {"jsonDirectory", "TemporaryDirectory"},
+             {"animationStates", Value(states)},
+             {"mixes", Value(Table::make())},
+             {"customAttachmentConfigs",
+              Value(Table::make(
+                  {{"image", Value(Table::make({{"none", false}}))},
+                   {"sound", Value(Table::make({{"click", Value(Table::make({{"file", "click.wav"}}))}}))},
+                   {"emitter",
+                    Value(Table::make({{"sparks", Value(Table::make({{"filePath", "assets/Particles/red.json"}}))}}))},
+                   {"button", Value(Table::make({{"ok", Value(Table::make({{"buttonType", "bonekitButton"}}))}}))}}))},
+             {"gameObject", Value(Table::make({{"callbacks", Value(Table::make())}}))}});
     }
     static void start(const QKSkeletonPtr& s) { s->gameObject()->start(); }
 };
@@ -114,8 +121,10 @@ TEST_F(QKSkeletonTest, TheCardShowsItsFaceAndBackFromTheCardSheet) {
     ASSERT_TRUE(face);
     ASSERT_TRUE(face->sheet());
     EXPECT_EQ(face->sheet()->filename(), "assets/ScreenGame/Cards-sheet.png");
-    const Value index = json::decode(*QKIO::readContentsOfFile("assets/ScreenGame/Cards-sheet.json", BaseDirectory::Resource))
-                            ->asTable()->get("frameIndex")["hearts_12"];
+    const Value index =
+        json::decode(*QKIO::readContentsOfFile("assets/ScreenGame/Cards-sheet.json", BaseDirectory::Resource))
+            ->asTable()
+            ->get("frameIndex")["hearts_12"];
     EXPECT_EQ(face->frameIndex(), index.asInteger());
     EXPECT_TRUE(card->getObjectFromSlot("back"));
     EXPECT_FALSE(card->getObjectFromSlot("nothing"));
@@ -153,7 +162,8 @@ TEST_F(QKSkeletonTest, SetAnimationAppliesAtOnceAtTheTimeSinceTheLastFrame) {
     start(s);
     run(100);
     bonekit::TrackEntryPtr entry;
-    loop.performWithDelayBase(5, Function::fromVoid([&](const Values&) { entry = s->setAnimationByName("one", false); }));
+    loop.performWithDelayBase(5,
+                              Function::fromVoid([&](const Values&) { entry = s->setAnimationByName("one", false); }));
     run(1000.0 / 60);
     ASSERT_TRUE(entry);
     // Set 5 ms after the frame before it, then one more frame of 1/60 s less those 5 ms.
@@ -171,7 +181,8 @@ TEST_F(QKSkeletonTest, APauseLeavesItsTimeOutAndTimeScaleSpeedsUp) {
     EXPECT_NEAR(s->findBone("b")->worldX, 25 * QKSkeleton::kScale, 1e-6);
     s->resumeAllAnimations();
     run(250);
-    EXPECT_NEAR(s->findBone("b")->worldX, (25 + (250 - 1000.0 / 60) / 10) * QKSkeleton::kScale, 1e-6) << "the first frame after the resume counts nothing";
+    EXPECT_NEAR(s->findBone("b")->worldX, (25 + (250 - 1000.0 / 60) / 10) * QKSkeleton::kScale, 1e-6)
+        << "the first frame after the resume counts nothing";
 
     s->timeScale = 2;
     s->setAnimationByName("one", false);
@@ -234,10 +245,12 @@ TEST_F(QKSkeletonTest, TheFrameCallbackFollowsEveryChangeOfTheOptions) {
                           })));
          },
          {"once"}},
-        {"options cleared", [&] {
+        {"options cleared",
+         [&] {
              options->set("enterFrameCallback", counting("c"));
              options->clear();
-         }, {}},
+         },
+         {}},
     };
     for (const auto& step : steps) {
         calls.clear();
@@ -307,7 +320,9 @@ TEST_F(QKSkeletonTest, StatesAreOrderedByZIndexWithTheOthersInFront) {
     const auto state = [](const char* animation) {
         return Value(Table::make({{"animations", Value(Table::list({animation}))}}));
     };
-    TablePtr states = Table::make({{"a", state("one")}, {"b", state("sounds")}, {"c", state("burst")},
+    TablePtr states = Table::make({{"a", state("one")},
+                                   {"b", state("sounds")},
+                                   {"c", state("burst")},
                                    {"zIndex", Value(Table::list({"a", "missing", "b"}))}});
     auto s = QKSkeleton::new_(fixtureConfig(states));
     EXPECT_EQ(s->index, (std::vector<std::string>{"c", "a", "b"}));
@@ -318,9 +333,10 @@ TEST_F(QKSkeletonTest, StatesAreOrderedByZIndexWithTheOthersInFront) {
 
 TEST_F(QKSkeletonTest, SoundEventsStartOnceUntilStoppedAndPlainEventsReachTheState) {
     std::vector<std::string> audio;
-    QKRequire::ScopedModule double_("qklibrary.QKAudio",
-                                    Value(Table::make({{"playSound", Function::fromVoid([&](const Values&) { audio.push_back("play"); })},
-                                                       {"stopSound", Function::fromVoid([&](const Values&) { audio.push_back("stop"); })}})));
+    QKRequire::ScopedModule double_(
+        "qklibrary.QKAudio",
+        Value(Table::make({{"playSound", Function::fromVoid([&](const Values&) { audio.push_back("play"); })},
+                           {"stopSound", Function::fromVoid([&](const Values&) { audio.push_back("stop"); })}})));
     std::vector<Value> plainEvents;
     TablePtr states = Table::make({{"main", Value(Table::make({{"animations", Value(Table::list({"sounds", "burst"}))},
                                                                {"onEvent", Function::fromVoid([&](const Values& a) {
@@ -331,7 +347,8 @@ TEST_F(QKSkeletonTest, SoundEventsStartOnceUntilStoppedAndPlainEventsReachTheSta
     ScopedLogCapture log;
     s->setAnimationByName("burst", false);
     run(300);
-    EXPECT_TRUE(log.contains("QKSkeleton : WARNING : emitter sparks is not instanced. Failed on event string startEmitter."));
+    EXPECT_TRUE(
+        log.contains("QKSkeleton : WARNING : emitter sparks is not instanced. Failed on event string startEmitter."));
     EXPECT_TRUE(plainEvents.empty()) << "a custom event never reaches the state's onEvent";
 
     s->setAnimationByName("sounds", false);
@@ -431,8 +448,10 @@ void layOutPoses(Loop& loop, std::vector<QKSkeletonPtr>& cards) {
         const char* animation;
         double ms;
         double x, y;
-    } poses[] = {{"hearts_12", "set_face", 0, 60, 90},      {"spades_1", "turn_face", 70, 160, 90},
-                 {"diamonds_7", "pickup", 220, 260, 90},    {"clubs_13", "fade_in", 120, 100, 260},
+    } poses[] = {{"hearts_12", "set_face", 0, 60, 90},
+                 {"spades_1", "turn_face", 70, 160, 90},
+                 {"diamonds_7", "pickup", 220, 260, 90},
+                 {"clubs_13", "fade_in", 120, 100, 260},
                  {"hearts_1", "victory_a2", 400, 220, 300}};
     auto table = display::newRect(nullptr, 160, 240, 320, 480);
     table->setFillColor(0.1, 0.4, 0.2);

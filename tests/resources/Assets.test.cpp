@@ -62,12 +62,22 @@ std::vector<std::string> namedFiles() {
 }
 
 const std::vector<std::string>& gameSounds() {
-    static const std::vector<std::string> sounds{
-        "snd_buttons_generic.mp3", "snd_hud_dropdown_menu_tab.mp3", "snd_ingame_pick_card.mp3", "snd_ingame_drop_card.mp3",
-        "snd_ingame_turn_new_card_var_01.mp3", "snd_ingame_turn_new_card_var_02.mp3", "snd_ingame_turn_new_card_var_03.mp3",
-        "snd_ingame_use_hint_var_01.mp3", "snd_ingame_use_hint_var_02.mp3", "snd_ingame_use_hint_var_03.mp3",
-        "snd_ingame_no_hint_error.mp3", "snd_startgame_distribute_cards.mp3", "snd_endgame_auto_complete.mp3",
-        "snd_endgame_level_clear_fireworks.mp3", "snd_endgame_level_clear.mp3", "snd_ingame_undo_move.mp3"};
+    static const std::vector<std::string> sounds{"snd_buttons_generic.mp3",
+                                                 "snd_hud_dropdown_menu_tab.mp3",
+                                                 "snd_ingame_pick_card.mp3",
+                                                 "snd_ingame_drop_card.mp3",
+                                                 "snd_ingame_turn_new_card_var_01.mp3",
+                                                 "snd_ingame_turn_new_card_var_02.mp3",
+                                                 "snd_ingame_turn_new_card_var_03.mp3",
+                                                 "snd_ingame_use_hint_var_01.mp3",
+                                                 "snd_ingame_use_hint_var_02.mp3",
+                                                 "snd_ingame_use_hint_var_03.mp3",
+                                                 "snd_ingame_no_hint_error.mp3",
+                                                 "snd_startgame_distribute_cards.mp3",
+                                                 "snd_endgame_auto_complete.mp3",
+                                                 "snd_endgame_level_clear_fireworks.mp3",
+                                                 "snd_endgame_level_clear.mp3",
+                                                 "snd_ingame_undo_move.mp3"};
     return sounds;
 }
 
@@ -82,12 +92,14 @@ TEST(NamedFiles, AllExist) {
 
 TEST(NamedFiles, ImageFilesComeWithTheirResolutionVariants) {
     // Images shown from files at a given size: the platform picks "-ipad" and "-ipadhd" by scale.
-    const std::vector<std::tuple<std::string, int, int>> images{
-        {"assets/ScreenGame/bt_notpressed", 60, 35}, {"assets/ScreenGame/bt_pressed", 60, 35},
-        {"qklibrary/QKAssets/QKClose_button", 44, 44}, {"assets/Backgrounds/table01", 384, 576},
-        {"assets/Backgrounds/table09", 384, 576}};
+    const std::vector<std::tuple<std::string, int, int>> images{{"assets/ScreenGame/bt_notpressed", 60, 35},
+                                                                {"assets/ScreenGame/bt_pressed", 60, 35},
+                                                                {"qklibrary/QKAssets/QKClose_button", 44, 44},
+                                                                {"assets/Backgrounds/table01", 384, 576},
+                                                                {"assets/Backgrounds/table09", 384, 576}};
     for (const auto& [stem, w, h] : images) {
-        for (const auto& [suffix, factor] : std::vector<std::pair<std::string, int>>{{"", 1}, {"-ipad", 2}, {"-ipadhd", 4}}) {
+        for (const auto& [suffix, factor] :
+             std::vector<std::pair<std::string, int>>{{"", 1}, {"-ipad", 2}, {"-ipadhd", 4}}) {
             const auto size = pngSize(resourceDir() / (stem + suffix + ".png"));
             ASSERT_TRUE(size.has_value()) << stem << suffix;
             EXPECT_EQ(int(size->width), w * factor) << stem << suffix;
@@ -97,11 +109,16 @@ TEST(NamedFiles, ImageFilesComeWithTheirResolutionVariants) {
 }
 
 TEST(NamedFiles, LaunchImagesHaveTheirDeviceSizes) {
-    const std::map<std::string, std::pair<int, int>> sizes{
-        {"Default.png", {320, 480}},          {"Default~iphone.png", {320, 480}},      {"Default@2x~iphone.png", {640, 960}},
-        {"Default-568h@2x.png", {640, 1136}},  {"Default~ipad.png", {768, 1024}},       {"Default-Portrait~ipad.png", {768, 1024}},
-        {"Default@2x~ipad.png", {1536, 2048}}, {"Default-Portrait@2x~ipad.png", {1536, 2048}},
-        {"Default-Landscape~ipad.png", {1024, 768}}, {"Default-Landscape@2x~ipad.png", {2048, 1536}}};
+    const std::map<std::string, std::pair<int, int>> sizes{{"Default.png", {320, 480}},
+                                                           {"Default~iphone.png", {320, 480}},
+                                                           {"Default@2x~iphone.png", {640, 960}},
+                                                           {"Default-568h@2x.png", {640, 1136}},
+                                                           {"Default~ipad.png", {768, 1024}},
+                                                           {"Default-Portrait~ipad.png", {768, 1024}},
+                                                           {"Default@2x~ipad.png", {1536, 2048}},
+                                                           {"Default-Portrait@2x~ipad.png", {1536, 2048}},
+                                                           {"Default-Landscape~ipad.png", {1024, 768}},
+                                                           {"Default-Landscape@2x~ipad.png", {2048, 1536}}};
     for (const auto& [file, wh] : sizes) {
         const auto size = pngSize(resourceDir() / file);
         ASSERT_TRUE(size.has_value()) << file;
@@ -112,18 +129,47 @@ TEST(NamedFiles, LaunchImagesHaveTheirDeviceSizes) {
 
 // Every key the code shows through the localisation service, by string table.
 const std::vector<std::string> kAppKeys{"moves_text", "moves_cancel", "moves_ok"};
-const std::vector<std::string> kLibraryKeys{
-    "QK Generic Confirm", "QK Generic Request Error Description", "QK Internet Error Title", "QK Internet Error Description",
-    "QKBackKeyListenerExitTitle", "QKBackKeyListenerExitDescription", "QKBackKeyListenerConfirmExit", "QKBackKeyListenerCancelExit",
-    "QKCloudSave Title", "QKCloudSave Restore Failure", "QKCloudSave Incompatible Save", "QKCloudSave Restart Request Description",
-    "QKCloudSave Restart Request Confirm", "QKCloudSave Restart Request Reject", "QKCloudSave iCloud UnavailableReasons",
-    "QKCloudSave GooglePlayGameServicesSavedGames UnavailableReasons", "QKContentParentalGate Title", "QKContentYearPicker Title",
-    "QKContentYearPicker Subtitle", "QKContentYearPicker Confirm", "QKFB Store Default", "QKFB Store Amazon", "QKFB Store Microsoft",
-    "QKFB Device Default", "QKFB Device Amazon", "QKFB Device Microsoft", "QKFeedback Default Title", "QKFeedback Star1 Label",
-    "QKFeedback Star2 Label", "QKFeedback Star3 Label", "QKFeedback Star4 Label", "QKFeedback Star5 Label", "QKFeedback Vote",
-    "QKFeedback Later", "QKFeedback Default Thanks Dialogue Title", "QKFeedback Default Thanks Dialogue Message",
-    "QKFeedback Default Thanks Dialogue Confirm", "QKLegalLinks Privacy Policy", "QKLegalLinks Terms of Service", "QKLegalLinks and",
-    "QKMoreGames Title"};
+const std::vector<std::string> kLibraryKeys{"QK Generic Confirm",
+                                            "QK Generic Request Error Description",
+                                            "QK Internet Error Title",
+                                            "QK Internet Error Description",
+                                            "QKBackKeyListenerExitTitle",
+                                            "QKBackKeyListenerExitDescription",
+                                            "QKBackKeyListenerConfirmExit",
+                                            "QKBackKeyListenerCancelExit",
+                                            "QKCloudSave Title",
+                                            "QKCloudSave Restore Failure",
+                                            "QKCloudSave Incompatible Save",
+                                            "QKCloudSave Restart Request Description",
+                                            "QKCloudSave Restart Request Confirm",
+                                            "QKCloudSave Restart Request Reject",
+                                            "QKCloudSave iCloud UnavailableReasons",
+                                            "QKCloudSave GooglePlayGameServicesSavedGames UnavailableReasons",
+                                            "QKContentParentalGate Title",
+                                            "QKContentYearPicker Title",
+                                            "QKContentYearPicker Subtitle",
+                                            "QKContentYearPicker Confirm",
+                                            "QKFB Store Default",
+                                            "QKFB Store Amazon",
+                                            "QKFB Store Microsoft",
+                                            "QKFB Device Default",
+                                            "QKFB Device Amazon",
+                                            "QKFB Device Microsoft",
+                                            "QKFeedback Default Title",
+                                            "QKFeedback Star1 Label",
+                                            "QKFeedback Star2 Label",
+                                            "QKFeedback Star3 Label",
+                                            "QKFeedback Star4 Label",
+                                            "QKFeedback Star5 Label",
+                                            "QKFeedback Vote",
+                                            "QKFeedback Later",
+                                            "QKFeedback Default Thanks Dialogue Title",
+                                            "QKFeedback Default Thanks Dialogue Message",
+                                            "QKFeedback Default Thanks Dialogue Confirm",
+                                            "QKLegalLinks Privacy Policy",
+                                            "QKLegalLinks Terms of Service",
+                                            "QKLegalLinks and",
+                                            "QKMoreGames Title"};
 
 void expectEnglishTexts(const fs::path& table, const std::vector<std::string>& keys) {
     const auto json = loadJson(table);
@@ -161,9 +207,10 @@ TEST(StringTables, TheThanksMessageNamesTheApp) {
 // Card skeleton --------------------------------------------------------------------------------
 
 const std::vector<std::string> kCardAnimations{
-    "nomove", "turn_face", "set_face", "turn_back", "set_back", "fade_in", "fade_out", "pickup", "select", "desselect", "disabled_start",
-    "disabled_idle", "disabled_end", "hint_start", "hint_idle", "hint_end", "victory_a1", "victory_a2", "victory_a3", "victory_b1",
-    "victory_b2", "victory_b3"};
+    "nomove",       "turn_face",  "set_face",   "turn_back", "set_back",       "fade_in",
+    "fade_out",     "pickup",     "select",     "desselect", "disabled_start", "disabled_idle",
+    "disabled_end", "hint_start", "hint_idle",  "hint_end",  "victory_a1",     "victory_a2",
+    "victory_a3",   "victory_b1", "victory_b2", "victory_b3"};
 
 TEST(CardSkeleton, HasTheSlotsAttachmentsAndAnimationsTheCardUses) {
     const auto skel = loadJson(resourceDir() / "assets/ScreenGame/card.json");
@@ -223,7 +270,8 @@ TEST(CardSkeleton, HasTheSlotsAttachmentsAndAnimationsTheCardUses) {
         const auto slotTimelines = a.value("slots", nlohmann::json::object());
         for (const auto& [slot, timelines] : slotTimelines.items()) {
             EXPECT_TRUE(slots.count(slot)) << name << " keys slot " << slot;
-            EXPECT_FALSE(timelines.contains("attachment")) << name << ": keying attachments would replace a card's own images";
+            EXPECT_FALSE(timelines.contains("attachment"))
+                << name << ": keying attachments would replace a card's own images";
             for (const auto& [kind, frames] : timelines.items()) {
                 EXPECT_EQ(kind, "color");
                 ASSERT_FALSE(frames.empty());
@@ -279,9 +327,11 @@ TEST(Emitters, ParameterFilesHaveWhatTheLoaderReads) {
         EXPECT_TRUE(params.at("configName").is_string()) << colour;
         EXPECT_TRUE(params.at("duration").is_number()) << colour;
         EXPECT_TRUE(params.at("particleLifespan").is_number()) << colour;
-        EXPECT_TRUE(fs::is_regular_file(resourceDir() / "assets/Particles" / params.at("textureFileName").get<std::string>())) << colour;
-        for (const char* key : {"startColorRed", "startColorGreen", "startColorBlue", "startColorAlpha", "finishColorRed",
-                                "finishColorGreen", "finishColorBlue", "finishColorAlpha"}) {
+        EXPECT_TRUE(
+            fs::is_regular_file(resourceDir() / "assets/Particles" / params.at("textureFileName").get<std::string>()))
+            << colour;
+        for (const char* key : {"startColorRed", "startColorGreen", "startColorBlue", "startColorAlpha",
+                                "finishColorRed", "finishColorGreen", "finishColorBlue", "finishColorAlpha"}) {
             ASSERT_TRUE(params.contains(key)) << colour << " " << key;
             const double v = params.at(key).get<double>();
             EXPECT_TRUE(v >= 0.0 && v <= 1.0) << colour << " " << key;
@@ -334,7 +384,8 @@ TEST(BitmapFont, IsACompleteAngelCodeTextFont) {
             declared = std::stoi(pairs["count"]);
         } else if (tag == "char") {
             chars.insert(std::stoi(pairs["id"]));
-            rects.push_back({std::stoi(pairs["x"]), std::stoi(pairs["y"]), std::stoi(pairs["width"]), std::stoi(pairs["height"])});
+            rects.push_back(
+                {std::stoi(pairs["x"]), std::stoi(pairs["y"]), std::stoi(pairs["width"]), std::stoi(pairs["height"])});
         }
     }
     for (const char* key : {"base", "lineHeight", "size", "outline", "scaleW", "scaleH"}) {

@@ -46,8 +46,8 @@ std::optional<std::string> imageDifference(const fs::path& generated, const fs::
         return std::string("cannot be decoded: ") + IMG_GetError();
     }
     if (a->w != b->w || a->h != b->h) {
-        return "is " + std::to_string(a->w) + " x " + std::to_string(a->h) + " but committed " +
-               std::to_string(b->w) + " x " + std::to_string(b->h);
+        return "is " + std::to_string(a->w) + " x " + std::to_string(a->h) + " but committed " + std::to_string(b->w) +
+               " x " + std::to_string(b->h);
     }
     size_t differing = 0;
     for (int y = 0; y < a->h; ++y) {
@@ -72,9 +72,10 @@ TEST(Generator, ReproducesTheCommittedResources) {
     const auto tools = resourceDir().parent_path() / "tools";
     ASSERT_TRUE(fs::exists(tools / "generate_assets.py"));
     TempDir out;
-    const std::string command = "/usr/bin/python3 '" + (tools / "generate_assets.py").string() + "' '" + out.path.string() + "' --quiet";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "the generator failed: " << command
-                                               << " (its packages are listed in scripts/packages.txt)";
+    const std::string command =
+        "/usr/bin/python3 '" + (tools / "generate_assets.py").string() + "' '" + out.path.string() + "' --quiet";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "the generator failed: " << command << " (its packages are listed in scripts/packages.txt)";
     size_t compared = 0;
     for (const auto& entry : fs::recursive_directory_iterator(out.path)) {
         if (!entry.is_regular_file()) {
@@ -86,8 +87,7 @@ TEST(Generator, ReproducesTheCommittedResources) {
         if (relative.extension() == ".png") {
             const auto difference = imageDifference(entry.path(), committed);
             EXPECT_FALSE(difference.has_value())
-                << relative << " " << difference.value_or("")
-                << ": run tools/generate_assets.py and commit the result";
+                << relative << " " << difference.value_or("") << ": run tools/generate_assets.py and commit the result";
         } else {
             EXPECT_TRUE(readText(entry.path()) == readText(committed))
                 << relative << " differs from its committed copy: run tools/generate_assets.py and commit the result";

@@ -25,7 +25,8 @@ struct Rgba {
 class Picture {
 public:
     explicit Picture(const fs::path& path) {
-        std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(IMG_Load(path.string().c_str()), &SDL_FreeSurface);
+        std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(IMG_Load(path.string().c_str()),
+                                                                        &SDL_FreeSurface);
         if (!loaded) {
             ADD_FAILURE() << "cannot decode " << path << ": " << IMG_GetError();
             return;
@@ -115,7 +116,8 @@ TEST(Pictures, EveryPipOfAPipCardStandsApart) {
             // The pip area: below the index that shows on a column (the top 17 units) and above the
             // turned index in the bottom corners (below 51 units), inside the card's edge.
             const int units = 4;
-            const int blots = countInkBlots(sheet, r.x + 3 * units, r.y + 17 * units, r.x + 40 * units, r.y + 51 * units);
+            const int blots =
+                countInkBlots(sheet, r.x + 3 * units, r.y + 17 * units, r.x + 40 * units, r.y + 51 * units);
             EXPECT_EQ(blots, value) << name << ": pips that touch run into one blot";
         }
     }

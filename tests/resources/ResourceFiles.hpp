@@ -62,7 +62,8 @@ inline std::optional<PngSize> pngSize(const fs::path& path) {
         return std::nullopt;
     }
     auto be32 = [&](size_t at) {
-        return (uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) | (uint32_t(head[at + 2]) << 8) | uint32_t(head[at + 3]);
+        return (uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) | (uint32_t(head[at + 2]) << 8) |
+               uint32_t(head[at + 3]);
     };
     return PngSize{be32(16), be32(20)};
 }
@@ -109,10 +110,12 @@ inline Descriptor loadDescriptor(const std::string& folder, const std::string& n
     }
     for (size_t i = 0; i < frames.size(); ++i) {
         const auto& f = frames[i];
-        FrameRecord r{byPosition[i], {f.at("x").get<int>(), f.at("y").get<int>(), f.at("width").get<int>(), f.at("height").get<int>()}, {}};
+        FrameRecord r{byPosition[i],
+                      {f.at("x").get<int>(), f.at("y").get<int>(), f.at("width").get<int>(), f.at("height").get<int>()},
+                      {}};
         if (f.contains("sourceWidth")) {
-            r.source = std::array<int, 4>{f.at("sourceX").get<int>(), f.at("sourceY").get<int>(), f.at("sourceWidth").get<int>(),
-                                          f.at("sourceHeight").get<int>()};
+            r.source = std::array<int, 4>{f.at("sourceX").get<int>(), f.at("sourceY").get<int>(),
+                                          f.at("sourceWidth").get<int>(), f.at("sourceHeight").get<int>()};
         }
         if (i > 0 && !(d.frames.back().name < r.name)) {
             ADD_FAILURE() << name << suffix << ": frames not in ascending name order at " << r.name;
@@ -134,18 +137,21 @@ inline const FrameRecord* findFrame(const Descriptor& d, const std::string& name
 
 // Every frame lies inside the content size, no two frames overlap, and the image beside the
 // descriptor has exactly the content size in pixels.
-inline void expectFramesFitTheirImage(const std::string& folder, const std::string& name, const std::string& suffix, const Descriptor& d) {
+inline void expectFramesFitTheirImage(const std::string& folder, const std::string& name, const std::string& suffix,
+                                      const Descriptor& d) {
     const auto size = pngSize(resourceDir() / folder / (name + suffix + ".png"));
     ASSERT_TRUE(size.has_value()) << "no PNG for " << folder << "/" << name << suffix;
     EXPECT_EQ(int(size->width), d.contentWidth) << name << suffix;
     EXPECT_EQ(int(size->height), d.contentHeight) << name << suffix;
     for (size_t i = 0; i < d.frames.size(); ++i) {
         const auto& a = d.frames[i].rect;
-        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.width > 0 && a.height > 0 && a.x + a.width <= d.contentWidth && a.y + a.height <= d.contentHeight)
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.width > 0 && a.height > 0 && a.x + a.width <= d.contentWidth &&
+                    a.y + a.height <= d.contentHeight)
             << name << suffix << ": " << d.frames[i].name << " lies outside the sheet";
         for (size_t j = i + 1; j < d.frames.size(); ++j) {
             const auto& b = d.frames[j].rect;
-            const bool overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+            const bool overlap =
+                a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
             EXPECT_FALSE(overlap) << name << suffix << ": " << d.frames[i].name << " overlaps " << d.frames[j].name;
         }
     }

@@ -13,8 +13,15 @@ namespace {
 const std::array<std::pair<std::string, int>, 3> kResolutions{{{"", 1}, {"-ipad", 2}, {"-ipadhd", 4}}};
 
 std::vector<std::string> cardFrameNames() {
-    std::vector<std::string> names{"back01", "highlight_tip", "shadow", "slot_deck", "slot_foundation", "slot_freecell",
-                                   "slot_freecell_off", "slot_freecell_poket", "slot_tableau"};
+    std::vector<std::string> names{"back01",
+                                   "highlight_tip",
+                                   "shadow",
+                                   "slot_deck",
+                                   "slot_foundation",
+                                   "slot_freecell",
+                                   "slot_freecell_off",
+                                   "slot_freecell_poket",
+                                   "slot_tableau"};
     for (const char* suit : {"clubs", "diamonds", "hearts", "spades"}) {
         for (int v = 1; v <= 13; ++v) {
             names.push_back(std::string(suit) + "_" + std::to_string(v));
@@ -25,9 +32,9 @@ std::vector<std::string> cardFrameNames() {
 }
 
 struct CardFrameKind {
-    Rect rect;                                   // width and height; x and y unused
-    std::array<int, 2> trim;                     // base trim offset
-    std::array<std::array<int, 2>, 3> sources;   // base, "-ipad", "-ipadhd"
+    Rect rect;                                  // width and height; x and y unused
+    std::array<int, 2> trim;                    // base trim offset
+    std::array<std::array<int, 2>, 3> sources;  // base, "-ipad", "-ipadhd"
 };
 
 CardFrameKind cardKind(const std::string& name) {
@@ -41,9 +48,9 @@ CardFrameKind cardKind(const std::string& name) {
 TEST(CardSheet, MatchesTheFrameTableAtEveryResolution) {
     const auto names = cardFrameNames();
     ASSERT_EQ(names.size(), 61u);
-    const std::map<std::string, std::pair<int, int>> fixed{{"highlight_tip", {0, 0}},     {"back01", {60, 0}},
-                                                           {"shadow", {0, 78}},           {"clubs_1", {0, 150}},
-                                                           {"slot_freecell_poket", {0, 336}}, {"slot_tableau", {414, 310}}};
+    const std::map<std::string, std::pair<int, int>> fixed{
+        {"highlight_tip", {0, 0}},         {"back01", {60, 0}},         {"shadow", {0, 78}}, {"clubs_1", {0, 150}},
+        {"slot_freecell_poket", {0, 336}}, {"slot_tableau", {414, 310}}};
     const auto base = loadDescriptor("assets/ScreenGame", "Cards-sheet", "");
     for (size_t r = 0; r < kResolutions.size(); ++r) {
         const auto& [suffix, factor] = kResolutions[r];
@@ -99,25 +106,61 @@ struct LibrarySheet {
 
 std::vector<LibrarySheet> librarySheets() {
     return {
-        {"QKContentFeedback", "QKContentFeedback-sheet", 444, 184,
-         {{"box_rating", {0, 0, 314, 184}}, {"bt_qorviklong_notpressed", {316, 0, 110, 38}}, {"bt_qorviklong_pressed", {316, 40, 110, 38}},
-          {"bt_qorvikshort_notpressed", {316, 80, 86, 38}}, {"bt_qorvikshort_pressed", {316, 120, 86, 38}},
-          {"ratingstar_off", {404, 80, 40, 40}}, {"ratingstar_on", {404, 122, 40, 40}}}},
-        {"QKContentLoading", "QKContentLoading-sheet", 86, 110,
-         {{"loading1", {0, 0, 86, 26}}, {"loading2", {0, 28, 86, 26}}, {"loading3", {0, 56, 86, 26}}, {"loading4", {0, 84, 86, 26}}}},
-        {"QKContentParentalGate", "QKContentParentalGate-sheet", 62, 254,
-         {{"bt_closesimple_notpressed", {2, 174, 36, 38}}, {"bt_closesimple_pressed", {2, 214, 36, 38}},
-          {"bt_number_notpressed", {2, 94, 38, 38}}, {"bt_number_pressed", {2, 134, 38, 38}}, {"calculatorback", {42, 94, 16, 20}},
-          {"holder_result", {2, 60, 46, 32}}, {"qorvikpop_logo", {2, 2, 58, 56}}}},
-        {"QKContentParentalGate", "QKContentParentalGateTiles-sheet", 190, 64,
-         {{"box_qorvik_left", {154, 4, 32, 30}}, {"box_qorvik_top", {118, 4, 30, 32}}, {"box_qorvik_topleft", {80, 4, 32, 32}},
-          {"boxheaderbig_center", {4, 4, 32, 56}}, {"boxheaderbig_left", {42, 4, 32, 56}}}},
-        {"QKContentRating", "QKContentRatingTiles-sheet", 100, 118,
+        {"QKContentFeedback",
+         "QKContentFeedback-sheet",
+         444,
+         184,
+         {{"box_rating", {0, 0, 314, 184}},
+          {"bt_qorviklong_notpressed", {316, 0, 110, 38}},
+          {"bt_qorviklong_pressed", {316, 40, 110, 38}},
+          {"bt_qorvikshort_notpressed", {316, 80, 86, 38}},
+          {"bt_qorvikshort_pressed", {316, 120, 86, 38}},
+          {"ratingstar_off", {404, 80, 40, 40}},
+          {"ratingstar_on", {404, 122, 40, 40}}}},
+        {"QKContentLoading",
+         "QKContentLoading-sheet",
+         86,
+         110,
+         {{"loading1", {0, 0, 86, 26}},
+          {"loading2", {0, 28, 86, 26}},
+          {"loading3", {0, 56, 86, 26}},
+          {"loading4", {0, 84, 86, 26}}}},
+        {"QKContentParentalGate",
+         "QKContentParentalGate-sheet",
+         62,
+         254,
+         {{"bt_closesimple_notpressed", {2, 174, 36, 38}},
+          {"bt_closesimple_pressed", {2, 214, 36, 38}},
+          {"bt_number_notpressed", {2, 94, 38, 38}},
+          {"bt_number_pressed", {2, 134, 38, 38}},
+          {"calculatorback", {42, 94, 16, 20}},
+          {"holder_result", {2, 60, 46, 32}},
+          {"qorvikpop_logo", {2, 2, 58, 56}}}},
+        {"QKContentParentalGate",
+         "QKContentParentalGateTiles-sheet",
+         190,
+         64,
+         {{"box_qorvik_left", {154, 4, 32, 30}},
+          {"box_qorvik_top", {118, 4, 30, 32}},
+          {"box_qorvik_topleft", {80, 4, 32, 32}},
+          {"boxheaderbig_center", {4, 4, 32, 56}},
+          {"boxheaderbig_left", {42, 4, 32, 56}}}},
+        {"QKContentRating",
+         "QKContentRatingTiles-sheet",
+         100,
+         118,
          {{"box_qorviksimple_center", {54, 2, 44, 114}}, {"box_qorviksimple_left", {2, 2, 46, 114}}}},
-        {"QKContentYearPicker", "QKContentYearPicker-sheet", 374, 124,
-         {{"bt_miniarrow_notpressed", {202, 82, 26, 24}}, {"bt_miniarrow_pressed", {230, 82, 26, 24}},
-          {"bt_qorviklong_notpressed", {202, 2, 110, 38}}, {"bt_qorviklong_pressed", {202, 42, 110, 38}},
-          {"qorvikpop_logo", {314, 2, 58, 56}}, {"wheel_base", {2, 2, 98, 120}}, {"wheel_top", {102, 2, 98, 120}}}},
+        {"QKContentYearPicker",
+         "QKContentYearPicker-sheet",
+         374,
+         124,
+         {{"bt_miniarrow_notpressed", {202, 82, 26, 24}},
+          {"bt_miniarrow_pressed", {230, 82, 26, 24}},
+          {"bt_qorviklong_notpressed", {202, 2, 110, 38}},
+          {"bt_qorviklong_pressed", {202, 42, 110, 38}},
+          {"qorvikpop_logo", {314, 2, 58, 56}},
+          {"wheel_base", {2, 2, 98, 120}},
+          {"wheel_top", {102, 2, 98, 120}}}},
     };
 }
 
@@ -152,7 +195,8 @@ TEST(LibrarySheets, AnswerTheDocumentedLookups) {
     EXPECT_EQ(feedback.frameIndex.value("ratingstar_on", 0), 7);
     const auto loading = loadDescriptor("qklibrary/QKAssets/QKContentLoading", "QKContentLoading-sheet", "");
     EXPECT_FALSE(loading.frameIndex.contains("loading5"));
-    const auto picker = loadDescriptor("qklibrary/QKAssets/QKContentYearPicker", "QKContentYearPicker-sheet", "-ipadhd");
+    const auto picker =
+        loadDescriptor("qklibrary/QKAssets/QKContentYearPicker", "QKContentYearPicker-sheet", "-ipadhd");
     EXPECT_EQ(picker.contentWidth, 1496);
     EXPECT_EQ(picker.contentHeight, 496);
     const auto* top = findFrame(picker, "wheel_top");
@@ -170,12 +214,32 @@ struct NamedSheet {
 };
 
 std::vector<NamedSheet> namedSheets() {
-    std::vector<std::string> general{"bg", "box_border_top", "box_border_right", "box_border_bottom", "box_border_left",
-                                     "box_corner_topleft", "box_corner_topright", "box_corner_botright", "box_corner_botleft",
-                                     "bt_style1_notpressed", "bt_style1_pressed", "bt_style2_notpressed", "bt_style2_pressed",
-                                     "bt_close_notpressed", "bt_close_pressed", "bt_login_notpressed", "bt_login_pressed",
-                                     "bt_toggle_left", "bt_toggle_right", "bt_cardback_selected", "bt_table_selected", "divider",
-                                     "bt_cardback_notpressed", "bt_cardback_pressed", "bt_table_notpressed", "bt_table_pressed"};
+    std::vector<std::string> general{"bg",
+                                     "box_border_top",
+                                     "box_border_right",
+                                     "box_border_bottom",
+                                     "box_border_left",
+                                     "box_corner_topleft",
+                                     "box_corner_topright",
+                                     "box_corner_botright",
+                                     "box_corner_botleft",
+                                     "bt_style1_notpressed",
+                                     "bt_style1_pressed",
+                                     "bt_style2_notpressed",
+                                     "bt_style2_pressed",
+                                     "bt_close_notpressed",
+                                     "bt_close_pressed",
+                                     "bt_login_notpressed",
+                                     "bt_login_pressed",
+                                     "bt_toggle_left",
+                                     "bt_toggle_right",
+                                     "bt_cardback_selected",
+                                     "bt_table_selected",
+                                     "divider",
+                                     "bt_cardback_notpressed",
+                                     "bt_cardback_pressed",
+                                     "bt_table_notpressed",
+                                     "bt_table_pressed"};
     for (int n = 1; n <= 9; ++n) {
         general.push_back("icon_table0" + std::to_string(n));
     }
@@ -185,14 +249,19 @@ std::vector<NamedSheet> namedSheets() {
     }
     return {
         {"assets/General", "General-sheet", general},
-        {"assets/ScreenGameOver", "GameOver-sheet", {"title_youwin", "title_nomoremoves", "holder_best", "holder_newbest"}},
-        {"assets/ScreenGame", "Hud-sheet",
-         {"ribbon", "bt_new_notpressed", "bt_new_pressed", "bt_options_notpressed", "bt_options_pressed", "bt_tutorial_notpressed",
-          "bt_tutorial_pressed", "bt_moregames_notpressed", "bt_moregames_pressed", "bt_dropdown_open", "bt_dropdown_close"}},
+        {"assets/ScreenGameOver",
+         "GameOver-sheet",
+         {"title_youwin", "title_nomoremoves", "holder_best", "holder_newbest"}},
+        {"assets/ScreenGame",
+         "Hud-sheet",
+         {"ribbon", "bt_new_notpressed", "bt_new_pressed", "bt_options_notpressed", "bt_options_pressed",
+          "bt_tutorial_notpressed", "bt_tutorial_pressed", "bt_moregames_notpressed", "bt_moregames_pressed",
+          "bt_dropdown_open", "bt_dropdown_close"}},
         {"assets/ScreenTutorial", "Tutorial-sheet", {"tutorial_1", "tutorial_2", "tutorial_3"}},
         {"assets/Particles", "Emitters-sheet", {"blue", "green", "purple", "red", "yellow"}},
         {"assets/ScreenGame", "CardBacks-sheet", backs},
-        {"qklibrary/QKAssets/QKContentYearPicker", "QKContentYearPickerTiles-sheet",
+        {"qklibrary/QKAssets/QKContentYearPicker",
+         "QKContentYearPickerTiles-sheet",
          {"box_qorvik_left", "box_qorvik_top", "box_qorvik_topleft", "boxheaderbig_center", "boxheaderbig_left"}},
         {"qklibrary/QKAssets/QKContentRating", "QKContentRating-sheet", {}},
     };
@@ -232,7 +301,8 @@ TEST(NamedSheets, CardBacksHaveTheSizeOfTheCardSheetsBack) {
 
 TEST(NamedSheets, TileSheetsOfTheYearPickerAndTheGateAgree) {
     // The year picker draws its box by the gate's five tile names and roles.
-    const auto gate = loadDescriptor("qklibrary/QKAssets/QKContentParentalGate", "QKContentParentalGateTiles-sheet", "");
+    const auto gate =
+        loadDescriptor("qklibrary/QKAssets/QKContentParentalGate", "QKContentParentalGateTiles-sheet", "");
     const auto picker = loadDescriptor("qklibrary/QKAssets/QKContentYearPicker", "QKContentYearPickerTiles-sheet", "");
     ASSERT_EQ(gate.frames.size(), picker.frames.size());
     for (size_t i = 0; i < gate.frames.size(); ++i) {

@@ -10,10 +10,10 @@ TablePtr make() {
     TablePtr emitters = Table::make();
     for (const char* colour : kColours) {
         emitters->set(colour, Table::make({
-            {"filePath", Value(std::string(kParticlesFolder) + colour + ".json")},
-            {"atlas", Table::make({{"image", kAtlasImage}, {"info", kAtlasInfo}})},
-            {"frameNames", Table::list({colour})},
-        }));
+                                  {"filePath", Value(std::string(kParticlesFolder) + colour + ".json")},
+                                  {"atlas", Table::make({{"image", kAtlasImage}, {"info", kAtlasInfo}})},
+                                  {"frameNames", Table::list({colour})},
+                              }));
     }
     return emitters;
 }

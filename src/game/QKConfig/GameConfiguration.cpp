@@ -15,9 +15,8 @@ namespace qk::game::GameConfiguration {
 namespace {
 
 void defineTable(const char* name, std::function<TablePtr()> make) {
-    QKRequire::define(std::string(kLibConfigPath) + name, [make = std::move(make)](const std::string&) {
-        return Value(make());
-    });
+    QKRequire::define(std::string(kLibConfigPath) + name,
+                      [make = std::move(make)](const std::string&) { return Value(make()); });
 }
 
 }  // namespace

@@ -14,10 +14,9 @@ namespace qk::game::GameConfiguration {
 // The configuration modules' names under the library's configuration path "QKConfig.".
 inline constexpr const char* kLibConfigPath = "QKConfig.";
 inline constexpr std::array<const char*, 13> kLibraryConfigModules{
-    "QKLoadingConfig",      "QKVersionConfig",     "QKSettingsConfig",
-    "QKTagsManagerConfig",  "QKAnalyticsConfig",   "QKI18nConfig",
-    "QKRatingConfig",       "QKHighScoresManagerConfig", "QKAudioConfig",
-    "QKFBConfig",           "QKMoreGamesConfig",   "QKLocalNotificationsConfig",
+    "QKLoadingConfig",   "QKVersionConfig", "QKSettingsConfig",  "QKTagsManagerConfig",
+    "QKAnalyticsConfig", "QKI18nConfig",    "QKRatingConfig",    "QKHighScoresManagerConfig",
+    "QKAudioConfig",     "QKFBConfig",      "QKMoreGamesConfig", "QKLocalNotificationsConfig",
     "QKAdsConfig",
 };
 

@@ -48,10 +48,10 @@ TablePtr makeRatingConfig() {
 
 TablePtr makeHighScoresManagerConfig() {
     return Table::make({{"categories", Table::make({
-        {"kHighScoreCategoryClassic", Table::make({{"sort", "kSortDescending"}})},
-        {"kClassicBestMovesCategory", Table::make({{"sort", "kSortAscending"}})},
-        {"kClassicBestTimeCategory", Table::make({{"sort", "kSortAscending"}})},
-    })}});
+                                           {"kHighScoreCategoryClassic", Table::make({{"sort", "kSortDescending"}})},
+                                           {"kClassicBestMovesCategory", Table::make({{"sort", "kSortAscending"}})},
+                                           {"kClassicBestTimeCategory", Table::make({{"sort", "kSortAscending"}})},
+                                       })}});
 }
 
 TablePtr makeFBConfig() {
@@ -60,20 +60,22 @@ TablePtr makeFBConfig() {
         {"appId", BuildAccounts::kSocialAppId},
         {"permission", Table::list({"publish_stream", "user_likes", "friends_likes"})},
         {"shareInfo", Table::make({
-            {"name", "Corvenna"},
-            {"caption", caption},
-            {"link", BuildAccounts::kShareLink},
-            {"description", "I am playing Corvenna! Come and give it a try! Available for FREE on the App Store "
-                            "and on Google Play."},
-        })},
+                          {"name", "Corvenna"},
+                          {"caption", caption},
+                          {"link", BuildAccounts::kShareLink},
+                          {"description",
+                           "I am playing Corvenna! Come and give it a try! Available for FREE on the App Store "
+                           "and on Google Play."},
+                      })},
         // The score and the time text fill the two placeholders.
         {"shareScore", Table::make({
-            {"name", "Corvenna"},
-            {"caption", caption},
-            {"link", BuildAccounts::kShareLink},
-            {"description", "I just got a new record on Corvenna!\nScore: %d Time: %s\nPlay Corvenna, available "
+                           {"name", "Corvenna"},
+                           {"caption", caption},
+                           {"link", BuildAccounts::kShareLink},
+                           {"description",
+                            "I just got a new record on Corvenna!\nScore: %d Time: %s\nPlay Corvenna, available "
                             "for FREE on the App Store and on Google Play."},
-        })},
+                       })},
     });
 }
 
@@ -82,12 +84,13 @@ TablePtr makeMoreGamesConfig() { return Table::make({{"url", BuildAccounts::kMor
 TablePtr makeLocalNotificationsConfig() {
     // The template goes to the platform's scheduler whole; its icon colour gives red, green and blue
     // as fractions of 255 and the alpha as 255 itself.
-    return Table::make({{"BasicLocalNotification", Table::make({
-        {"alert", "Don't you wanna play FreeCell?"},
-        {"badge", 0},
-        {"sound", "default"},
-        {"iconColor", Table::list({88.0 / 255, 205.0 / 255, 17.0 / 255, 255})},
-    })}});
+    return Table::make(
+        {{"BasicLocalNotification", Table::make({
+                                        {"alert", "Don't you wanna play FreeCell?"},
+                                        {"badge", 0},
+                                        {"sound", "default"},
+                                        {"iconColor", Table::list({88.0 / 255, 205.0 / 255, 17.0 / 255, 255})},
+                                    })}});
 }
 
 TablePtr makeAdsConfig() {

@@ -106,11 +106,13 @@ TablePtr build() {
     borders->set(2, border(general, kBorderInset2));
 
     auto boxes = Table::make();
-    boxes->set(1, Value(Table::make(
-                      {{"color", rgba(50, 30, 12)},
-                       {"border", borders->get(1)},
-                       {"inset", Value(Table::make(
-                                     {{"left", kBoxInset}, {"top", kBoxInset}, {"right", kBoxInset}, {"bottom", kBoxInset}}))}})));
+    boxes->set(1,
+               Value(Table::make(
+                   {{"color", rgba(50, 30, 12)},
+                    {"border", borders->get(1)},
+                    {"inset",
+                     Value(Table::make(
+                         {{"left", kBoxInset}, {"top", kBoxInset}, {"right", kBoxInset}, {"bottom", kBoxInset}}))}})));
 
     auto holders = Table::make();
     holders->set(1, holder("holder_best", textStyle(3)));
@@ -145,8 +147,8 @@ TablePtr build() {
 
     auto tutorial = Table::make();
     for (const char* name : {"tutorial_1", "tutorial_2", "tutorial_3"}) {
-        tutorial->append(
-            Value(Table::make({{"name", name}, {"imageSheet", kTutorialSheetImage}, {"sheetInfo", kTutorialSheetInfo}})));
+        tutorial->append(Value(
+            Table::make({{"name", name}, {"imageSheet", kTutorialSheetImage}, {"sheetInfo", kTutorialSheetInfo}})));
     }
 
     return Table::make({{"holder", Value(holders)},

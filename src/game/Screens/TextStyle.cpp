@@ -13,9 +13,8 @@ struct Entry {
 };
 
 Value style(double size, double r, double g, double b, double a) {
-    return Value(Table::make({{"font", kFont},
-                              {"size", size},
-                              {"color", Value(Table::list({r / 255, g / 255, b / 255, a}))}}));
+    return Value(
+        Table::make({{"font", kFont}, {"size", size}, {"color", Value(Table::list({r / 255, g / 255, b / 255, a}))}}));
 }
 
 }  // namespace

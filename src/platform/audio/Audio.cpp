@@ -144,7 +144,8 @@ struct Audio::Impl {
             if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
                 mixerOpen = true;
             } else {
-                logWarning(std::string("Audio: could not open the audio device (") + Mix_GetError() + "); sound is off");
+                logWarning(std::string("Audio: could not open the audio device (") + Mix_GetError() +
+                           "); sound is off");
             }
             if (const char* d = SDL_GetCurrentAudioDriver()) driver = d;
         } else {
@@ -164,7 +165,6 @@ struct Audio::Impl {
             }
         }
     }
-
 
     double effective(const Channel& c) const {
         double v = std::clamp(c.volume, c.minVolume, std::max(c.minVolume, c.maxVolume));
@@ -612,9 +612,7 @@ bool Audio::rewind(const AudioHandlePtr& handle) {
     return true;
 }
 
-bool Audio::isChannelActive(int channel) const {
-    return Impl::valid(channel) && impl_->channels[channel].active;
-}
+bool Audio::isChannelActive(int channel) const { return Impl::valid(channel) && impl_->channels[channel].active; }
 bool Audio::isChannelPlaying(int channel) const {
     return Impl::valid(channel) && impl_->channels[channel].active && !impl_->channels[channel].paused;
 }
@@ -679,9 +677,7 @@ void Audio::setMaxVolume(double volume, int channel) {
     }
 }
 
-double Audio::maxVolume(int channel) const {
-    return Impl::valid(channel) ? impl_->channels[channel].maxVolume : 0;
-}
+double Audio::maxVolume(int channel) const { return Impl::valid(channel) ? impl_->channels[channel].maxVolume : 0; }
 
 void Audio::setMinVolume(double volume, int channel) {
     Impl& s = *impl_;
@@ -696,9 +692,7 @@ void Audio::setMinVolume(double volume, int channel) {
     }
 }
 
-double Audio::minVolume(int channel) const {
-    return Impl::valid(channel) ? impl_->channels[channel].minVolume : 0;
-}
+double Audio::minVolume(int channel) const { return Impl::valid(channel) ? impl_->channels[channel].minVolume : 0; }
 
 int Audio::sourceFromChannel(int channel) const { return Impl::valid(channel) ? kSourceBase + channel : 0; }
 

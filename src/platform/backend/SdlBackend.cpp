@@ -57,16 +57,16 @@ SdlBackend::SdlBackend(const BackendContext& context) : Backend(context) {
         !(asked && std::string(asked).find(driver) != std::string::npos)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         videoStarted_ = false;
-        throw Error("cannot open a window: no display found (set DISPLAY or WAYLAND_DISPLAY, or choose a video "
-                    "driver with SDL_VIDEODRIVER)");
+        throw Error(
+            "cannot open a window: no display found (set DISPLAY or WAYLAND_DISPLAY, or choose a video "
+            "driver with SDL_VIDEODRIVER)");
     }
 
     int w = std::max(1, options.windowWidth), h = std::max(1, options.windowHeight);
     // A window taller or wider than the desktop would open with its content cut off: it is made
     // smaller, keeping its shape.
     SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
-        (w > usable.w || h > usable.h)) {
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 && (w > usable.w || h > usable.h)) {
         const double fit = std::min(0.9 * usable.w / w, 0.9 * usable.h / h);
         w = std::max(1, static_cast<int>(w * fit));
         h = std::max(1, static_cast<int>(h * fit));
@@ -214,16 +214,12 @@ void SdlBackend::pumpEvents() {
 
 void SdlBackend::handle(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT:
-            exitApplication();
-            break;
+        case SDL_QUIT: exitApplication(); break;
         case SDL_RENDER_DEVICE_RESET:
             canvas_->dropTextures();
             needsRedraw_ = true;
             break;
-        case SDL_RENDER_TARGETS_RESET:
-            needsRedraw_ = true;
-            break;
+        case SDL_RENDER_TARGETS_RESET: needsRedraw_ = true; break;
         case SDL_WINDOWEVENT:
             if (event.window.windowID == SDL_GetWindowID(window_)) handleWindowEvent(event);
             break;
@@ -281,27 +277,18 @@ void SdlBackend::handle(const SDL_Event& event) {
             // Typing goes to the focused native text input, if any.
             if (Native* native = Native::current()) static_cast<void>(native->textInputs().typeText(event.text.text));
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
 void SdlBackend::handleWindowEvent(const SDL_Event& event) {
     switch (event.window.event) {
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            syncSize();
-            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: syncSize(); break;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
-            needsRedraw_ = true;
-            break;
-        case SDL_WINDOWEVENT_MINIMIZED:
-            suspend();
-            break;
+        case SDL_WINDOWEVENT_SHOWN: needsRedraw_ = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED: suspend(); break;
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-            resume();
-            break;
+        case SDL_WINDOWEVENT_MAXIMIZED: resume(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // The button may come up outside: the touch must not stay down for ever.
             if (mouseDown_ || !fingers_.empty()) {
@@ -310,11 +297,8 @@ void SdlBackend::handleWindowEvent(const SDL_Event& event) {
                 context_.stage.cancelTouches(context_.loop.now());
             }
             break;
-        case SDL_WINDOWEVENT_CLOSE:
-            exitApplication();
-            break;
-        default:
-            break;
+        case SDL_WINDOWEVENT_CLOSE: exitApplication(); break;
+        default: break;
     }
 }
 
@@ -376,8 +360,7 @@ void SdlBackend::exitApplication() {
 
 void SdlBackend::frameEnded() {
     if (suspended_ || quitRequested_) return;
-    if (!needsRedraw_ && displayRevision() == drawnRevision_ &&
-        context_.screen.revision() == drawnScreenRevision_) {
+    if (!needsRedraw_ && displayRevision() == drawnRevision_ && context_.screen.revision() == drawnScreenRevision_) {
         return;
     }
     draw();

@@ -31,8 +31,8 @@ std::string frameWording(const Misuse& m) {
 void checkFrame(const SheetFrame& f, int index) {
     for (double v : {f.x, f.y, f.width, f.height, f.sourceX, f.sourceY, f.sourceWidth, f.sourceHeight}) {
         if (!std::isfinite(v)) {
-            throw Error("newImageSheet: " + frameName(index) + " has a rectangle that is not made of numbers: " +
-                        Value(v).toString());
+            throw Error("newImageSheet: " + frameName(index) +
+                        " has a rectangle that is not made of numbers: " + Value(v).toString());
         }
     }
     if (f.width < 0 || f.height < 0) throw Error("newImageSheet: " + frameName(index) + " has a negative size");

@@ -75,7 +75,8 @@ ParticleEmitterParams ParticleEmitterParams::fromTable(const TablePtr& t) {
 
     double type = 0;
     number(t, "emitterType", type);
-    if (type != 0 && type != 1) throw Error("emitter parameters: `emitterType` must be 0 or 1, got " + Value(type).toString());
+    if (type != 0 && type != 1)
+        throw Error("emitter parameters: `emitterType` must be 0 or 1, got " + Value(type).toString());
     p.emitterType = type == 0 ? Type::Gravity : Type::Radial;
 
     double maxParticles = 0;
@@ -299,8 +300,10 @@ void ParticleEmitter::spawn(double age) {
     p.rotation = variance(q.rotationStart, q.rotationStartVariance);
     p.deltaRotation = (variance(q.rotationEnd, q.rotationEndVariance) - p.rotation) / life;
     if (!frames_.empty()) {
-        p.frame = frames_.size() == 1 ? frames_[0]
-                                      : frames_[static_cast<std::size_t>(random_.integer(0, static_cast<long long>(frames_.size()) - 1))];
+        p.frame =
+            frames_.size() == 1
+                ? frames_[0]
+                : frames_[static_cast<std::size_t>(random_.integer(0, static_cast<long long>(frames_.size()) - 1))];
     }
     if (q.absolutePosition) {
         p.originX = x();

@@ -114,8 +114,8 @@ using ParticleEmitterPtr = std::shared_ptr<ParticleEmitter>;
 class ParticleEmitter : public DisplayObject {
 public:
     struct Particle {
-        double x = 0, y = 0;        // simulation space, relative to the origin it was born at
-        double vx = 0, vy = 0;      // gravity kind
+        double x = 0, y = 0;    // simulation space, relative to the origin it was born at
+        double vx = 0, vy = 0;  // gravity kind
         double radialAccel = 0, tangentialAccel = 0;
         double angle = 0, degreesPerSecond = 0, radius = 0, deltaRadius = 0;  // radial kind (radians)
         double r = 1, g = 1, b = 1, a = 1;
@@ -202,8 +202,8 @@ private:
     bool emitting_ = false;
     bool paused_ = false;
     bool registered_ = false;
-    double elapsed_ = 0;      // emission time, seconds
-    double births_ = 0;       // births due so far (made or dropped)
+    double elapsed_ = 0;  // emission time, seconds
+    double births_ = 0;   // births due so far (made or dropped)
     std::optional<double> lastMs_;
 };
 

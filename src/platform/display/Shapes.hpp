@@ -99,7 +99,7 @@ protected:
     void drawSelf(Canvas& canvas, const DrawState& state) const override;
 
 private:
-    Point origin_;  // first point in the units it was given in
+    Point origin_;               // first point in the units it was given in
     std::vector<Point> points_;  // local, the first at (0, 0)
 };
 

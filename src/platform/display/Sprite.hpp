@@ -98,9 +98,9 @@ private:
     ImageSheetPtr sheet0_;  // the sheet of sequences without one of their own
     std::vector<SpriteSequence> sequences_;
     int sequence_ = 0;
-    long inPass_ = 0;        // step within the current pass
-    long long passes_ = 0;   // passes completed
-    double carry_ = 0;       // milliseconds of the current step already spent
+    long inPass_ = 0;       // step within the current pass
+    long long passes_ = 0;  // passes completed
+    double carry_ = 0;      // milliseconds of the current step already spent
     std::optional<double> lastMs_;
     bool playing_ = false;
     bool beganPending_ = false;

@@ -39,7 +39,7 @@ struct TouchInput {
     std::string phase;  // "began", "moved", "ended" or "cancelled"
     double x = 0;       // content units
     double y = 0;
-    double time = 0;    // milliseconds since start
+    double time = 0;  // milliseconds since start
 };
 
 class Stage : public Group {

@@ -70,9 +70,7 @@ struct DeclaredSize {
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-bool isPng(std::string_view bytes) {
-    return bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0;
-}
+bool isPng(std::string_view bytes) { return bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0; }
 
 // The PNG decoder reads past the end of its data without noticing and then never finishes, so a
 // PNG is only handed over once its chunks are known whole: each lies within the file with a right
@@ -86,12 +84,10 @@ std::optional<std::string> checkPngChunks(std::string_view bytes, DeclaredSize& 
         const std::uint32_t length = bigEndian32(data + at);
         const std::string type(bytes.substr(at + 4, 4));
         // Chunk types are four ASCII letters; anything else is named without its bytes.
-        const bool named = std::all_of(type.begin(), type.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        });
+        const bool named = std::all_of(type.begin(), type.end(),
+                                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
         const std::string chunk = named ? "the " + type + " chunk" : "a chunk of no valid type";
-        if (length > 0x7fffffffu || length > bytes.size() - at - 12)
-            return "it ends inside " + chunk;
+        if (length > 0x7fffffffu || length > bytes.size() - at - 12) return "it ends inside " + chunk;
         const std::uint32_t stored = bigEndian32(data + at + 8 + length);
         if (crc32(data + at + 4, length + 4) != stored) return chunk + " has a wrong CRC";
         if (index == 0) {
@@ -291,8 +287,8 @@ bool Bitmap::savePng(const std::string& path, std::string* error) const {
     }
     ensureImageLibrary();
     // SDL only reads the pixels through this surface; the cast drops a const it never needed.
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(data()), width_, height_,
-                                                          32, width_ * 4, SDL_PIXELFORMAT_RGBA32));
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(data()), width_, height_, 32,
+                                                          width_ * 4, SDL_PIXELFORMAT_RGBA32));
     if (!surface) {
         fail(error, "Bitmap: cannot save \"" + path + "\": " + SDL_GetError());
         return false;

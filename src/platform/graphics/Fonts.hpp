@@ -75,7 +75,7 @@ struct TextLayout {
     double pixelScale = 1;
     double lineHeight = 0;  // from one line's top to the next one's
     double ascent = 0;
-    double width = 0;       // the box
+    double width = 0;  // the box
     double height = 0;
     TextAlign align = TextAlign::Left;
 };

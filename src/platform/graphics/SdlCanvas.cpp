@@ -568,8 +568,10 @@ void SdlCanvas::fillPolygon(const std::vector<Point>& points, const Bounds& loca
     };
     auto share = [](double v, double lo, double hi) { return hi > lo ? (v - lo) / (hi - lo) : 0; };
     auto uvInCell = [&](const Bounds& cell, const Bounds& span, long i, long j, Point q) {
-        const double fx = wrapShare(wrapX, i, share(q.x, cell.xMin, cell.xMax), share(q.x, span.xMin, span.xMax), texelX);
-        const double fy = wrapShare(wrapY, j, share(q.y, cell.yMin, cell.yMax), share(q.y, span.yMin, span.yMax), texelY);
+        const double fx =
+            wrapShare(wrapX, i, share(q.x, cell.xMin, cell.xMax), share(q.x, span.xMin, span.xMax), texelX);
+        const double fy =
+            wrapShare(wrapY, j, share(q.y, cell.yMin, cell.yMax), share(q.y, span.yMin, span.yMax), texelY);
         return std::array<float, 2>{static_cast<float>((src.xMin + fx * src.width()) / bw),
                                     static_cast<float>((src.yMin + fy * src.height()) / bh)};
     };
@@ -588,8 +590,8 @@ void SdlCanvas::fillPolygon(const std::vector<Point>& points, const Bounds& loca
     std::vector<int> indices;
     for (long j = j0; j < j1; ++j) {
         for (long i = i0; i < i1; ++i) {
-            const Bounds cell = Bounds::of(originX + i * tw, originY + j * th, originX + (i + 1) * tw,
-                                           originY + (j + 1) * th);
+            const Bounds cell =
+                Bounds::of(originX + i * tw, originY + j * th, originX + (i + 1) * tw, originY + (j + 1) * th);
             if (rectangle) {
                 const Bounds piece = Bounds::of(std::max(cell.xMin, box.xMin), std::max(cell.yMin, box.yMin),
                                                 std::min(cell.xMax, box.xMax), std::min(cell.yMax, box.yMax));
@@ -774,8 +776,8 @@ void SdlCanvas::pushMask(const BitmapPtr& mask, const Affine& maskToLocal, const
         spareLayers_.pop_back();
     }
     if (!layer.target) {
-        layer.target.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                             layer.width, layer.height));
+        layer.target.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, layer.width,
+                                             layer.height));
         if (!layer.target) {
             // Without a layer the masked drawing would spill over everything: it is not shown.
             logWarning(std::string("SdlCanvas: cannot make a mask layer: ") + SDL_GetError());

@@ -102,8 +102,8 @@ struct Alerts::Impl : std::enable_shared_from_this<Alerts::Impl> {
         const double buttonsHeight = row ? kButtonHeight : n * kButtonHeight + (n - 1) * 6;
         const double titleH = a->title_.empty() ? 0 : title->height();
         const double messageH = a->message_.empty() ? 0 : message->height();
-        const double boxH = kPadding + titleH + (titleH > 0 && messageH > 0 ? 8 : 0) + messageH + kPadding +
-                            buttonsHeight + kPadding;
+        const double boxH =
+            kPadding + titleH + (titleH > 0 && messageH > 0 ? 8 : 0) + messageH + kPadding + buttonsHeight + kPadding;
 
         const double cx = screen.contentCenterX(), cy = screen.contentCenterY();
         const double top = cy - boxH / 2;

@@ -52,7 +52,7 @@ struct CurlApi {
 };
 
 const CurlApi* curlApi() {
-    static const CurlApi* api = [] () -> const CurlApi* {
+    static const CurlApi* api = []() -> const CurlApi* {
         void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!library) {
             logWarning(std::string("HTTP: cannot open the transfer library: ") + dlerror());
@@ -122,8 +122,8 @@ bool isHttpAddress(const std::string& url) {
 std::optional<BaseDirectory> baseDirectoryFromValue(const Value& v) {
     if (v.isNil()) return BaseDirectory::Documents;
     if (!v.isString()) return std::nullopt;
-    for (BaseDirectory b : {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary,
-                            BaseDirectory::Caches}) {
+    for (BaseDirectory b :
+         {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary, BaseDirectory::Caches}) {
         if (v.asString() == baseDirectoryName(b)) return b;
     }
     return std::nullopt;

@@ -50,10 +50,10 @@ std::optional<Value> coerceToType(std::string_view name, const Value& value);
 
 struct FieldSpec {
     std::string name;
-    std::string is = "rw";   // "rw" or "ro" (set only when the object is made)
-    std::string isa;         // a type name; empty is "any"
+    std::string is = "rw";  // "rw" or "ro" (set only when the object is made)
+    std::string isa;        // a type name; empty is "any"
     bool coerce = false;
-    Value defaultValue;      // given to objects whose record lacks the field
+    Value defaultValue;  // given to objects whose record lacks the field
     bool required = false;
 
     // Reads the options table of a declaration (nil counts as empty); `isa` must name a type.

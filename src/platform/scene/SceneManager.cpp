@@ -20,8 +20,8 @@ namespace {
 
 SceneManager* gCurrent = nullptr;
 
-const char* const kEffects[] = {"fade",      "crossFade", "fromRight", "fromLeft",  "fromTop",
-                                "fromBottom", "slideLeft", "slideRight", "slideUp", "slideDown"};
+const char* const kEffects[] = {"fade",       "crossFade", "fromRight",  "fromLeft", "fromTop",
+                                "fromBottom", "slideLeft", "slideRight", "slideUp",  "slideDown"};
 
 SceneOptions atOnce() {
     SceneOptions o;
@@ -141,7 +141,7 @@ struct SceneManager::Impl : std::enable_shared_from_this<SceneManager::Impl> {
         scene->view_ = std::make_shared<Group>();
         scene->view_->setVisible(false);
         // Scenes lie under an overlay and its modal layer.
-        const int below = modalLayer ? root->indexOf(modalLayer.get())
+        const int below = modalLayer                    ? root->indexOf(modalLayer.get())
                           : (overlay && overlay->view_) ? root->indexOf(overlay->view_.get())
                                                         : 0;
         if (below > 0) root->insert(below, scene->view_);

@@ -117,8 +117,7 @@ void bindValue(SQLite::Statement& statement, int index, const Value& value) {
             return;
         }
         case Value::Type::String: statement.bind(index, value.asString()); return;
-        default:
-            throw Error("cannot bind a " + std::string(value.typeName()) + " value to an SQL parameter");
+        default: throw Error("cannot bind a " + std::string(value.typeName()) + " value to an SQL parameter");
     }
 }
 
@@ -270,8 +269,8 @@ DbResult Database::open(const std::string& path, int busyTimeoutMs) {
     const std::string target = path.empty() ? std::string(kMemory) : path;
     auto connection = std::make_shared<Connection>();
     try {
-        connection->db = std::make_unique<SQLite::Database>(target, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                            busyTimeoutMs);
+        connection->db =
+            std::make_unique<SQLite::Database>(target, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, busyTimeoutMs);
     } catch (const SQLite::Exception& e) {
         return fromException(e, "cannot open database '" + target + "'");
     }
@@ -328,9 +327,7 @@ DbResult Database::execute(std::string_view sql) {
                    sqlite3_errmsg(connection_->db->getHandle()));
 }
 
-DbResult Database::execute(std::string_view sql, const Values& parameters) {
-    return query(sql, parameters).result;
-}
+DbResult Database::execute(std::string_view sql, const Values& parameters) { return query(sql, parameters).result; }
 
 DbRows Database::query(std::string_view sql, const Values& parameters) {
     DbRows out;

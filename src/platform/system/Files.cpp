@@ -56,7 +56,6 @@ fs::path defaultDataDir(const std::string& appName) {
     return fs::temp_directory_path() / appName;
 }
 
-
 }  // namespace
 
 std::string_view baseDirectoryName(BaseDirectory base) {
@@ -94,8 +93,9 @@ fs::path Files::directory(BaseDirectory base) const {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
         fs::create_directories(dir, ec);
-        if (ec) logWarning("Files: cannot create " + std::string(baseDirectoryName(base)) + " '" +
-                           dir.string() + "' (" + ec.message() + ")");
+        if (ec)
+            logWarning("Files: cannot create " + std::string(baseDirectoryName(base)) + " '" + dir.string() + "' (" +
+                       ec.message() + ")");
     }
     return dir;
 }
@@ -171,8 +171,8 @@ FileResult<std::vector<std::string>> Files::readLines(std::string_view name, Bas
 
 FileResult<fs::path> Files::writablePath(std::string_view name, BaseDirectory base, std::string_view operation) const {
     if (base == BaseDirectory::Resource) {
-        return failed<fs::path>(failure("cannot " + std::string(operation) + " " + quoted(name) +
-                                            ": ResourceDirectory is read-only", EROFS));
+        return failed<fs::path>(failure(
+            "cannot " + std::string(operation) + " " + quoted(name) + ": ResourceDirectory is read-only", EROFS));
     }
     return path(name, base);
 }
@@ -182,9 +182,8 @@ FileStatus Files::write(std::string_view name, BaseDirectory base, std::string_v
     if (!p) return p;
     // "", "." or "a/.." name the base folder itself, whose temporary file would sit outside it.
     if (*p == directory(base)) {
-        return failure("cannot write " + quoted(name) + ": it names " + std::string(baseDirectoryName(base)) +
-                           " itself",
-                       EISDIR);
+        return failure(
+            "cannot write " + quoted(name) + ": it names " + std::string(baseDirectoryName(base)) + " itself", EISDIR);
     }
     const AtomicWrite outcome = writeFileAtomically(*p, bytes);
     if (outcome.stage == AtomicWrite::Stage::Open) {

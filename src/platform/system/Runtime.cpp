@@ -76,8 +76,7 @@ bool Runtime::dispatchKey(const std::string& keyName, const std::string& phase, 
 
 bool Runtime::dispatchResize() { return dispatchEvent(Table::make({{"name", "resize"}})); }
 
-bool Runtime::dispatchUnhandledError(const std::string& message, const std::string& stackTrace,
-                                     const TablePtr& extra) {
+bool Runtime::dispatchUnhandledError(const std::string& message, const std::string& stackTrace, const TablePtr& extra) {
     // The dispatcher reports a listener's exception through runGuarded, which comes back here: an
     // error raised while an error is being dispatched is logged and goes no further.
     if (dispatchingError_) {

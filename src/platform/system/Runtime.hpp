@@ -37,8 +37,8 @@ public:
     bool dispatchSystemEvent(const std::string& type, const std::string& url = {});
 
     struct KeyEvent {
-        std::string keyName;      // "back", "a", "left", "volumeUp", ...
-        std::string phase;        // "down" or "up"
+        std::string keyName;  // "back", "a", "left", "volumeUp", ...
+        std::string phase;    // "down" or "up"
         bool isShiftDown = false;
         bool isCtrlDown = false;
         bool isAltDown = false;

@@ -132,14 +132,11 @@ void SystemInfo::makeDeviceId() {
     // Through a temporary file of this process's own: two runs starting at once over a new folder
     // must not write into one shared temporary file, or one renames the other's half-written id.
     if (!writeFileAtomically(file, deviceId_ + "\n")) {
-        logWarning("SystemInfo: could not store the device id in '" + file.string() +
-                   "'; it holds for this run only");
+        logWarning("SystemInfo: could not store the device id in '" + file.string() + "'; it holds for this run only");
     }
 }
 
-double SystemInfo::textureMemoryUsed() const {
-    return options_.textureMemoryUsed ? options_.textureMemoryUsed() : 0.0;
-}
+double SystemInfo::textureMemoryUsed() const { return options_.textureMemoryUsed ? options_.textureMemoryUsed() : 0.0; }
 
 double SystemInfo::displayDpi() const { return options_.displayDpi > 0 ? options_.displayDpi : 96.0; }
 

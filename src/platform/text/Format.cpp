@@ -190,9 +190,9 @@ std::string floatText(double d, char conversion, const Spec& spec) {
             break;
         }
         default: {
-            std::string digits = spec.precision ? write(std::chars_format::hex, *spec.precision)
-                                                : std::string(buf, std::to_chars(buf, buf + sizeof buf, a,
-                                                                                 std::chars_format::hex).ptr);
+            std::string digits =
+                spec.precision ? write(std::chars_format::hex, *spec.precision)
+                               : std::string(buf, std::to_chars(buf, buf + sizeof buf, a, std::chars_format::hex).ptr);
             if (spec.alt) digits = withPoint(std::move(digits), 'p');
             body = "0x" + digits;
             prefixLength += 2;

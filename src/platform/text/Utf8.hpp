@@ -14,9 +14,9 @@
 namespace qk {
 
 struct Utf8Char {
-    char32_t code = 0;          // 0 for an incomplete or invalid sequence
-    std::size_t position = 0;   // byte offset of its first byte
-    std::size_t length = 0;     // bytes it takes
+    char32_t code = 0;         // 0 for an incomplete or invalid sequence
+    std::size_t position = 0;  // byte offset of its first byte
+    std::size_t length = 0;    // bytes it takes
     bool complete = true;
 };
 

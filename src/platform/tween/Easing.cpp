@@ -77,9 +77,7 @@ double inOutQuint(double t, double d, double b, double c) {
     return c / 2 * (t * t * t * t * t + 2) + b;
 }
 
-double inExpo(double t, double d, double b, double c) {
-    return t <= 0 ? b : c * std::pow(2.0, 10 * (t / d - 1)) + b;
-}
+double inExpo(double t, double d, double b, double c) { return t <= 0 ? b : c * std::pow(2.0, 10 * (t / d - 1)) + b; }
 double outExpo(double t, double d, double b, double c) {
     return t >= d ? b + c : c * (1 - std::pow(2.0, -10 * t / d)) + b;
 }
@@ -182,16 +180,21 @@ struct Registry {
     std::map<std::string, Easing> byName;
     Registry() {
         const std::pair<const char*, double (*)(double, double, double, double)> builtIn[] = {
-            {"linear", linear},       {"inSine", inSine},         {"outSine", outSine},
-            {"inOutSine", inOutSine}, {"inQuad", inQuad},         {"outQuad", outQuad},
-            {"inOutQuad", inOutQuad}, {"inCubic", inCubic},       {"outCubic", outCubic},
-            {"inOutCubic", inOutCubic}, {"inQuart", inQuart},     {"outQuart", outQuart},
-            {"inOutQuart", inOutQuart}, {"inQuint", inQuint},     {"outQuint", outQuint},
-            {"inOutQuint", inOutQuint}, {"inExpo", inExpo},       {"outExpo", outExpo},
-            {"inOutExpo", inOutExpo}, {"inCirc", inCirc},         {"outCirc", outCirc},
-            {"inOutCirc", inOutCirc}, {"inBack", inBack},         {"outBack", outBack},
-            {"inOutBack", inOutBack}, {"inElastic", inElastic},   {"outElastic", outElastic},
-            {"inOutElastic", inOutElastic}, {"inBounce", inBounce}, {"outBounce", outBounce},
+            {"linear", linear},           {"inSine", inSine},
+            {"outSine", outSine},         {"inOutSine", inOutSine},
+            {"inQuad", inQuad},           {"outQuad", outQuad},
+            {"inOutQuad", inOutQuad},     {"inCubic", inCubic},
+            {"outCubic", outCubic},       {"inOutCubic", inOutCubic},
+            {"inQuart", inQuart},         {"outQuart", outQuart},
+            {"inOutQuart", inOutQuart},   {"inQuint", inQuint},
+            {"outQuint", outQuint},       {"inOutQuint", inOutQuint},
+            {"inExpo", inExpo},           {"outExpo", outExpo},
+            {"inOutExpo", inOutExpo},     {"inCirc", inCirc},
+            {"outCirc", outCirc},         {"inOutCirc", inOutCirc},
+            {"inBack", inBack},           {"outBack", outBack},
+            {"inOutBack", inOutBack},     {"inElastic", inElastic},
+            {"outElastic", outElastic},   {"inOutElastic", inOutElastic},
+            {"inBounce", inBounce},       {"outBounce", outBounce},
             {"inOutBounce", inOutBounce},
         };
         for (const auto& [name, fn] : builtIn) byName.emplace(name, Easing(fn));

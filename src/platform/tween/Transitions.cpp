@@ -66,9 +66,9 @@ const void* identityOf(const TweenTarget& t) {
 }
 
 bool isReserved(const std::string& key) {
-    static const std::set<std::string> reserved = {"time",       "delay",   "transition", "iterations",
-                                                   "delta",      "tag",     "onStart",    "onComplete",
-                                                   "onCancel",   "onPause", "onResume",   "onRepeat"};
+    static const std::set<std::string> reserved = {"time",     "delay",   "transition", "iterations",
+                                                   "delta",    "tag",     "onStart",    "onComplete",
+                                                   "onCancel", "onPause", "onResume",   "onRepeat"};
     return reserved.count(key) > 0;
 }
 
@@ -295,9 +295,8 @@ struct Transitions::Impl {
             }
         } else if (const void* id = what.identity()) {
             for (const auto& t : snapshot) {
-                const bool match = std::any_of(t->tracks_.begin(), t->tracks_.end(), [&](const Tween::Track& tr) {
-                    return identityOf(*tr.target) == id;
-                });
+                const bool match = std::any_of(t->tracks_.begin(), t->tracks_.end(),
+                                               [&](const Tween::Track& tr) { return identityOf(*tr.target) == id; });
                 if (match) n += f(t);
             }
         }
@@ -396,8 +395,8 @@ int Transitions::pause(const TweenPtr& tween) { return impl_->pauseOne(tween) ? 
 int Transitions::resume(const TweenPtr& tween) { return impl_->resumeOne(tween) ? 1 : 0; }
 
 std::size_t Transitions::runningCount() const {
-    return static_cast<std::size_t>(std::count_if(impl_->running.begin(), impl_->running.end(),
-                                                  [](const TweenPtr& t) { return !t->hasEnded(); }));
+    return static_cast<std::size_t>(
+        std::count_if(impl_->running.begin(), impl_->running.end(), [](const TweenPtr& t) { return !t->hasEnded(); }));
 }
 
 void Transitions::step() { impl_->step(); }

@@ -54,8 +54,8 @@ ScrollViewOptions ScrollViewOptions::fromValue(const Value& options) {
     o.isBounceEnabled = read.flag("isBounceEnabled", true);
     o.friction = read.number("friction", o.friction);
     o.hideBackground = read.flag("hideBackground", false);
-    o.backgroundColor = colorField(read.has("backgroundColor") ? read.get("backgroundColor") : read.get("bgColor"),
-                                   o.backgroundColor);
+    o.backgroundColor =
+        colorField(read.has("backgroundColor") ? read.get("backgroundColor") : read.get("bgColor"), o.backgroundColor);
     o.hideScrollBar = read.flag("hideScrollBar", false);
     o.isLocked = read.flag("isLocked", false);
     if (auto id = read.stringOr("id")) o.id = *id;

@@ -72,7 +72,8 @@ ScopedButtonBuilder::~ScopedButtonBuilder() {
 
 void checkOptions(const TablePtr&, const TablePtr& entry, const std::string& widgetName, const std::string& kind) {
     if (!entry) {
-        throw Error("ERROR: widget." + widgetName + ": the current theme " + theme().name + " has no " + kind + " entry");
+        throw Error("ERROR: widget." + widgetName + ": the current theme " + theme().name + " has no " + kind +
+                    " entry");
     }
 }
 

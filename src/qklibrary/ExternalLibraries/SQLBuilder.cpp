@@ -23,7 +23,8 @@ std::string replaceAll(std::string text, std::string_view what, std::string_view
 
 }  // namespace
 
-std::string select(std::string_view columns, std::string_view table, std::string_view condition, std::string_view extra) {
+std::string select(std::string_view columns, std::string_view table, std::string_view condition,
+                   std::string_view extra) {
     std::string out = "select ";
     out += columns;
     if (!table.empty()) out.append(" from ").append(table);
@@ -32,7 +33,8 @@ std::string select(std::string_view columns, std::string_view table, std::string
     return out;
 }
 
-std::string subselect(std::string_view columns, std::string_view table, std::string_view condition, std::string_view extra) {
+std::string subselect(std::string_view columns, std::string_view table, std::string_view condition,
+                      std::string_view extra) {
     return "(" + select(columns, table, condition, extra) + ")";
 }
 
@@ -98,7 +100,8 @@ std::string quote(const Value& value, std::string_view quoteChar, std::string_vi
     return q + replaceAll(text, q, e + q) + q;
 }
 
-std::optional<std::string> escape(const std::optional<std::string>& text, std::string_view character, std::string_view prefix) {
+std::optional<std::string> escape(const std::optional<std::string>& text, std::string_view character,
+                                  std::string_view prefix) {
     if (!text) return std::nullopt;
     return replaceAll(*text, character, std::string(prefix) + std::string(character));
 }
@@ -129,19 +132,28 @@ Values answer(const Sql& sql) { return {Value(sql.text), Value(Table::list(sql.p
 
 Value makeModule() {
     TablePtr m = Table::make();
-    m->set("select", Function([](const Values& a) -> Values { return {Value(select(textArg(a, 0), textArg(a, 1), textArg(a, 2), textArg(a, 3)))}; }));
-    m->set("subselect", Function([](const Values& a) -> Values { return {Value(subselect(textArg(a, 0), textArg(a, 1), textArg(a, 2), textArg(a, 3)))}; }));
-    m->set("insert", Function([](const Values& a) -> Values { return answer(insert(textArg(a, 0), recordOf(arg(a, 1)))); }));
-    m->set("update", Function([](const Values& a) -> Values { return answer(update(textArg(a, 0), recordOf(arg(a, 1)), {textArg(a, 2), {}})); }));
-    m->set("delete", Function([](const Values& a) -> Values { return {Value(delete_(textArg(a, 0), {textArg(a, 1), {}}).text)}; }));
+    m->set("select", Function([](const Values& a) -> Values {
+               return {Value(select(textArg(a, 0), textArg(a, 1), textArg(a, 2), textArg(a, 3)))};
+           }));
+    m->set("subselect", Function([](const Values& a) -> Values {
+               return {Value(subselect(textArg(a, 0), textArg(a, 1), textArg(a, 2), textArg(a, 3)))};
+           }));
+    m->set("insert",
+           Function([](const Values& a) -> Values { return answer(insert(textArg(a, 0), recordOf(arg(a, 1)))); }));
+    m->set("update", Function([](const Values& a) -> Values {
+               return answer(update(textArg(a, 0), recordOf(arg(a, 1)), {textArg(a, 2), {}}));
+           }));
+    m->set("delete", Function([](const Values& a) -> Values {
+               return {Value(delete_(textArg(a, 0), {textArg(a, 1), {}}).text)};
+           }));
     m->set("AND", Function([](const Values& a) -> Values { return answer(AND(recordOf(arg(a, 0)))); }));
     m->set("quote", Function([](const Values& a) -> Values {
-        return {Value(quote(arg(a, 0), arg(a, 1).stringOr("'"), arg(a, 2).stringOr("'")))};
-    }));
+               return {Value(quote(arg(a, 0), arg(a, 1).stringOr("'"), arg(a, 2).stringOr("'")))};
+           }));
     m->set("escape", Function([](const Values& a) -> Values {
-        if (!arg(a, 0).isString()) return {};
-        return {Value(*escape(arg(a, 0).asString(), textArg(a, 1), textArg(a, 2)))};
-    }));
+               if (!arg(a, 0).isString()) return {};
+               return {Value(*escape(arg(a, 0).asString(), textArg(a, 1), textArg(a, 2)))};
+           }));
     return Value(m);
 }
 

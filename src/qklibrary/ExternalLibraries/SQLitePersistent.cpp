@@ -171,7 +171,8 @@ PersistentObjectPtr PersistentClass::make(const TablePtr& record) const {
 
 Database& PersistentClass::establish_connection(const std::string& driver, const std::string& path) {
     if (!driver.empty() && driver != kDriver)
-        throw Error(formatArgs("Failed to establish_connection: Code: %s, Message: %s", "", "unknown driver '" + driver + "'"));
+        throw Error(
+            formatArgs("Failed to establish_connection: Code: %s, Message: %s", "", "unknown driver '" + driver + "'"));
     std::shared_ptr<Connections> open = openConnections();
     if (!open) throw Error(formatArgs("Failed to establish_connection: Code: %s, Message: %s", "", "no engine runs"));
     auto& map = open->byPath;
@@ -230,11 +231,17 @@ int PersistentClass::execute(const std::string& sql) {
     return sqlite_code::Ok;
 }
 
-RowIterator PersistentClass::nrows(const std::string& sql) { return RowIterator(prepared(requireConnection(), {sql, {}})); }
+RowIterator PersistentClass::nrows(const std::string& sql) {
+    return RowIterator(prepared(requireConnection(), {sql, {}}));
+}
 
-ObjectIterator PersistentClass::objectsOf(Statement statement) { return ObjectIterator(self(), RowIterator(std::move(statement))); }
+ObjectIterator PersistentClass::objectsOf(Statement statement) {
+    return ObjectIterator(self(), RowIterator(std::move(statement)));
+}
 
-ObjectIterator PersistentClass::find_by_sql(const std::string& sql) { return objectsOf(prepared(requireConnection(), {sql, {}})); }
+ObjectIterator PersistentClass::find_by_sql(const std::string& sql) {
+    return objectsOf(prepared(requireConnection(), {sql, {}}));
+}
 
 ObjectIterator PersistentClass::find(const Value& key) {
     Database& db = requireConnection();
@@ -347,7 +354,9 @@ void PersistentClass::has_one(const std::string& name, const Value& options) {
     const Value foreign = opts->get("foreign_key");
     const std::string foreignKey =
         foreign.isString() ? foreign.asString() : related->tableName() + "_" + related->primaryKey();
-    has_p(foreignKey, Value(Table::make({{"is", "rw"}, {"isa", related->primaryKeyType().empty() ? "number" : related->primaryKeyType()}})));
+    has_p(foreignKey,
+          Value(Table::make(
+              {{"is", "rw"}, {"isa", related->primaryKeyType().empty() ? "number" : related->primaryKeyType()}})));
     const std::string accessor = opts->get("class_name").isString() ? name : related->tableName();
     std::weak_ptr<PersistentClass> weakRelated = related;
     defineAccessor(
@@ -402,7 +411,8 @@ void PersistentClass::has_many(const std::string& name, const Value& options) {
             for (const Value& element : value.asTable()->listValues()) {
                 auto o = element.as<PersistentObject>();
                 if (!o || !o->classInfo().isa(*cls))
-                    throw Error("Not an object of class " + cls->name() + " (got " + std::string(element.typeName()) + ")");
+                    throw Error("Not an object of class " + cls->name() + " (got " + std::string(element.typeName()) +
+                                ")");
                 elements.push_back(o);
             }
             const std::string back = cls->hasOneAccessor().empty() ? backName : cls->hasOneAccessor();
@@ -429,7 +439,8 @@ Function iteratorFunction(ObjectIterator it) {
 // A declaration table: assigning an options table to a name declares it.
 class DeclarationTable : public TableBehaviour {
 public:
-    DeclarationTable(std::weak_ptr<PersistentClass> cls, std::string kind) : cls_(std::move(cls)), kind_(std::move(kind)) {}
+    DeclarationTable(std::weak_ptr<PersistentClass> cls, std::string kind)
+        : cls_(std::move(cls)), kind_(std::move(kind)) {}
     Value get(const Table& self, const Value& key) override { return self.rawGet(key); }
     void set(Table& self, const Value& key, Value value) override {
         PersistentClassPtr cls = cls_.lock();
@@ -440,7 +451,9 @@ public:
         else cls->has_many(key.asString(), value);
         self.rawSet(key, value.isNil() ? Value(Table::make()) : value);
     }
-    std::optional<std::pair<Value, Value>> next(const Table& self, const Value& key) override { return self.rawNext(key); }
+    std::optional<std::pair<Value, Value>> next(const Table& self, const Value& key) override {
+        return self.rawNext(key);
+    }
     std::size_t length(const Table& self) override { return self.rawLength(); }
 
 private:
@@ -453,10 +466,10 @@ private:
 void PersistentClass::addFindBy(Table& table, const std::string& field) {
     std::weak_ptr<PersistentClass> weak = self();
     table.set("find_by_" + field, Function([weak, field](const Values& a) -> Values {
-        PersistentClassPtr cls = weak.lock();
-        if (!cls) throw Error("the persistent class is gone");
-        return {iteratorFunction(cls->find_by(field, arg(a, 1)))};
-    }));
+                  PersistentClassPtr cls = weak.lock();
+                  if (!cls) throw Error("the persistent class is gone");
+                  return {iteratorFunction(cls->find_by(field, arg(a, 1)))};
+              }));
 }
 
 TablePtr PersistentClass::dynamicTable() {
@@ -480,23 +493,28 @@ TablePtr PersistentClass::dynamicTable() {
     t->set("table_name", Value(tableName_));
     t->set("primary_key", Value(primaryKey_));
     t->set("establish_connection", with([](PersistentClass& c, const Values& a) -> Values {
-        c.establish_connection(arg(a, 1).stringOr(kDriver), arg(a, 2).stringOr(""));
-        return {true};
-    }));
-    t->set("close_connection", with([](PersistentClass& c, const Values&) -> Values { return {c.close_connection()}; }));
-    t->set("execute", with([](PersistentClass& c, const Values& a) -> Values { return {c.execute(arg(a, 1).stringOr(""))}; }));
+               c.establish_connection(arg(a, 1).stringOr(kDriver), arg(a, 2).stringOr(""));
+               return {true};
+           }));
+    t->set("close_connection",
+           with([](PersistentClass& c, const Values&) -> Values { return {c.close_connection()}; }));
+    t->set("execute",
+           with([](PersistentClass& c, const Values& a) -> Values { return {c.execute(arg(a, 1).stringOr(""))}; }));
     t->set("nrows", with([](PersistentClass& c, const Values& a) -> Values {
-        auto rows = std::make_shared<RowIterator>(c.nrows(arg(a, 1).stringOr("")));
-        return {Function::fromValue([rows](const Values&) {
-            TablePtr row = rows->next();
-            return row ? Value(row) : Value();
-        })};
-    }));
-    t->set("find_by_sql", with([](PersistentClass& c, const Values& a) -> Values { return {iteratorFunction(c.find_by_sql(arg(a, 1).stringOr("")))}; }));
-    t->set("find", with([](PersistentClass& c, const Values& a) -> Values { return {iteratorFunction(c.find(arg(a, 1)))}; }));
+               auto rows = std::make_shared<RowIterator>(c.nrows(arg(a, 1).stringOr("")));
+               return {Function::fromValue([rows](const Values&) {
+                   TablePtr row = rows->next();
+                   return row ? Value(row) : Value();
+               })};
+           }));
+    t->set("find_by_sql", with([](PersistentClass& c, const Values& a) -> Values {
+               return {iteratorFunction(c.find_by_sql(arg(a, 1).stringOr("")))};
+           }));
+    t->set("find",
+           with([](PersistentClass& c, const Values& a) -> Values { return {iteratorFunction(c.find(arg(a, 1)))}; }));
     t->set("getNumberOfRow", with([](PersistentClass& c, const Values& a) -> Values {
-        return {Value(c.getNumberOfRow(arg(a, 1).stringOr("")))};
-    }));
+               return {Value(c.getNumberOfRow(arg(a, 1).stringOr("")))};
+           }));
     t->set("save", with([objectArg](PersistentClass& c, const Values& a) -> Values {
                return {c.save(*objectArg(a, "save"))};
            }));
@@ -504,18 +522,18 @@ TablePtr PersistentClass::dynamicTable() {
                return {c.delete_(*objectArg(a, "delete"))};
            }));
     t->set("create", with([](PersistentClass& c, const Values& a) -> Values {
-        const Value& r = arg(a, 1);
-        TablePtr record = r.isTable() ? r.asTable() : Table::make();
-        if (record->length() >= 1) {
-            TablePtr list = Table::make();
-            for (const PersistentObjectPtr& o : c.createList(record)) list->append(objectValue(o));
-            return {Value(list)};
-        }
-        return {objectValue(c.create(record))};
-    }));
+               const Value& r = arg(a, 1);
+               TablePtr record = r.isTable() ? r.asTable() : Table::make();
+               if (record->length() >= 1) {
+                   TablePtr list = Table::make();
+                   for (const PersistentObjectPtr& o : c.createList(record)) list->append(objectValue(o));
+                   return {Value(list)};
+               }
+               return {objectValue(c.create(record))};
+           }));
     t->set("new", with([](PersistentClass& c, const Values& a) -> Values {
-        return {objectValue(c.make(arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr))};
-    }));
+               return {objectValue(c.make(arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr))};
+           }));
     // Field access on objects: get(class, object, name), set(class, object, name, value).
     t->set("get", with([objectArg](PersistentClass&, const Values& a) -> Values {
                return {objectArg(a, "get")->get(arg(a, 2).stringOr(""))};
@@ -539,11 +557,11 @@ Value makeModule() {
     TablePtr m = Table::make();
     m->set("nullValue", objects::nullValue());
     m->set("persistent", Function([](const Values& args) -> Values {
-        const Value& name = arg(args, 0);
-        if (!name.isString()) throw badArgumentType(1, "persistent", "string", name);
-        PersistentClass::persistent(name.asString(), PersistentOptions::fromValue(arg(args, 1)));
-        return {};
-    }));
+               const Value& name = arg(args, 0);
+               if (!name.isString()) throw badArgumentType(1, "persistent", "string", name);
+               PersistentClass::persistent(name.asString(), PersistentOptions::fromValue(arg(args, 1)));
+               return {};
+           }));
     return Value(m);
 }
 

@@ -91,7 +91,8 @@ private:
 class ObjectIterator {
 public:
     ObjectIterator() = default;
-    ObjectIterator(std::shared_ptr<PersistentClass> cls, RowIterator rows) : cls_(std::move(cls)), rows_(std::move(rows)) {}
+    ObjectIterator(std::shared_ptr<PersistentClass> cls, RowIterator rows)
+        : cls_(std::move(cls)), rows_(std::move(rows)) {}
     PersistentObjectPtr next();
     std::vector<PersistentObjectPtr> all();
 

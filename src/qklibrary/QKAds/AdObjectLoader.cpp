@@ -49,7 +49,8 @@ namespace {
 // An untracked timer of the app's timer service.
 PausableTimerPtr after(double delay, std::function<void()> body) {
     return QKTimer::load(kernel::loop())
-        ->performWithDelay(delay, Value(Function::fromVoid([body = std::move(body)](const Values&) { body(); })), Value(false));
+        ->performWithDelay(delay, Value(Function::fromVoid([body = std::move(body)](const Values&) { body(); })),
+                           Value(false));
 }
 
 void stop(const std::weak_ptr<QKPausableTimer::Timer>& timer) {
@@ -149,10 +150,11 @@ void AdObjectLoader::answer(const std::shared_ptr<Attempt>& attempt, bool ok, co
     if (!ok) {
         tryNext(attempt);
     }
-    logEvent("qk_ads_cache_completed", Table::make({{"qk_ad_network", attempt->network->name()},
-                                                    {"qk_ad_type", options_.networkType},
-                                                    {"qk_cache_load_time", (kernel::now() - attempt->startedAt) * 0.001},
-                                                    {"qk_cache_completed", ok ? 1 : 0}}));
+    logEvent("qk_ads_cache_completed",
+             Table::make({{"qk_ad_network", attempt->network->name()},
+                          {"qk_ad_type", options_.networkType},
+                          {"qk_cache_load_time", (kernel::now() - attempt->startedAt) * 0.001},
+                          {"qk_cache_completed", ok ? 1 : 0}}));
     if (ok || !attempt->movedOn) {
         if (attempt->callback) attempt->callback(ok);
     }

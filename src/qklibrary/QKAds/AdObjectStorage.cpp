@@ -44,7 +44,8 @@ bool AdObjectStorage::isEmpty() const {
     return true;
 }
 
-std::set<AdNetworkPtr> AdObjectStorage::getNetworksSetWithStorageFromArray(const std::vector<AdNetworkPtr>& networks) const {
+std::set<AdNetworkPtr> AdObjectStorage::getNetworksSetWithStorageFromArray(
+    const std::vector<AdNetworkPtr>& networks) const {
     std::set<AdNetworkPtr> holding;
     for (const auto& network : networks) {
         if (!isNetworkEmpty(network)) holding.insert(network);

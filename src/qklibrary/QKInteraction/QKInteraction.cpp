@@ -38,13 +38,15 @@ TablePtr new_(const Value& id, const TablePtr& config) {
                          init(asTable(arg(a, 0)), hubOf(arg(a, 1)["notificationCenter"]));
                          return {};
                      })));
-    interaction->set("criteriaAreMet",
-                     Value(Function([](const Values& a) -> Values { return {Value(criteriaAreMet(asTable(arg(a, 0))))}; })));
+    interaction->set(
+        "criteriaAreMet",
+        Value(Function([](const Values& a) -> Values { return {Value(criteriaAreMet(asTable(arg(a, 0))))}; })));
     interaction->set("performAction", Value(Function([](const Values& a) -> Values {
                          performAction(asTable(arg(a, 0)), asTable(arg(a, 1)));
                          return {};
                      })));
-    interaction->set("reset", Value(Function([](const Values& a) -> Values { return {Value(reset(asTable(arg(a, 0))))}; })));
+    interaction->set("reset",
+                     Value(Function([](const Values& a) -> Values { return {Value(reset(asTable(arg(a, 0))))}; })));
     return interaction;
 }
 
@@ -90,7 +92,8 @@ void performAction(const TablePtr& interaction, const TablePtr& givenParams) {
     const Value stack = params->get("contentStack");
     if (!stack.isNil()) {
         Value push = fieldOf(stack, "pushContentAndStart");
-        if (!push.isFunction()) throw Error("QKInteraction: the content stack of the parameters has no pushContentAndStart");
+        if (!push.isFunction())
+            throw Error("QKInteraction: the content stack of the parameters has no pushContentAndStart");
         push.asFunction()({stack, path, Value(params)});
     } else {
         Value module = QKRequire::globalRequire(path.toString());

@@ -73,7 +73,10 @@ Value makeModule() {
     if (s->module) return Value(s->module);
     auto m = Table::make({{"interactions", Value(s->interactions)}, {"notificationCenter", Value(s->center)}});
     // Called as methods of the manager.
-    m->set("init", Value(Function([](const Values&) -> Values { load(); return {}; })));
+    m->set("init", Value(Function([](const Values&) -> Values {
+               load();
+               return {};
+           })));
     m->set("addInteraction", Value(Function([](const Values& a) -> Values {
                return {Value(addInteraction(arg(a, 1), arg(a, 2).isTable() ? arg(a, 2).asTable() : nullptr))};
            })));

@@ -37,7 +37,8 @@ void QKGAWrapper::setScreenName(const Value& name) {
 }
 
 void QKGAWrapper::sendEventHit(const Value& category, const Value& action, const Value& label, const Value& value) {
-    if (collecting_) host("sendEventHit", {{"category", category}, {"action", action}, {"label", label}, {"value", value}});
+    if (collecting_)
+        host("sendEventHit", {{"category", category}, {"action", action}, {"label", label}, {"value", value}});
 }
 
 void QKGAWrapper::sendSocialHit(const Value& network, const Value& action, const Value& target) {

@@ -545,8 +545,9 @@ WidgetButtonPtr WidgetButton::create(const WidgetButtonOptions& options, const T
 }
 
 DisplayObjectPtr WidgetButton::view() const {
-    if (mode_ == Mode::NineSlice) return std::const_pointer_cast<DisplayObject>(
-        std::static_pointer_cast<const DisplayObject>(shared_from_this()));
+    if (mode_ == Mode::NineSlice)
+        return std::const_pointer_cast<DisplayObject>(
+            std::static_pointer_cast<const DisplayObject>(shared_from_this()));
     return view_;
 }
 
@@ -674,8 +675,7 @@ bool WidgetButton::touch(const TablePtr& event) {
 
     const std::string phase = event->get("phase").stringOr("");
     const DisplayObject& bounds = event->get("button").isNil() ? viewObject() : *this;
-    const bool inside =
-        widget::withinBounds(bounds, Point{event->get("x").numberOr(0), event->get("y").numberOr(0)});
+    const bool inside = widget::withinBounds(bounds, Point{event->get("x").numberOr(0), event->get("y").numberOr(0)});
     // Callbacks may remove or silence the widget; hold what this event needs.
     const Function onPress = onPress_, onDrag = onDrag_, onRelease = onRelease_, onEvent = onEvent_;
     auto keepAlive = this->self();

@@ -30,10 +30,8 @@ int nextKey(const std::vector<double>& frames, int entries, double time) {
     int low = 1, high = count - 1;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (frames[static_cast<std::size_t>(middle * entries)] > time)
-            high = middle;
-        else
-            low = middle + 1;
+        if (frames[static_cast<std::size_t>(middle * entries)] > time) high = middle;
+        else low = middle + 1;
     }
     return low;
 }
@@ -79,7 +77,8 @@ double loopTime(double time, double duration) {
 
 // Curves.
 
-CurveTimeline::CurveTimeline(int frameCount) : curves(static_cast<std::size_t>(std::max(frameCount, 0)) * kBezierSize, 0) {}
+CurveTimeline::CurveTimeline(int frameCount)
+    : curves(static_cast<std::size_t>(std::max(frameCount, 0)) * kBezierSize, 0) {}
 
 void CurveTimeline::setLinear(int key) {
     checkKey(key, static_cast<int>(curves.size() / kBezierSize));
@@ -364,7 +363,8 @@ void DrawOrderTimeline::apply(Skeleton& skeleton, double, double time, FiredEven
     if (order->size() > drawOrder.size()) return;
     for (int slotIndex : *order)
         if (!at(skeleton.slots, slotIndex)) return;
-    for (std::size_t i = 0; i < order->size(); ++i) drawOrder[i] = skeleton.slots[static_cast<std::size_t>((*order)[i])].get();
+    for (std::size_t i = 0; i < order->size(); ++i)
+        drawOrder[i] = skeleton.slots[static_cast<std::size_t>((*order)[i])].get();
 }
 
 // Deformation.
@@ -398,7 +398,8 @@ void FfdTimeline::apply(Skeleton& skeleton, double, double time, FiredEvents*, d
     if (time >= frames.back()) {
         const std::vector<double>& last = frameVertices.back();
         const std::size_t n = std::min(count, last.size());
-        for (std::size_t i = 0; i < n; ++i) vertices[i] = alpha == 1 ? last[i] : vertices[i] + (last[i] - vertices[i]) * alpha;
+        for (std::size_t i = 0; i < n; ++i)
+            vertices[i] = alpha == 1 ? last[i] : vertices[i] + (last[i] - vertices[i]) * alpha;
         return;
     }
     double percent;
@@ -446,7 +447,8 @@ void IkConstraintTimeline::apply(Skeleton& skeleton, double, double time, FiredE
 
 // Flips.
 
-FlipXTimeline::FlipXTimeline(int frameCount) : frames(static_cast<std::size_t>(std::max(frameCount, 0)) * kEntries, 0) {}
+FlipXTimeline::FlipXTimeline(int frameCount)
+    : frames(static_cast<std::size_t>(std::max(frameCount, 0)) * kEntries, 0) {}
 
 void FlipXTimeline::setFrame(int key, double time, bool flip) {
     checkKey(key, getFrameCount());

@@ -65,8 +65,7 @@ public:
     void setFrame(int key, double time, double angle);
     int getFrameCount() const override;
     double getDuration() const override;
-    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents,
-               double alpha) const override;
+    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents, double alpha) const override;
 
     int boneIndex = -1;
     std::vector<double> frames;
@@ -79,8 +78,7 @@ public:
     void setFrame(int key, double time, double x, double y);
     int getFrameCount() const override;
     double getDuration() const override;
-    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents,
-               double alpha) const override;
+    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents, double alpha) const override;
 
     int boneIndex = -1;
     std::vector<double> frames;
@@ -94,8 +92,7 @@ protected:
 class ScaleTimeline : public TranslateTimeline {
 public:
     explicit ScaleTimeline(int frameCount);
-    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents,
-               double alpha) const override;
+    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents, double alpha) const override;
 };
 
 class ColorTimeline : public CurveTimeline {
@@ -105,8 +102,7 @@ public:
     void setFrame(int key, double time, double r, double g, double b, double a);
     int getFrameCount() const override;
     double getDuration() const override;
-    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents,
-               double alpha) const override;
+    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents, double alpha) const override;
 
     int slotIndex = -1;
     std::vector<double> frames;
@@ -119,8 +115,7 @@ public:
     void setFrame(int key, double time, std::optional<std::string> attachmentName);
     int getFrameCount() const override;
     double getDuration() const override;
-    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents,
-               double alpha) const override;
+    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents, double alpha) const override;
 
     std::string slotName;
     std::vector<double> frames;
@@ -135,8 +130,7 @@ public:
     double getDuration() const override;
     // Fires the events keyed in (lastTime, time]; a wrap (time < lastTime) fires what lies after
     // lastTime first. Nothing without firedEvents.
-    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents,
-               double alpha) const override;
+    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents, double alpha) const override;
 
     std::vector<double> frames;
     std::vector<std::optional<Event>> events;  // one per key; a key never set fires nothing
@@ -150,8 +144,7 @@ public:
     void setFrame(int key, double time, std::optional<std::vector<int>> drawOrder);
     int getFrameCount() const override;
     double getDuration() const override;
-    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents,
-               double alpha) const override;
+    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents, double alpha) const override;
 
     std::vector<double> frames;
     std::vector<std::optional<std::vector<int>>> drawOrders;
@@ -164,8 +157,7 @@ public:
     void setFrame(int key, double time, std::vector<double> vertices);
     int getFrameCount() const override;
     double getDuration() const override;
-    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents,
-               double alpha) const override;
+    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents, double alpha) const override;
 
     int slotIndex = -1;
     const Attachment* attachment = nullptr;
@@ -180,8 +172,7 @@ public:
     void setFrame(int key, double time, double mix, int bendDirection);
     int getFrameCount() const override;
     double getDuration() const override;
-    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents,
-               double alpha) const override;
+    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents, double alpha) const override;
 
     int ikConstraintIndex = -1;
     std::vector<double> frames;
@@ -194,8 +185,7 @@ public:
     void setFrame(int key, double time, bool flip);
     int getFrameCount() const override;
     double getDuration() const override;
-    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents,
-               double alpha) const override;
+    void apply(Skeleton& skeleton, double lastTime, double time, FiredEvents* firedEvents, double alpha) const override;
 
     int boneIndex = -1;
     std::vector<double> frames;
@@ -223,8 +213,7 @@ public:
     // lastTime are reduced by `loopTime` first; lastTime kNotApplied stays as it is.
     void apply(Skeleton& skeleton, double lastTime, double time, bool loop, FiredEvents* firedEvents) const;
     // The same with the given alpha.
-    void mix(Skeleton& skeleton, double lastTime, double time, bool loop, FiredEvents* firedEvents,
-             double alpha) const;
+    void mix(Skeleton& skeleton, double lastTime, double time, bool loop, FiredEvents* firedEvents, double alpha) const;
 
     std::string name;
     std::vector<std::unique_ptr<Timeline>> timelines;

@@ -95,12 +95,10 @@ void AnimationState::apply(Skeleton& skeleton) {
         bool complete;
         if (loop) {
             // The first application is no wrap, whatever the duration: nothing has completed yet.
-            if (lastTime == kNotApplied)
-                complete = false;
+            if (lastTime == kNotApplied) complete = false;
             else if (current->endTime > 0)
                 complete = loopTime(lastTime, current->endTime) > loopTime(time, current->endTime);
-            else
-                complete = true;
+            else complete = true;
         } else {
             complete = lastTime < current->endTime && current->endTime <= time;
         }

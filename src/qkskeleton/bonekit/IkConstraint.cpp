@@ -34,10 +34,8 @@ void IkConstraint::apply() {
     if (!target) return;
     for (Bone* bone : bones)
         if (!bone) return;
-    if (bones.size() == 1)
-        apply1(*bones[0], target->worldX, target->worldY, mix);
-    else if (bones.size() == 2)
-        apply2(*bones[0], *bones[1], target->worldX, target->worldY, bendDirection, mix);
+    if (bones.size() == 1) apply1(*bones[0], target->worldX, target->worldY, mix);
+    else if (bones.size() == 2) apply2(*bones[0], *bones[1], target->worldX, target->worldY, bendDirection, mix);
 }
 
 void IkConstraint::apply1(Bone& bone, double targetX, double targetY, double alpha) {
@@ -48,8 +46,7 @@ void IkConstraint::apply1(Bone& bone, double targetX, double targetY, double alp
     bone.rotationIK = bone.rotation + (angle - bone.rotation) * alpha;
 }
 
-void IkConstraint::apply2(Bone& parent, Bone& child, double targetX, double targetY, int bendDirection,
-                          double alpha) {
+void IkConstraint::apply2(Bone& parent, Bone& child, double targetX, double targetY, int bendDirection, double alpha) {
     const double childRotation = child.rotation, parentRotation = parent.rotation;
     double tx, ty;
     if (const Bone* grandparent = parent.parent) {

@@ -23,8 +23,7 @@ public:
     static void apply1(Bone& bone, double targetX, double targetY, double alpha);
     // Bends the parent and child so that the child's end reaches (targetX, targetY), on the side
     // bendDirection (1 or -1) gives, by the share alpha.
-    static void apply2(Bone& parent, Bone& child, double targetX, double targetY, int bendDirection,
-                       double alpha);
+    static void apply2(Bone& parent, Bone& child, double targetX, double targetY, int bendDirection, double alpha);
 
     const IkConstraintData* data;
     Skeleton* skeleton;

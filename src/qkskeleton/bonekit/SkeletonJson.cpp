@@ -19,12 +19,8 @@ using qk::Value;
 using Members = std::vector<std::pair<std::string, Value>>;
 
 // Where in the file a value stands, for messages: animations.walk.bones.hip.rotate[2].
-std::string member(const std::string& where, const std::string& key) {
-    return where.empty() ? key : where + "." + key;
-}
-std::string element(const std::string& where, std::size_t index) {
-    return where + "[" + std::to_string(index) + "]";
-}
+std::string member(const std::string& where, const std::string& key) { return where.empty() ? key : where + "." + key; }
+std::string element(const std::string& where, std::size_t index) { return where + "[" + std::to_string(index) + "]"; }
 
 std::string refusal(const std::string& where, const std::string& what) {
     return "Invalid skeleton file: " + (where.empty() ? what : where + ": " + what);
@@ -145,7 +141,8 @@ void readColor(const Object& object, double rgba[4]) {
         rgba[0] = rgba[1] = rgba[2] = rgba[3] = 1;
         return;
     }
-    if (text->size() != 8) refuse(object.at("color"), "eight hexadecimal digits RRGGBBAA are expected, got \"" + *text + "\"");
+    if (text->size() != 8)
+        refuse(object.at("color"), "eight hexadecimal digits RRGGBBAA are expected, got \"" + *text + "\"");
     for (int i = 0; i < 4; ++i) {
         const int high = hexDigit((*text)[static_cast<std::size_t>(2 * i)]);
         const int low = hexDigit((*text)[static_cast<std::size_t>(2 * i + 1)]);
@@ -157,7 +154,8 @@ void readColor(const Object& object, double rgba[4]) {
 
 class Reader {
 public:
-    Reader(const SkeletonJson& owner, SkeletonData& data) : loader_(*owner.attachmentLoader), scale_(owner.scale), data_(data) {}
+    Reader(const SkeletonJson& owner, SkeletonData& data)
+        : loader_(*owner.attachmentLoader), scale_(owner.scale), data_(data) {}
 
     void read(const Value& root) {
         Object top(root, "");
@@ -264,15 +262,15 @@ private:
                 const int slotIndex = data_.findSlotIndex(slotName);
                 for (const auto& [key, attachmentValue] : objectMembers(slotValue, slotWhere)) {
                     if (++attachmentCount_ > SkeletonJson::kMaxAttachments)
-                        refuse(slotWhere, "more than " + std::to_string(SkeletonJson::kMaxAttachments) + " attachments");
-                    std::unique_ptr<Attachment> attachment = readAttachment(key, Object(attachmentValue, member(slotWhere, key)));
+                        refuse(slotWhere,
+                               "more than " + std::to_string(SkeletonJson::kMaxAttachments) + " attachments");
+                    std::unique_ptr<Attachment> attachment =
+                        readAttachment(key, Object(attachmentValue, member(slotWhere, key)));
                     if (attachment && slotIndex >= 0) skin->addAttachment(slotIndex, key, std::move(attachment));
                 }
             }
-            if (skinName == "default")
-                data_.defaultSkin = std::move(skin);
-            else
-                data_.skins.push_back(std::move(skin));
+            if (skinName == "default") data_.defaultSkin = std::move(skin);
+            else data_.skins.push_back(std::move(skin));
         }
     }
 
@@ -357,10 +355,12 @@ private:
         mesh.triangles = wholeNumbers(object.required("triangles"), object.at("triangles"));
         mesh.regionUVs = numbers(object.required("uvs"), object.at("uvs"), 1);
         if (mesh.regionUVs.size() != vertexCount * 2)
-            refuse(object.at("uvs"), "one u, v pair per vertex is expected (" + std::to_string(vertexCount) + " vertices)");
+            refuse(object.at("uvs"),
+                   "one u, v pair per vertex is expected (" + std::to_string(vertexCount) + " vertices)");
         for (std::size_t i = 0; i < mesh.triangles.size(); ++i)
             if (mesh.triangles[i] < 0 || static_cast<std::size_t>(mesh.triangles[i]) >= vertexCount)
-                refuse(element(object.at("triangles"), i), "vertex " + std::to_string(mesh.triangles[i]) + " does not exist");
+                refuse(element(object.at("triangles"), i),
+                       "vertex " + std::to_string(mesh.triangles[i]) + " does not exist");
         double rgba[4];
         readColor(object, rgba);
         mesh.r = rgba[0];
@@ -423,7 +423,8 @@ private:
         const Members animations = objectMembers(value, "animations");
         if (animations.size() > SkeletonJson::kMaxAnimations)
             refuse("animations", "more than " + std::to_string(SkeletonJson::kMaxAnimations) + " animations");
-        for (const auto& [name, animationValue] : animations) readAnimation(name, Object(animationValue, member("animations", name)));
+        for (const auto& [name, animationValue] : animations)
+            readAnimation(name, Object(animationValue, member("animations", name)));
     }
 
     // The frame list of one timeline, counted against the file's budget of key frames; a timeline
@@ -476,7 +477,8 @@ private:
                             Object frame(frames[i], element(where, i));
                             double rgba[4];
                             readColor(frame, rgba);
-                            timeline->setFrame(static_cast<int>(i), frame.requiredNumber("time"), rgba[0], rgba[1], rgba[2], rgba[3]);
+                            timeline->setFrame(static_cast<int>(i), frame.requiredNumber("time"), rgba[0], rgba[1],
+                                               rgba[2], rgba[3]);
                             readCurve(*timeline, static_cast<int>(i), frame);
                         }
                         add(std::move(timeline));
@@ -510,7 +512,8 @@ private:
                         timeline->boneIndex = boneIndex;
                         for (std::size_t i = 0; i < frames.size(); ++i) {
                             Object frame(frames[i], element(where, i));
-                            timeline->setFrame(static_cast<int>(i), frame.requiredNumber("time"), frame.requiredNumber("angle"));
+                            timeline->setFrame(static_cast<int>(i), frame.requiredNumber("time"),
+                                               frame.requiredNumber("angle"));
                             readCurve(*timeline, static_cast<int>(i), frame);
                         }
                         add(std::move(timeline));
@@ -518,16 +521,14 @@ private:
                         const bool translate = key == "translate";
                         const qk::Values frames = frameList(framesValue, where);
                         std::unique_ptr<TranslateTimeline> timeline;
-                        if (translate)
-                            timeline = std::make_unique<TranslateTimeline>(static_cast<int>(frames.size()));
-                        else
-                            timeline = std::make_unique<ScaleTimeline>(static_cast<int>(frames.size()));
+                        if (translate) timeline = std::make_unique<TranslateTimeline>(static_cast<int>(frames.size()));
+                        else timeline = std::make_unique<ScaleTimeline>(static_cast<int>(frames.size()));
                         timeline->boneIndex = boneIndex;
                         const double factor = translate ? scale_ : 1;
                         for (std::size_t i = 0; i < frames.size(); ++i) {
                             Object frame(frames[i], element(where, i));
-                            timeline->setFrame(static_cast<int>(i), frame.requiredNumber("time"), frame.number("x", 0) * factor,
-                                               frame.number("y", 0) * factor);
+                            timeline->setFrame(static_cast<int>(i), frame.requiredNumber("time"),
+                                               frame.number("x", 0) * factor, frame.number("y", 0) * factor);
                             readCurve(*timeline, static_cast<int>(i), frame);
                         }
                         add(std::move(timeline));
@@ -535,10 +536,8 @@ private:
                         const bool flipX = key == "flipX";
                         const qk::Values frames = frameList(framesValue, where);
                         std::unique_ptr<FlipXTimeline> timeline;
-                        if (flipX)
-                            timeline = std::make_unique<FlipXTimeline>(static_cast<int>(frames.size()));
-                        else
-                            timeline = std::make_unique<FlipYTimeline>(static_cast<int>(frames.size()));
+                        if (flipX) timeline = std::make_unique<FlipXTimeline>(static_cast<int>(frames.size()));
+                        else timeline = std::make_unique<FlipYTimeline>(static_cast<int>(frames.size()));
                         timeline->boneIndex = boneIndex;
                         for (std::size_t i = 0; i < frames.size(); ++i) {
                             Object frame(frames[i], element(where, i));
@@ -646,12 +645,13 @@ private:
                         if (!frame.has("vertices")) {
                             vertices = mesh ? mesh->vertices : std::vector<double>(count, 0);
                         } else {
-                            const std::vector<double> values = numbers(frame.get("vertices"), frame.at("vertices"), scale_);
+                            const std::vector<double> values =
+                                numbers(frame.get("vertices"), frame.at("vertices"), scale_);
                             const int offset = frame.whole("offset", 0);
                             if (offset < 0 || static_cast<std::size_t>(offset) > count ||
                                 values.size() > count - static_cast<std::size_t>(offset))
-                                refuse(frame.where(), "the vertices run outside the " + std::to_string(count) +
-                                                          " values of " + key);
+                                refuse(frame.where(),
+                                       "the vertices run outside the " + std::to_string(count) + " values of " + key);
                             vertices.assign(count, 0);
                             std::copy(values.begin(), values.end(), vertices.begin() + offset);
                             if (mesh)
@@ -727,7 +727,8 @@ private:
 SkeletonJson::SkeletonJson(std::shared_ptr<AttachmentLoader> attachmentLoader)
     : attachmentLoader(attachmentLoader ? std::move(attachmentLoader) : std::make_shared<AttachmentLoader>()) {}
 
-std::shared_ptr<SkeletonData> SkeletonJson::readSkeletonDataFile(std::string_view path, qk::BaseDirectory directory) const {
+std::shared_ptr<SkeletonData> SkeletonJson::readSkeletonDataFile(std::string_view path,
+                                                                 qk::BaseDirectory directory) const {
     std::optional<std::string> text = utils::readFile(path, directory);
     if (!text) throw Error("Skeleton file not found: " + std::string(path));
     return readSkeletonData(*text);

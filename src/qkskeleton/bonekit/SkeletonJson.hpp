@@ -26,11 +26,11 @@ public:
     static constexpr std::size_t kMaxSlots = 1000;
     static constexpr std::size_t kMaxIkConstraints = 1000;
     static constexpr std::size_t kMaxSkins = 1000;
-    static constexpr std::size_t kMaxAttachments = 100000;  // over all skins
+    static constexpr std::size_t kMaxAttachments = 100000;     // over all skins
     static constexpr std::size_t kMaxVertexValues = 1u << 20;  // values in one vertex, uv or index list
     static constexpr std::size_t kMaxEvents = 10000;
     static constexpr std::size_t kMaxAnimations = 10000;
-    static constexpr std::size_t kMaxFrames = 1u << 20;  // key frames over all timelines
+    static constexpr std::size_t kMaxFrames = 1u << 20;        // key frames over all timelines
     static constexpr std::size_t kMaxDeformValues = 1u << 23;  // deformation values over all frames
 
     explicit SkeletonJson(std::shared_ptr<AttachmentLoader> attachmentLoader = nullptr);

@@ -23,10 +23,8 @@ double Slot::getAttachmentTime() const { return bone->skeleton->time - attachmen
 
 void Slot::setToSetupPose() {
     setColor(data->r, data->g, data->b, data->a);
-    if (data->attachmentName)
-        setAttachment(bone->skeleton->getAttachment(data->name, *data->attachmentName));
-    else
-        setAttachment(nullptr);
+    if (data->attachmentName) setAttachment(bone->skeleton->getAttachment(data->name, *data->attachmentName));
+    else setAttachment(nullptr);
 }
 
 }  // namespace bonekit

@@ -6,7 +6,7 @@
 // How a display backend uses it:
 // 1. Read each file once and share the data:
 //        bonekit::SkeletonJson reader;  reader.scale = 0.25;
-//        std::shared_ptr<const bonekit::SkeletonData> data = reader.readSkeletonDataFile("assets/ScreenGame/card.json");
+//        auto data = reader.readSkeletonDataFile("assets/ScreenGame/card.json");  // shared, const
 //    Reading raises qk::Error for a file it refuses; nothing partial escapes. `utils::ScopedFileReader`
 //    decides where files come from (by default the library's whole-file reader).
 // 2. Make a skeleton per object: `bonekit::Skeleton skeleton(data);` (it keeps the data alive, and

@@ -20,12 +20,13 @@ TEST(GameConfiguration, TheStartUpRunsToTheGameEntryOnTheGamesConfiguration) {
     // A stand-in for the game entry, so that the start-up runs to its hand-over.
     bool started = false;
     auto nothing = Value(Function::fromVoid([](const Values&) {}));
-    QKRequire::ScopedModule gameMain("GameMain", Value(Table::make({
-        {"createInstance", nothing},
-        {"start", Value(Function::fromVoid([&started](const Values&) { started = true; }))},
-        {"applicationSuspend", nothing},
-        {"applicationResume", nothing},
-    })));
+    QKRequire::ScopedModule gameMain(
+        "GameMain", Value(Table::make({
+                        {"createInstance", nothing},
+                        {"start", Value(Function::fromVoid([&started](const Values&) { started = true; }))},
+                        {"applicationSuspend", nothing},
+                        {"applicationResume", nothing},
+                    })));
     ASSERT_TRUE(QKMain::main());
     EXPECT_EQ(QKGlobals::libConfigPath(), "QKConfig.");
     EXPECT_TRUE(QKRequire::isLoaded("QKConfig.QKLoadingConfig"));

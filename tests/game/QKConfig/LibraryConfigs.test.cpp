@@ -23,8 +23,7 @@ Value config(const std::string& name) { return QKRequire::globalRequire("QKConfi
 
 TEST_F(LibraryConfigsTest, EveryConfigurationModuleLoadsByItsName) {
     QKRequire::load();
-    for (const char* name : GameConfiguration::kLibraryConfigModules)
-        EXPECT_TRUE(config(name).isTable()) << name;
+    for (const char* name : GameConfiguration::kLibraryConfigModules) EXPECT_TRUE(config(name).isTable()) << name;
     EXPECT_TRUE(QKRequire::globalRequire("Configs.EmittersConfig").isTable());
 }
 
@@ -79,9 +78,9 @@ TEST_F(LibraryConfigsTest, TheHighScoresManagerSortsEachCategoryAsConfigured) {
         const char* category;
         const char* sort;
     };
-    for (const Case& c : {Case{"kHighScoreCategoryClassic", "kSortDescending"},
-                          Case{"kClassicBestMovesCategory", "kSortAscending"},
-                          Case{"kClassicBestTimeCategory", "kSortAscending"}}) {
+    for (const Case& c :
+         {Case{"kHighScoreCategoryClassic", "kSortDescending"}, Case{"kClassicBestMovesCategory", "kSortAscending"},
+          Case{"kClassicBestTimeCategory", "kSortAscending"}}) {
         const TablePtr category = manager->getConfigForCategory(c.category);
         ASSERT_TRUE(category) << c.category;
         EXPECT_EQ(category->get("sort"), Value(c.sort)) << c.category;

@@ -42,12 +42,14 @@ TEST_F(GeneralStyleSheetTest, EveryButtonIsBuiltFromItsGeneralSheetFrames) {
     const TablePtr sheet = GeneralStyleSheet::get();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet, GeneralStyleSheet::get());  // built once
-    for (const char* id : {"default", "alternative", "close", "Facebook", "toggle_left", "toggle_right", "cardback", "table"}) {
+    for (const char* id :
+         {"default", "alternative", "close", "Facebook", "toggle_left", "toggle_right", "cardback", "table"}) {
         SCOPED_TRACE(id);
         const Value style = sheet->get("button")[id];
         ASSERT_TRUE(style.isTable());
         EXPECT_EQ(style["font"], Value("gothcd"));
-        const auto button = std::dynamic_pointer_cast<WidgetButton>(QKStyle::newButton(Table::make({{"style", style}})));
+        const auto button =
+            std::dynamic_pointer_cast<WidgetButton>(QKStyle::newButton(Table::make({{"style", style}})));
         ASSERT_TRUE(button);
         EXPECT_EQ(button->mode(), WidgetButton::Mode::TwoFrame);
         EXPECT_GT(button->contentBounds().width(), 0);
@@ -55,8 +57,11 @@ TEST_F(GeneralStyleSheetTest, EveryButtonIsBuiltFromItsGeneralSheetFrames) {
 }
 
 TEST_F(GeneralStyleSheetTest, BoxOneFillsItsInsideUnderAFullSizeBorder) {
-    const auto box = QKStyle::newBox(
-        Table::make({{"style", Value(GeneralStyleSheet::style("box", 1))}, {"width", 250}, {"height", 153}, {"x", 160}, {"y", 240}}));
+    const auto box = QKStyle::newBox(Table::make({{"style", Value(GeneralStyleSheet::style("box", 1))},
+                                                  {"width", 250},
+                                                  {"height", 153},
+                                                  {"x", 160},
+                                                  {"y", 240}}));
     ASSERT_TRUE(box->background() && box->border());
     EXPECT_EQ(box->background()->width(), 158);
     EXPECT_EQ(box->background()->height(), 61);
@@ -82,7 +87,8 @@ TEST_F(GeneralStyleSheetTest, BackgroundsHoldersAndTutorialPages) {
     ASSERT_TRUE(tiled);
     EXPECT_NEAR(tiled->contentBounds().width(), 320, 1);
 
-    const auto holder = QKStyle::newHolder(Table::make({{"style", sheet->get("holder")[2]}, {"label", "7"}, {"x", 100}, {"y", 100}}));
+    const auto holder =
+        QKStyle::newHolder(Table::make({{"style", sheet->get("holder")[2]}, {"label", "7"}, {"x", 100}, {"y", 100}}));
     ASSERT_TRUE(holder && holder->label());
     EXPECT_EQ(holder->label()->getProperty("text"), Value("7"));
 

@@ -105,7 +105,8 @@ State toState(const SolverPosition& position) {
     for (int i = 0; i < 8; ++i)
         for (const SolverCard& card : position.columns[i]) s.columns[i].push_back(static_cast<char>(codeOf(card)));
     for (int i = 0; i < 4; ++i) s.cells[i] = position.cells[i] ? codeOf(*position.cells[i]) : 0;
-    for (int i = 0; i < 4; ++i) s.foundations[i] = position.foundations[i].empty() ? 0 : codeOf(position.foundations[i].back());
+    for (int i = 0; i < 4; ++i)
+        s.foundations[i] = position.foundations[i].empty() ? 0 : codeOf(position.foundations[i].back());
     return s;
 }
 
@@ -350,7 +351,8 @@ bool FreeCellSolver::isLegal(const SolverPosition& position, const SolverMove& m
 }
 
 void FreeCellSolver::apply(SolverPosition& position, const SolverMove& move) {
-    if (!isLegal(position, move)) throw std::logic_error("illegal move " + move.describe() + " in\n" + position.describe());
+    if (!isLegal(position, move))
+        throw std::logic_error("illegal move " + move.describe() + " in\n" + position.describe());
     const Place from = *placeOf(move.from);
     const Place to = *placeOf(move.to);
     if (from.kind == 't') position.columns[from.index].pop_back();
@@ -397,7 +399,8 @@ std::optional<std::vector<SolverMove>> FreeCellSolver::solve(const SolverPositio
     return std::nullopt;
 }
 
-std::optional<std::vector<SolverMove>> FreeCellSolver::findStuck(const SolverPosition& start, std::size_t maxPositions) {
+std::optional<std::vector<SolverMove>> FreeCellSolver::findStuck(const SolverPosition& start,
+                                                                 std::size_t maxPositions) {
     // No safe foundation moves are added: every move is one a test plays. Closest to a dead end
     // first: the fewest empty cells, then the fewest columns and cells with a way out, then the
     // fewest moves.

@@ -74,7 +74,8 @@ public:
 
     // A list of moves that ends in a stuck position (see `isStuck`) and passes through none before
     // it, or nothing within the bound.
-    static std::optional<std::vector<SolverMove>> findStuck(const SolverPosition& start, std::size_t maxPositions = 50000);
+    static std::optional<std::vector<SolverMove>> findStuck(const SolverPosition& start,
+                                                            std::size_t maxPositions = 50000);
 
     // Every free cell full and no move of the kind the game's hint looks for: the whole movable run
     // of a column onto another column (within the multi-card limit) or, when it is a single card,

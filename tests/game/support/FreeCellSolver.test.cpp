@@ -40,7 +40,8 @@ std::vector<SolverCard> shuffledDeck(std::uint32_t seed) {
 // Replays the moves by FreeCell's rules, written here again rather than taken from the solver:
 // the top card of a column or a cell's card; a column takes one lower of the other colour (any card
 // when empty), a foundation an ace and then the next of its suit, a cell one card.
-::testing::AssertionResult replays(SolverPosition p, const std::vector<SolverMove>& moves, SolverPosition* end = nullptr) {
+::testing::AssertionResult replays(SolverPosition p, const std::vector<SolverMove>& moves,
+                                   SolverPosition* end = nullptr) {
     auto index = [](const std::string& name, char kind, int count) {
         if (name.size() != 2 || name[0] != kind || name[1] < '1' || name[1] > '0' + count) return -1;
         return name[1] - '1';
@@ -74,9 +75,9 @@ std::vector<SolverCard> shuffledDeck(std::uint32_t seed) {
             p.cells[c] = moved;
         } else if (int f = index(m.to, 'f', 4); f >= 0) {
             auto& foundation = p.foundations[f];
-            const bool takes = foundation.empty() ? moved.value == 1
-                                                  : foundation.back().suit == moved.suit &&
-                                                        foundation.back().value + 1 == moved.value;
+            const bool takes = foundation.empty()
+                                   ? moved.value == 1
+                                   : foundation.back().suit == moved.suit && foundation.back().value + 1 == moved.value;
             if (!takes) return fail("the foundation does not take it");
             foundation.push_back(moved);
         } else {

@@ -55,7 +55,8 @@ TEST(HeadlessBackend, StartsOnceWithTheLaunchUrl) {
     engine.backend().setLaunchUrl("freecell://open?x=1");
     EXPECT_EQ(engine.run(), 0);
     EXPECT_EQ(engine.run(), 0);
-    EXPECT_EQ(log.seen, (std::vector<std::string>{"system:applicationStart", "system:applicationOpen:freecell://open?x=1"}));
+    EXPECT_EQ(log.seen,
+              (std::vector<std::string>{"system:applicationStart", "system:applicationOpen:freecell://open?x=1"}));
 }
 
 TEST(HeadlessBackend, DrawsNothingUnlessAsked) {

@@ -172,11 +172,11 @@ TEST_F(SdlBackendTest, TheMouseIsTheFingerInContentUnits) {
     engine->runtime().addEventListener("touch", touches.listener);
     std::vector<Point> where;
     engine->runtime().addEventListener("touch", Function::fromValue([&](const Values& args) -> Value {
-        const TablePtr& e = args.at(0).asTable();
-        where.push_back({e->get("x").asNumber(), e->get("y").asNumber()});
-        EXPECT_EQ(e->get("id").asNumber(), 1);
-        return false;
-    }));
+                                           const TablePtr& e = args.at(0).asTable();
+                                           where.push_back({e->get("x").asNumber(), e->get("y").asNumber()});
+                                           EXPECT_EQ(e->get("id").asNumber(), 1);
+                                           return false;
+                                       }));
     // Window pixel (100, 50) is content (20, 50): the content starts 80 pixels in.
     pushButton(SDL_MOUSEBUTTONDOWN, 100, 50);
     pushMotion(110, 60);
@@ -194,10 +194,10 @@ TEST_F(SdlBackendTest, TouchDeviceFingersAreTouchesOfTheirOwn) {
     engine->stage().setMultitouchEnabled(true);
     std::vector<std::string> seen;
     engine->runtime().addEventListener("touch", Function::fromValue([&](const Values& args) -> Value {
-        const TablePtr& e = args.at(0).asTable();
-        seen.push_back(e->get("phase").asString() + " " + e->get("id").toString());
-        return false;
-    }));
+                                           const TablePtr& e = args.at(0).asTable();
+                                           seen.push_back(e->get("phase").asString() + " " + e->get("id").toString());
+                                           return false;
+                                       }));
     pushFinger(SDL_FINGERDOWN, 11, 0.5f, 0.5f);
     pushFinger(SDL_FINGERDOWN, 12, 0.25f, 0.5f);
     pushFinger(SDL_FINGERMOTION, 11, 0.6f, 0.5f);
@@ -270,8 +270,9 @@ TEST_F(SdlBackendTest, ClosingTheWindowExitsTheApplicationAndEndsRun) {
     push(quit);
     EXPECT_EQ(engine->run(), 0);
     EXPECT_TRUE(engine->backend().quitRequested());
-    EXPECT_EQ(events.seen, (std::vector<std::string>{"system:applicationStart", "system:applicationOpen:freecell://deal",
-                                                     "system:applicationExit"}));
+    EXPECT_EQ(events.seen,
+              (std::vector<std::string>{"system:applicationStart", "system:applicationOpen:freecell://deal",
+                                        "system:applicationExit"}));
     EXPECT_EQ(hiddenAtExit, std::vector<bool>{true});
 }
 
@@ -279,9 +280,9 @@ TEST_F(SdlBackendTest, AListenerThatThrowsDoesNotStopTheWindow) {
     engine = std::make_unique<Engine>(options());
     std::vector<std::string> errors;
     engine->runtime().addEventListener("unhandledError", Function::fromValue([&](const Values& args) -> Value {
-        errors.push_back(args.at(0).asTable()->get("errorMessage").asString());
-        return true;
-    }));
+                                           errors.push_back(args.at(0).asTable()->get("errorMessage").asString());
+                                           return true;
+                                       }));
     engine->runtime().addEventListener("key", Function::fromVoid([](const Values&) { throw Error("key failed"); }));
     Recorder keys;
     engine->runtime().addEventListener("key", keys.listener);

@@ -51,21 +51,28 @@ struct TransformCase {
 
 TEST(DisplayTransform, LocalPointsAndContentBoundsMatchHandComputedValues) {
     const std::vector<TransformCase> cases = {
-        {"centred rect", [](GroupPtr& root) {
+        {"centred rect",
+         [](GroupPtr& root) {
              auto r = rect(20, 10, 100, 50);
              root->insert(r);
              return r;
          },
-         {10, 5}, {110, 55}, Bounds::of(90, 45, 110, 55)},
-        {"top-left anchor", [](GroupPtr& root) {
+         {10, 5},
+         {110, 55},
+         Bounds::of(90, 45, 110, 55)},
+        {"top-left anchor",
+         [](GroupPtr& root) {
              auto r = rect(20, 10, 100, 50);
              r->setAnchorX(0);
              r->setAnchorY(0);
              root->insert(r);
              return r;
          },
-         {-10, -5}, {100, 50}, Bounds::of(100, 50, 120, 60)},
-        {"scaled parent", [](GroupPtr& root) {
+         {-10, -5},
+         {100, 50},
+         Bounds::of(100, 50, 120, 60)},
+        {"scaled parent",
+         [](GroupPtr& root) {
              auto g = group(10, 20);
              g->setXScale(2);
              root->insert(g);
@@ -73,8 +80,11 @@ TEST(DisplayTransform, LocalPointsAndContentBoundsMatchHandComputedValues) {
              g->insert(r);
              return r;
          },
-         {10, 5}, {40, 30}, Bounds::of(0, 20, 40, 30)},
-        {"parent flipped on x", [](GroupPtr& root) {
+         {10, 5},
+         {40, 30},
+         Bounds::of(0, 20, 40, 30)},
+        {"parent flipped on x",
+         [](GroupPtr& root) {
              auto g = group(100, 0);
              g->setXScale(-1);
              root->insert(g);
@@ -84,15 +94,21 @@ TEST(DisplayTransform, LocalPointsAndContentBoundsMatchHandComputedValues) {
              g->insert(r);
              return r;
          },
-         {-10, -5}, {90, 5}, Bounds::of(70, 5, 90, 15)},
-        {"quarter turn clockwise", [](GroupPtr& root) {
+         {-10, -5},
+         {90, 5},
+         Bounds::of(70, 5, 90, 15)},
+        {"quarter turn clockwise",
+         [](GroupPtr& root) {
              auto r = rect(20, 10, 50, 50);
              r->setRotation(90);
              root->insert(r);
              return r;
          },
-         {10, 0}, {50, 60}, Bounds::of(45, 40, 55, 60)},
-        {"rotated group over scaled group", [](GroupPtr& root) {
+         {10, 0},
+         {50, 60},
+         Bounds::of(45, 40, 55, 60)},
+        {"rotated group over scaled group",
+         [](GroupPtr& root) {
              auto a = group(100, 100);
              a->setRotation(90);
              root->insert(a);
@@ -103,8 +119,11 @@ TEST(DisplayTransform, LocalPointsAndContentBoundsMatchHandComputedValues) {
              b->insert(r);
              return r;
          },
-         {2, 1}, {99, 114}, Bounds::of(99, 106, 101, 114)},
-        {"flip on y and half turn mirror on x", [](GroupPtr& root) {
+         {2, 1},
+         {99, 114},
+         Bounds::of(99, 106, 101, 114)},
+        {"flip on y and half turn mirror on x",
+         [](GroupPtr& root) {
              auto g = group();
              g->setYScale(-1);
              g->setRotation(180);
@@ -115,8 +134,11 @@ TEST(DisplayTransform, LocalPointsAndContentBoundsMatchHandComputedValues) {
              g->insert(r);
              return r;
          },
-         {5, 5}, {-30, 40}, Bounds::of(-30, 30, -20, 40)},
-        {"own negative scale and rotation", [](GroupPtr& root) {
+         {5, 5},
+         {-30, 40},
+         Bounds::of(-30, 30, -20, 40)},
+        {"own negative scale and rotation",
+         [](GroupPtr& root) {
              auto r = rect(20, 10, 0, 0);
              r->setXScale(-2);
              r->setRotation(90);
@@ -124,7 +146,9 @@ TEST(DisplayTransform, LocalPointsAndContentBoundsMatchHandComputedValues) {
              return r;
          },
          // (10, 0) scaled to (-20, 0), turned a quarter clockwise to (0, -20).
-         {10, 0}, {0, -20}, Bounds::of(-5, -20, 5, 20)},
+         {10, 0},
+         {0, -20},
+         Bounds::of(-5, -20, 5, 20)},
     };
     for (const auto& c : cases) {
         auto root = group();
@@ -299,9 +323,9 @@ TEST(DisplayTree, RemovalFinalizesEveryObjectOnceChildrenFirst) {
     std::vector<std::string> events;
     auto listen = [&](const DisplayObjectPtr& o, const std::string& name) {
         o->addEventListener("finalize", Function::fromVoid([&events, name, raw = o.get()](const Values& args) {
-            EXPECT_EQ(arg(args, 0)["target"].as<DisplayObject>().get(), raw);
-            events.push_back(name);
-        }));
+                                EXPECT_EQ(arg(args, 0)["target"].as<DisplayObject>().get(), raw);
+                                events.push_back(name);
+                            }));
     };
     listen(g, "g");
     listen(a, "a");
@@ -343,8 +367,8 @@ TEST(DisplayTree, FinalizeListenerMayRemoveAnotherObject) {
     int bFinalized = 0;
     std::weak_ptr<Rect> weakB = b;
     a->addEventListener("finalize", Function::fromVoid([weakB](const Values&) {
-        if (auto other = weakB.lock()) other->removeSelf();
-    }));
+                            if (auto other = weakB.lock()) other->removeSelf();
+                        }));
     b->addEventListener("finalize", Function::fromVoid([&](const Values&) { ++bFinalized; }));
     a->removeSelf();
     EXPECT_EQ(bFinalized, 1);
@@ -466,7 +490,11 @@ TEST(DisplayProperties, AppearanceGivenAgainIsNoChange) {
     const std::vector<Step> steps = {
         {"fill", [&] { r->setFillColor(1, 0, 0); }, true},
         {"same fill", [&] { r->setFillColor(1, 0, 0); }, false},
-        {"same fill as a paint", [&] { r->setFill(Paint::solid(Color{1, 0, 0, 1})); }, false},
+        {"same fill as a paint",
+         [&] {
+             r->setFill(Paint::solid(Color{1, 0, 0, 1}));
+         },
+         false},
         {"fill alpha only", [&] { r->setFillColor(1, 0, 0, 0.5); }, true},
         {"no fill", [&] { r->setFill(Paint::none()); }, true},
         {"stroke colour", [&] { r->setStrokeColor(0, 0, 1); }, true},

@@ -40,7 +40,8 @@ TEST_F(ImageObjectTest, NewImageRectPicksTheVariantOfTheScreenScale) {
         double scale;
         int buttonPixels;
     };
-    for (const Case& c : {Case{1, 10}, Case{1.25, 10}, Case{1.5, 20}, Case{2, 20}, Case{3.99, 20}, Case{4, 40}, Case{6, 40}}) {
+    for (const Case& c :
+         {Case{1, 10}, Case{1.25, 10}, Case{1.5, 20}, Case{2, 20}, Case{3.99, 20}, Case{4, 40}, Case{6, 40}}) {
         SCOPED_TRACE("scale " + std::to_string(c.scale));
         test::ScaledStage stage(c.scale);
         const auto button = display::newImageRect(nullptr, "button.png", 30, 15);

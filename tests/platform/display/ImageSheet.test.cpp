@@ -20,8 +20,14 @@ using test::expectBounds;
 TablePtr descriptor(bool withContentSize = true) {
     auto frames = Table::list({
         Value(Table::make({{"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}})),
-        Value(Table::make({{"x", 10}, {"y", 0}, {"width", 8}, {"height", 6}, {"sourceX", 2}, {"sourceY", 1},
-                           {"sourceWidth", 10}, {"sourceHeight", 10}})),
+        Value(Table::make({{"x", 10},
+                           {"y", 0},
+                           {"width", 8},
+                           {"height", 6},
+                           {"sourceX", 2},
+                           {"sourceY", 1},
+                           {"sourceWidth", 10},
+                           {"sourceHeight", 10}})),
     });
     auto options = Table::make({{"frames", Value(frames)}});
     if (withContentSize) {
@@ -47,10 +53,10 @@ TEST(ImageSheetTest, FramesMapOntoTheVariantOfTheScale) {
         double factor;
         Color color;
     };
-    for (const Case& c : {Case{1, "sheets/Cards-sheet.png", 1, {1, 0, 0, 1}},
-                          Case{1.49, "sheets/Cards-sheet.png", 1, {1, 0, 0, 1}},
-                          Case{2, "sheets/Cards-sheet-ipad.png", 2, {0, 1, 0, 1}},
-                          Case{4, "sheets/Cards-sheet-ipadhd.png", 4, {0, 0, 1, 1}}}) {
+    for (const Case& c :
+         {Case{1, "sheets/Cards-sheet.png", 1, {1, 0, 0, 1}}, Case{1.49, "sheets/Cards-sheet.png", 1, {1, 0, 0, 1}},
+          Case{2, "sheets/Cards-sheet-ipad.png", 2, {0, 1, 0, 1}},
+          Case{4, "sheets/Cards-sheet-ipadhd.png", 4, {0, 0, 1, 1}}}) {
         SCOPED_TRACE("scale " + std::to_string(c.scale));
         test::ScaledStage stage(c.scale);
         const ImageSheetPtr sheet = display::newImageSheet("sheets/Cards-sheet.png", descriptor());
@@ -93,7 +99,8 @@ TEST(ImageSheetTest, FramesMapOntoTheVariantOfTheScale) {
 TEST(ImageSheetTest, MissingVariantFallsBackToTheNextSmallerOne) {
     test::ScratchResources files;
     writeSheets(files, /*withHd=*/false);
-    const ImageSheetPtr sheet = display::newImageSheet("sheets/Cards-sheet.png", descriptor(), BaseDirectory::Resource, 4.0);
+    const ImageSheetPtr sheet =
+        display::newImageSheet("sheets/Cards-sheet.png", descriptor(), BaseDirectory::Resource, 4.0);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->loadedFile(), "sheets/Cards-sheet-ipad.png");
     EXPECT_DOUBLE_EQ(sheet->factorX(), 2);
@@ -114,7 +121,8 @@ TEST(ImageSheetTest, ContentSizeDecidesTheFactorAndWithoutItTheVariantDoes) {
 }
 
 TEST(ImageSheetTest, TrimFieldsDefaultWhenOnlySomeAreGiven) {
-    auto frames = Table::list({Value(Table::make({{"x", 0}, {"y", 0}, {"width", 4}, {"height", 5}, {"sourceWidth", 6}}))});
+    auto frames =
+        Table::list({Value(Table::make({{"x", 0}, {"y", 0}, {"width", 4}, {"height", 5}, {"sourceWidth", 6}}))});
     const ImageSheetOptions o = ImageSheetOptions::fromTable(Table::make({{"frames", Value(frames)}}));
     ASSERT_EQ(o.frames.size(), 1u);
     EXPECT_TRUE(o.frames[0].trimmed);
@@ -213,7 +221,8 @@ TEST(ImageSheetTest, FrameIndexesOutOfRangeAreMisuse) {
             EXPECT_NE(e.message().find("out of range 1..2"), std::string::npos) << e.message();
         }
     }
-    auto shared = std::make_shared<ImageSheet>(std::make_shared<Bitmap>(40, 20), ImageSheetOptions::fromTable(descriptor()));
+    auto shared =
+        std::make_shared<ImageSheet>(std::make_shared<Bitmap>(40, 20), ImageSheetOptions::fromTable(descriptor()));
     EXPECT_THROW(display::newImage(nullptr, shared, 3), Error);
 }
 

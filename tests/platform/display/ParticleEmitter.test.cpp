@@ -22,9 +22,16 @@ EngineOptions headless() {
 
 // Parameters without any variance, so that every particle is where the formulas put it.
 TablePtr exact(std::initializer_list<std::pair<Value, Value>> changes) {
-    TablePtr t = Table::make({{"emitterType", 0}, {"maxParticles", 10}, {"duration", 0.5}, {"particleLifespan", 1.0},
-                              {"speed", 100.0}, {"angle", 0.0}, {"startParticleSize", 8.0},
-                              {"finishParticleSize", 8.0}, {"yCoordFlipped", -1}, {"blendFuncSource", 770},
+    TablePtr t = Table::make({{"emitterType", 0},
+                              {"maxParticles", 10},
+                              {"duration", 0.5},
+                              {"particleLifespan", 1.0},
+                              {"speed", 100.0},
+                              {"angle", 0.0},
+                              {"startParticleSize", 8.0},
+                              {"finishParticleSize", 8.0},
+                              {"yCoordFlipped", -1},
+                              {"blendFuncSource", 770},
                               {"blendFuncDestination", 1}});
     for (const auto& [k, v] : changes) t->set(k, v);
     return t;
@@ -60,15 +67,18 @@ TEST_F(ParticleEmitterTest, ParticlesAreBornMovedAndGoneAsTheParametersSay) {
     const std::vector<Case> cases{
         {"gravity, straight right at 100/s, born 0.1 s apart",
          exact({}),
-         {{250, 3, {{25, 0}, {5, 0}}},       // born at 0, 0.1, 0.2
-          {500, 5, {{50, 0}, {10, 0}}},      // the fifth at 0.4; emission ends at 0.5
-          {1350, 1, {{95, 0}, {95, 0}}},     // the others lived their second out
+         {{250, 3, {{25, 0}, {5, 0}}},    // born at 0, 0.1, 0.2
+          {500, 5, {{50, 0}, {10, 0}}},   // the fifth at 0.4; emission ends at 0.5
+          {1350, 1, {{95, 0}, {95, 0}}},  // the others lived their second out
           {1450, 0, {}}}},
         {"gravity pulls the first particle along a parabola",
          exact({{"speed", 0.0}, {"gravityx", 40.0}, {"gravityy", -100.0}, {"maxParticles", 1}}),
          {{500, 1, {{5, -12.5}, {5, -12.5}}}, {999, 1, {late, late}}}},
         {"radial: from radius 50 at angle 0, turning 90/s and shrinking to 0",
-         exact({{"emitterType", 1}, {"maxParticles", 1}, {"maxRadius", 50.0}, {"minRadius", 0.0},
+         exact({{"emitterType", 1},
+                {"maxParticles", 1},
+                {"maxRadius", 50.0},
+                {"minRadius", 0.0},
                 {"rotatePerSecond", 90.0}}),
          {{0, 0, {}}, {500, 1, {{-25 * s45, -25 * s45}, {-25 * s45, -25 * s45}}}, {1000, 0, {}}}},
         {"a duration of 0 emits nothing", exact({{"duration", 0.0}}), {{500, 0, {}}}},
@@ -183,8 +193,13 @@ TEST_F(ParticleEmitterTest, ABirthAtATimerCountsFromTheTimersDueTime) {
 }
 
 TEST_F(ParticleEmitterTest, DrawsEachParticleTintedAndBlendedWithYTurnedDown) {
-    auto e = make(exact({{"speed", 0.0}, {"gravityy", -100.0}, {"maxParticles", 1}, {"startColorRed", 0.5},
-                         {"finishColorRed", 0.5}, {"startColorAlpha", 1.0}, {"finishColorAlpha", 0.0}}));
+    auto e = make(exact({{"speed", 0.0},
+                         {"gravityy", -100.0},
+                         {"maxParticles", 1},
+                         {"startColorRed", 0.5},
+                         {"finishColorRed", 0.5},
+                         {"startColorAlpha", 1.0},
+                         {"finishColorAlpha", 0.0}}));
     e->setPosition(100, 200);
     e->start();
     loop.runFor(500);
@@ -205,8 +220,8 @@ TEST_F(ParticleEmitterTest, DrawsEachParticleTintedAndBlendedWithYTurnedDown) {
 }
 
 TEST_F(ParticleEmitterTest, ALongFrameCostsAtMostOnePoolOfBirths) {
-    auto e = make(exact({{"duration", -1}, {"maxParticles", 50}, {"particleLifespan", 0.001},
-                         {"particleLifespanVariance", 3000.0}}));
+    auto e = make(exact(
+        {{"duration", -1}, {"maxParticles", 50}, {"particleLifespan", 0.001}, {"particleLifespanVariance", 3000.0}}));
     e->start();
     loop.step(1e7);
     EXPECT_LE(e->particleCount(), 50);
@@ -232,11 +247,11 @@ TEST(ParticleEmitterParams, MalformedParametersAreRefusedNamingTheKey) {
         Value value;
     };
     const double inf = std::numeric_limits<double>::infinity();
-    for (const Case& c : {Case{"maxParticles", 1e9}, Case{"maxParticles", 2.5}, Case{"maxParticles", -1},
-                          Case{"emitterType", 2}, Case{"angle", "up"}, Case{"speed", inf},
-                          Case{"particleLifespan", -1}, Case{"particleLifespan", 1e6}, Case{"duration", std::nan("")},
-                          Case{"textureFileName", 3}, Case{"startColorRed", Value(Table::make())},
-                          Case{"absolutePosition", "yes"}, Case{"blendFuncSource", -4}}) {
+    for (const Case& c :
+         {Case{"maxParticles", 1e9}, Case{"maxParticles", 2.5}, Case{"maxParticles", -1}, Case{"emitterType", 2},
+          Case{"angle", "up"}, Case{"speed", inf}, Case{"particleLifespan", -1}, Case{"particleLifespan", 1e6},
+          Case{"duration", std::nan("")}, Case{"textureFileName", 3}, Case{"startColorRed", Value(Table::make())},
+          Case{"absolutePosition", "yes"}, Case{"blendFuncSource", -4}}) {
         TablePtr t = exact({});
         t->set(c.key, c.value);
         try {
@@ -253,10 +268,10 @@ TEST(ParticleEmitterParams, BlendFunctionsPickTheBlendMode) {
         int source, destination;
         BlendMode mode;
     };
-    for (const Case& c : {Case{770, 1, BlendMode::Add}, Case{1, 1, BlendMode::Add}, Case{770, 771, BlendMode::Normal},
-                          Case{1, 771, BlendMode::Normal}, Case{774, 0, BlendMode::Multiply},
-                          Case{0, 768, BlendMode::Multiply}, Case{1, 769, BlendMode::Screen},
-                          Case{772, 773, BlendMode::Normal}}) {
+    for (const Case& c :
+         {Case{770, 1, BlendMode::Add}, Case{1, 1, BlendMode::Add}, Case{770, 771, BlendMode::Normal},
+          Case{1, 771, BlendMode::Normal}, Case{774, 0, BlendMode::Multiply}, Case{0, 768, BlendMode::Multiply},
+          Case{1, 769, BlendMode::Screen}, Case{772, 773, BlendMode::Normal}}) {
         ParticleEmitterParams p;
         p.blendFuncSource = c.source;
         p.blendFuncDestination = c.destination;

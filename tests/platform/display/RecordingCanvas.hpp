@@ -12,7 +12,7 @@ namespace qk::test {
 class RecordingCanvas : public Canvas {
 public:
     struct Call {
-        std::string kind;  // "fill", "stroke", "bitmap", "pushMask", "popMask"
+        std::string kind;           // "fill", "stroke", "bitmap", "pushMask", "popMask"
         std::vector<Point> points;  // in target units (through the state's transform)
         Paint paint;
         Color color;
@@ -31,8 +31,8 @@ public:
     }
     void drawBitmap(const BitmapPtr&, const Bounds&, const Bounds& dest, const Color& tint,
                     const DrawState& state) override {
-        calls.push_back({"bitmap", mapped({{dest.xMin, dest.yMin}, {dest.xMax, dest.yMax}}, state), {}, tint, 0, false,
-                         state});
+        calls.push_back(
+            {"bitmap", mapped({{dest.xMin, dest.yMin}, {dest.xMax, dest.yMax}}, state), {}, tint, 0, false, state});
     }
     void pushMask(const BitmapPtr&, const Affine& maskToLocal, const DrawState& state) override {
         calls.push_back({"pushMask", mapped({maskToLocal.apply(Point{0, 0})}, state), {}, {}, 0, false, state});

@@ -22,7 +22,11 @@ Value sequenceData() {
     return Value(Table::list({
         seq({{"name", "walk"}, {"start", 1}, {"count", 4}, {"time", 400}}),
         seq({{"name", "blink"}, {"frames", Value(Table::list({6, 5}))}, {"time", 200}, {"loopCount", 2}}),
-        seq({{"name", "bounce"}, {"start", 1}, {"count", 3}, {"time", 300}, {"loopCount", 1},
+        seq({{"name", "bounce"},
+             {"start", 1},
+             {"count", 3},
+             {"time", 300},
+             {"loopCount", 1},
              {"loopDirection", "bounce"}}),
         seq({{"name", "step"}, {"start", 2}, {"count", 3}}),
     }));
@@ -33,10 +37,10 @@ protected:
     SpriteTest() {
         sprite = display::newSprite(nullptr, strip(), sequenceData());
         sprite->addEventListener("sprite", Function::fromVoid([this](const Values& args) {
-            const Value& e = arg(args, 0);
-            EXPECT_EQ(e["target"].as<Sprite>(), sprite);
-            events.push_back(e["phase"].asString());
-        }));
+                                     const Value& e = arg(args, 0);
+                                     EXPECT_EQ(e["target"].as<Sprite>(), sprite);
+                                     events.push_back(e["phase"].asString());
+                                 }));
     }
 
     // Advances to each time and records "frame/sheet index/phase" (phase "-" when none came).
@@ -207,10 +211,10 @@ TEST_F(SpriteTest, AListenerMayRemoveTheSpriteItListensTo) {
     auto s = display::newSprite(nullptr, strip(), sequenceData());
     std::weak_ptr<Sprite> weak = s;
     s->addEventListener("sprite", Function::fromVoid([weak](const Values& args) {
-        if (arg(args, 0)["phase"] == Value("next")) {
-            if (auto me = weak.lock()) me->removeSelf();
-        }
-    }));
+                            if (arg(args, 0)["phase"] == Value("next")) {
+                                if (auto me = weak.lock()) me->removeSelf();
+                            }
+                        }));
     s->play();
     Sprite::advanceAll(0);
     Sprite::advanceAll(100);

@@ -87,9 +87,9 @@ TEST_F(StageTest, EventCarriesPositionStartIdTimeAndTarget) {
     auto a = box(100, 100);
     std::vector<TablePtr> events;
     a->addEventListener("touch", Function::fromValue([&](const Values& args) {
-        events.push_back(arg(args, 0).asTable()->shallowcopy());
-        return Value(true);
-    }));
+                            events.push_back(arg(args, 0).asTable()->shallowcopy());
+                            return Value(true);
+                        }));
     touch("began", 90, 95, 7, 1000);
     touch("moved", 110, 120, 7, 1016);
     ASSERT_EQ(events.size(), 2u);
@@ -110,11 +110,11 @@ TEST_F(StageTest, FocusCapturesMovesAndEndOfItsTouchThenEnds) {
     auto b = box(250, 250);
     std::weak_ptr<Rect> weakA = a;
     a->addEventListener("touch", Function::fromValue([this, weakA](const Values& args) {
-        const Value& e = arg(args, 0);
-        log.push_back("a:" + e["phase"].asString());
-        if (e["phase"] == Value("began")) stage->setFocus(weakA.lock(), e["id"]);
-        return Value(true);
-    }));
+                            const Value& e = arg(args, 0);
+                            log.push_back("a:" + e["phase"].asString());
+                            if (e["phase"] == Value("began")) stage->setFocus(weakA.lock(), e["id"]);
+                            return Value(true);
+                        }));
     listen(*b, "touch", "b", true);
     listen(global, "touch", "global", true);
     touch("began", 50, 50);
@@ -186,17 +186,17 @@ TEST_F(StageTest, ListenerRemovingItselfOrAnotherDuringDispatchIsSafe) {
     auto offStage = std::make_shared<Group>();
     std::weak_ptr<Rect> weakTop = top, weakBottom = bottom, weakLowest = lowest;
     top->addEventListener("touch", Function::fromValue([this, weakTop](const Values&) {
-        log.push_back("top");
-        if (auto self = weakTop.lock()) self->removeSelf();
-        return Value(false);
-    }));
+                              log.push_back("top");
+                              if (auto self = weakTop.lock()) self->removeSelf();
+                              return Value(false);
+                          }));
     middle->addEventListener("touch", Function::fromValue([this, weakBottom, weakLowest, offStage](const Values&) {
-        log.push_back("middle");
-        // One is finished, the other only taken off the stage (it keeps its listeners).
-        if (auto other = weakLowest.lock()) other->removeSelf();
-        if (auto other = weakBottom.lock()) offStage->insert(other);
-        return Value(false);
-    }));
+                                 log.push_back("middle");
+                                 // One is finished, the other only taken off the stage (it keeps its listeners).
+                                 if (auto other = weakLowest.lock()) other->removeSelf();
+                                 if (auto other = weakBottom.lock()) offStage->insert(other);
+                                 return Value(false);
+                             }));
     listen(*bottom, "touch", "bottom", false);
     listen(*lowest, "touch", "lowest", false);
     listen(global, "touch", "global", false);
@@ -316,10 +316,10 @@ TEST_F(StageTest, TapFollowsATouchThatEndsNearWhereItBegan) {
     auto a = box(100, 100);
     std::vector<int> taps;
     a->addEventListener("tap", Function::fromValue([&](const Values& args) {
-        taps.push_back(static_cast<int>(arg(args, 0)["numTaps"].asNumber()));
-        EXPECT_EQ(arg(args, 0)["target"].as<DisplayObject>(), a);
-        return Value(true);
-    }));
+                            taps.push_back(static_cast<int>(arg(args, 0)["numTaps"].asNumber()));
+                            EXPECT_EQ(arg(args, 0)["target"].as<DisplayObject>(), a);
+                            return Value(true);
+                        }));
     touch("began", 100, 100, 1, 0);
     touch("ended", 100 + Stage::kTapSlop, 100, 1, 80);
     touch("began", 105, 100, 1, 200);  // soon after and close: a double tap
@@ -359,8 +359,8 @@ TEST_F(StageTest, WithoutMultitouchOnlyTheFirstTouchIsDelivered) {
     touch("moved", 30, 40, 2);
     std::vector<Point> cancelledAt;
     global.addEventListener("touch", Function::fromVoid([&](const Values& args) {
-        cancelledAt.push_back({arg(args, 0)["x"].asNumber(), arg(args, 0)["y"].asNumber()});
-    }));
+                                cancelledAt.push_back({arg(args, 0)["x"].asNumber(), arg(args, 0)["y"].asNumber()});
+                            }));
     stage->cancelTouches(100);
     EXPECT_EQ(stage->activeTouches(), 0);
     EXPECT_EQ(log.back(), "global:cancelled");
@@ -374,7 +374,8 @@ TEST_F(StageTest, ListenerExceptionIsReportedAndRoutingGoesOn) {
     top->addEventListener("touch", Function::fromValue([](const Values&) -> Value { throw Error("boom"); }));
     listen(*bottom, "touch", "bottom", true);
     std::string reported;
-    auto previous = setUnhandledErrorHandler([&](const std::string& message, const std::string&) { reported = message; });
+    auto previous =
+        setUnhandledErrorHandler([&](const std::string& message, const std::string&) { reported = message; });
     touch("began", 100, 100);
     setUnhandledErrorHandler(previous);
     EXPECT_EQ(reported, "boom");

@@ -43,7 +43,8 @@ TEST_F(TextTest, SingleLineTextIsAsLargeAsItsLineAndCentredOnItsPosition) {
     EXPECT_DOUBLE_EQ(text->width(), w);
     EXPECT_DOUBLE_EQ(text->height(), text->layout().lineHeight);
     EXPECT_EQ(text->lineCount(), 1);
-    expectBounds(text->contentBounds(), Bounds{100 - w / 2, 40 - text->height() / 2, 100 + w / 2, 40 + text->height() / 2});
+    expectBounds(text->contentBounds(),
+                 Bounds{100 - w / 2, 40 - text->height() / 2, 100 + w / 2, 40 + text->height() / 2});
 
     text->setAnchorX(0);
     text->setAnchorY(0);
@@ -233,9 +234,10 @@ TEST_F(TextTest, OptionsTablesMakeTexts) {
         TablePtr options;
         const char* says;
     };
-    for (const Case& c : {Case{Table::make({{"align", "middle"}}), "\"middle\""}, Case{Table::make({{"x", "5"}}), "`x`"},
-                          Case{Table::make({{"font", 3}}), "font"}, Case{Table::make({{"parent", 3}}), "parent"},
-                          Case{Table::make({{"text", Value(Table::make())}}), "`text`"}}) {
+    for (const Case& c :
+         {Case{Table::make({{"align", "middle"}}), "\"middle\""}, Case{Table::make({{"x", "5"}}), "`x`"},
+          Case{Table::make({{"font", 3}}), "font"}, Case{Table::make({{"parent", 3}}), "parent"},
+          Case{Table::make({{"text", Value(Table::make())}}), "`text`"}}) {
         try {
             display::newText(c.options);
             ADD_FAILURE() << "accepted; expected " << c.says;
@@ -287,7 +289,11 @@ TEST_F(TextTest, OnlyATextThatReadsDifferentlyChangesTheDisplay) {
         {"same alignment", [&] { text->setAlign(TextAlign::Left); }, false},
         {"new alignment", [&] { text->setAlign(TextAlign::Right); }, true},
         {"same emboss", [&] { text->setEmbossColor(EmbossColors{}); }, false},
-        {"new emboss", [&] { text->setEmbossColor(EmbossColors{Color{1, 0, 0, 1}, Color{0, 0, 0, 1}}); }, true},
+        {"new emboss",
+         [&] {
+             text->setEmbossColor(EmbossColors{Color{1, 0, 0, 1}, Color{0, 0, 0, 1}});
+         },
+         true},
     };
     for (const auto& s : steps) {
         const auto before = displayRevision();

@@ -85,8 +85,8 @@ TEST(BitmapTest, UnreadableFilesAnswerNullWithAMessageNamingTheFile) {
         const char* name;
         const char* says;
     };
-    for (const Case& c : {Case{"missing.png", "not found"}, Case{"garbage.png", "cannot decode"},
-                          Case{"empty.png", "cannot decode"}}) {
+    for (const Case& c :
+         {Case{"missing.png", "not found"}, Case{"garbage.png", "cannot decode"}, Case{"empty.png", "cannot decode"}}) {
         const std::string path = (files.dir() / c.name).string();
         std::string error;
         EXPECT_EQ(Bitmap::load(path, &error), nullptr) << c.name;
@@ -210,19 +210,22 @@ TEST(BitmapRelease, OnlyAnUnwrittenImageWithAFileLetsGo) {
         std::function<BitmapPtr()> make;
     } cases[] = {
         {"no file named", [&] { return Bitmap::load(file.path); }},
-        {"made in memory", [&] {
+        {"made in memory",
+         [&] {
              auto b = std::make_shared<Bitmap>(3, 2);
              b->setSource(file.path);
              b->setPixel(0, 0, Color{1, 1, 1, 1});
              return b;
          }},
-        {"written after loading", [&] {
+        {"written after loading",
+         [&] {
              auto b = Bitmap::load(file.path);
              b->setSource(file.path);
              b->setPixel(1, 1, Color{0, 1, 0, 1});
              return b;
          }},
-        {"written through its pixels", [&] {
+        {"written through its pixels",
+         [&] {
              auto b = Bitmap::load(file.path);
              b->setSource(file.path);
              b->data()[0] = 7;

@@ -54,15 +54,17 @@ TEST_F(FontsTest, ShippedFolderHasTheSystemFacesAndAMap) {
         const char* name;
         const char* file;
     };
-    for (const Mapped& m : {Mapped{"gothcd", "texgyreadventor-bold.otf"}, Mapped{"helvetica", "texgyreheros-regular.otf"},
-                            Mapped{"HelveticaNeue-Light", "texgyreheros-regular.otf"}}) {
+    for (const Mapped& m :
+         {Mapped{"gothcd", "texgyreadventor-bold.otf"}, Mapped{"helvetica", "texgyreheros-regular.otf"},
+          Mapped{"HelveticaNeue-Light", "texgyreheros-regular.otf"}}) {
         EXPECT_TRUE(fonts.isKnown(m.name)) << m.name;
         EXPECT_EQ(fonts.fileFor(m.name), kShippedFonts / m.file) << m.name;
         EXPECT_GT(fonts.measure(m.name, 20, "FreeCell"), 0) << m.name;
     }
     EXPECT_EQ(log.lines().size(), 0u);
     // The bold face is a face of its own: the same text is wider in it.
-    EXPECT_GT(fonts.measure(Fonts::kSystemFontBold, 20, "Bold words"), fonts.measure(Fonts::kSystemFont, 20, "Bold words"));
+    EXPECT_GT(fonts.measure(Fonts::kSystemFontBold, 20, "Bold words"),
+              fonts.measure(Fonts::kSystemFont, 20, "Bold words"));
 }
 
 // The system faces stand in for a phone's: the texts the game sizes for a 320-unit screen fit the
@@ -135,7 +137,8 @@ TEST_F(FontsTest, UnknownNamesFallBackToTheSystemFontWarningOncePerName) {
     ScopedLogCapture log;
     const double system = fonts.measure(Fonts::kSystemFont, 16, "Hello");
     EXPECT_DOUBLE_EQ(fonts.measure("NoSuchFont", 16, "Hello"), system);
-    EXPECT_DOUBLE_EQ(fonts.measure("NoSuchFont", 30, "Hello again"), fonts.measure(Fonts::kSystemFont, 30, "Hello again"));
+    EXPECT_DOUBLE_EQ(fonts.measure("NoSuchFont", 30, "Hello again"),
+                     fonts.measure(Fonts::kSystemFont, 30, "Hello again"));
     fonts.measure("OtherMissing", 16, "x");
     ASSERT_EQ(log.lines().size(), 2u);
     EXPECT_EQ(log.lines()[0].level, LogLevel::Warning);
@@ -212,9 +215,9 @@ TEST_F(FontsTest, WrappingIsGreedyAtSpacesAndBreaksOverlongWords) {
         std::string text;
         double width;
     };
-    for (const Case& c : {Case{"The quick brown fox jumps over the lazy dog and keeps running", 90},
-                          Case{"Supercalifragilisticexpialidocious is long", 60},
-                          Case{"a b c d e f g h", 25}, Case{"one", 200}}) {
+    for (const Case& c :
+         {Case{"The quick brown fox jumps over the lazy dog and keeps running", 90},
+          Case{"Supercalifragilisticexpialidocious is long", 60}, Case{"a b c d e f g h", 25}, Case{"one", 200}}) {
         TextRequest r;
         r.text = c.text;
         r.fontSize = 14;

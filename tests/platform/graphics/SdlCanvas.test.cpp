@@ -46,10 +46,8 @@ TEST(SdlCanvasTriangulation, CoversThePolygonWhateverItsShapeAndWinding) {
         {"square clockwise", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 100},
         {"L shape", {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}}, 64},
         {"L shape clockwise", {{0, 10}, {4, 10}, {4, 4}, {10, 4}, {10, 0}, {0, 0}}, 64},
-        {"star", {{0, -10}, {2, -3}, {10, -3}, {4, 2}, {6, 10}, {0, 5}, {-6, 10}, {-4, 2}, {-10, -3}, {-2, -3}},
-         0},
-        {"comb", {{0, 0}, {9, 0}, {9, 9}, {7, 9}, {7, 3}, {5, 3}, {5, 9}, {3, 9}, {3, 3}, {1, 3}, {1, 9}, {0, 9}},
-         0},
+        {"star", {{0, -10}, {2, -3}, {10, -3}, {4, 2}, {6, 10}, {0, 5}, {-6, 10}, {-4, 2}, {-10, -3}, {-2, -3}}, 0},
+        {"comb", {{0, 0}, {9, 0}, {9, 9}, {7, 9}, {7, 3}, {5, 3}, {5, 9}, {3, 9}, {3, 3}, {1, 3}, {1, 9}, {0, 9}}, 0},
         {"repeated and collinear points", {{0, 0}, {5, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, 100},
     };
     for (const auto& c : cases) {
@@ -113,12 +111,12 @@ protected:
 
 // Colour components compared in steps of 1/255 with a small slack for rounding in the blitters.
 ::testing::AssertionResult near(const Color& actual, const Color& expected, double slack = 3.0 / 255) {
-    const double d = std::max({std::abs(actual.r - expected.r), std::abs(actual.g - expected.g),
-                               std::abs(actual.b - expected.b)});
+    const double d =
+        std::max({std::abs(actual.r - expected.r), std::abs(actual.g - expected.g), std::abs(actual.b - expected.b)});
     if (d <= slack) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got (" << actual.r << ", " << actual.g << ", " << actual.b
-                                         << ") expected (" << expected.r << ", " << expected.g << ", "
-                                         << expected.b << ")";
+                                         << ") expected (" << expected.r << ", " << expected.g << ", " << expected.b
+                                         << ")";
 }
 
 const Color kBlack{0, 0, 0, 1};
@@ -361,7 +359,8 @@ TEST_F(SdlCanvasTest, RepeatingFillsWrapPerAxis) {
     const std::vector<Case> cases = {
         {TextureWrap::Repeat, {{5, kRed}, {10, kBlue}, {13, kRed}, {18, kBlue}, {21, kRed}, {26, kBlue}}},
         {TextureWrap::MirroredRepeat, {{5, kBlue}, {10, kRed}, {13, kRed}, {18, kBlue}, {21, kBlue}, {26, kRed}}},
-        {TextureWrap::ClampToEdge, {{1, kRed}, {5, kRed}, {10, kRed}, {13, kRed}, {18, kBlue}, {21, kBlue}, {30, kBlue}}},
+        {TextureWrap::ClampToEdge,
+         {{1, kRed}, {5, kRed}, {10, kRed}, {13, kRed}, {18, kBlue}, {21, kBlue}, {30, kBlue}}},
     };
     for (const Case& c : cases) {
         canvas.clear(kBlack);
@@ -419,8 +418,8 @@ TEST_F(SdlCanvasTest, MasksShowOnlyWhereTheMaskIsLight) {
     fillRect(0, 24, 8, 32, kGreen);  // after the pop drawing is unmasked again
     auto f = frame();
     EXPECT_TRUE(near(f->pixel(2, 4), kRed));
-    EXPECT_TRUE(near(f->pixel(13, 4), kBlack));   // under black
-    EXPECT_TRUE(near(f->pixel(4, 16), kBlack));   // outside the mask bitmap
+    EXPECT_TRUE(near(f->pixel(13, 4), kBlack));  // under black
+    EXPECT_TRUE(near(f->pixel(4, 16), kBlack));  // outside the mask bitmap
     EXPECT_TRUE(near(f->pixel(4, 28), kGreen));
 }
 

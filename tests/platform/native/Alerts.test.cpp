@@ -137,9 +137,7 @@ TEST_F(AlertsTest, KeysAreTakenWhileAnAlertIsOpen) {
 
 TEST_F(AlertsTest, TheNewestAlertIsOnTopAndAnsweredFirst) {
     AlertPtr first = ask();
-    AlertPtr second = alerts.show("Second", "", {"OK"}, [this](const AlertAnswer& a) {
-        answers.push_back(a);
-    });
+    AlertPtr second = alerts.show("Second", "", {"OK"}, [this](const AlertAnswer& a) { answers.push_back(a); });
     EXPECT_EQ(alerts.top(), second);
     EXPECT_EQ(alerts.openAlerts().size(), 2u);
     key("enter");
@@ -190,7 +188,7 @@ TEST_F(AlertsTest, CancelAndAListenerThatOpensTheNextAlert) {
 TEST_F(AlertsTest, TheDynamicForm) {
     TablePtr event;
     Value alert = alerts.showAlert("Title", 42, Value(Table::list({"A", "B", "C"})),
-                              Function::fromVoid([&](const Values& a) { event = arg(a, 0).asTable(); }));
+                                   Function::fromVoid([&](const Values& a) { event = arg(a, 0).asTable(); }));
     auto a = alert.as<Alert>();
     ASSERT_TRUE(a);
     EXPECT_EQ(a->message(), "42");

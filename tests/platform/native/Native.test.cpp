@@ -38,9 +38,8 @@ protected:
 
 TEST_F(NativeTest, RequestExitSendsTheExitEventOnceThenEnds) {
     std::vector<std::string> events;
-    runtime.addEventListener("system", Function::fromVoid([&](const Values& a) {
-                                 events.push_back(arg(a, 0)["type"].asString());
-                             }));
+    runtime.addEventListener(
+        "system", Function::fromVoid([&](const Values& a) { events.push_back(arg(a, 0)["type"].asString()); }));
     native.requestExit();
     native.requestExit();
     EXPECT_EQ(events, std::vector<std::string>{"applicationExit"});
@@ -66,8 +65,8 @@ TEST_F(NativeTest, IdleTimerAndStatusBar) {
 }
 
 TEST_F(NativeTest, PopupsTheDesktopStandsInFor) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"appStore", true}, {"rateApp", true}, {"mail", false}, {"sms", false}, {"social", false}, {"", false}};
+    const std::vector<std::pair<std::string, bool>> cases = {{"appStore", true}, {"rateApp", true}, {"mail", false},
+                                                             {"sms", false},     {"social", false}, {"", false}};
     for (const auto& [name, can] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(native.canShowPopup(name), can);

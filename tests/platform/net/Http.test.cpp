@@ -476,8 +476,8 @@ TEST(HttpDynamic, EventTableAndFileResponse) {
     EXPECT_EQ(e->get("requestId"), id);
     EXPECT_EQ(e->get("responseHeaders")["X-Served-By"], Value("test"));
 
-    auto fileParams = Table::make(
-        {{"response", Table::make({{"filename", "dl/file.bin"}, {"baseDirectory", "CachesDirectory"}})}});
+    auto fileParams =
+        Table::make({{"response", Table::make({{"filename", "dl/file.bin"}, {"baseDirectory", "CachesDirectory"}})}});
     http.request(server.url("/file"), "GET", listener, fileParams);
     pump(2);
     Value response = events[1]->get("response");

@@ -7,7 +7,8 @@ namespace {
 
 ClassPtr makeCard() {
     auto cls = std::make_shared<ClassInfo>("TestCard");
-    cls->declareField(FieldSpec::fromValue("rank", Value(Table::make({{"is", "rw"}, {"isa", "number"}, {"required", true}}))));
+    cls->declareField(
+        FieldSpec::fromValue("rank", Value(Table::make({{"is", "rw"}, {"isa", "number"}, {"required", true}}))));
     cls->declareField(FieldSpec::fromValue("suit", Value(Table::make({{"isa", "string"}, {"default", "spades"}}))));
     cls->declareField(FieldSpec::fromValue("serial", Value(Table::make({{"is", "ro"}, {"isa", "string"}}))));
     return cls;
@@ -31,7 +32,8 @@ TEST(ObjectModel, FieldsAreCheckedWhenSetAndFilledWhenMade) {
         c->set("rank", "x");
     } catch (const Error& e) {
         EXPECT_EQ(e.message(),
-                  "Attribute (rank) does not pass the type constraint because: Validation failed for 'number' with value 'x'");
+                  "Attribute (rank) does not pass the type constraint because: Validation failed for 'number' with "
+                  "value 'x'");
     }
 }
 

@@ -20,7 +20,8 @@ TEST(Plugins, AnAbsentPluginIsNilOrARaisedMissingModule) {
 TEST(Plugins, RegisteredFakesAreFoundAndCalled) {
     Plugins plugins;
     std::vector<std::string> calls;
-    auto fake = Table::make({{"init", Function::fromVoid([&](const Values& a) { calls.push_back("init " + arg(a, 0).toString()); })}});
+    auto fake = Table::make(
+        {{"init", Function::fromVoid([&](const Values& a) { calls.push_back("init " + arg(a, 0).toString()); })}});
     plugins.add("QKNNativeInfo", fake);
     EXPECT_TRUE(plugins.has("QKNNativeInfo"));
     Value p = plugins.require("QKNNativeInfo");

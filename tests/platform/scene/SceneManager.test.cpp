@@ -136,7 +136,7 @@ TEST_F(SceneManagerTest, EffectsMoveTheViewsAndEndInPlace) {
         double outX, inX, outAlpha, inAlpha;  // half way
     };
     const std::vector<Case> cases = {
-        {"fade", 0, 0, 0, 0},           {"fromRight", 0, 160, 1, 1}, {"fromLeft", 0, -160, 1, 1},
+        {"fade", 0, 0, 0, 0},           {"fromRight", 0, 160, 1, 1},     {"fromLeft", 0, -160, 1, 1},
         {"slideLeft", -160, 160, 1, 1}, {"slideRight", 160, -160, 1, 1},
     };
     start();
@@ -276,8 +276,8 @@ TEST_F(SceneManagerTest, GoingToASceneHidesTheOverlayFirst) {
     EXPECT_TRUE(manager.showOverlay("O1"));
     log.clear();
     EXPECT_TRUE(manager.gotoScene("B"));
-    EXPECT_EQ(log, (Log{"O1:exit", "O1:didExit", "A:overlayEnded", "O1:destroy", "A:exit", "B:create",
-                        "B:willEnter", "A:didExit", "B:enter"}));
+    EXPECT_EQ(log, (Log{"O1:exit", "O1:didExit", "A:overlayEnded", "O1:destroy", "A:exit", "B:create", "B:willEnter",
+                        "A:didExit", "B:enter"}));
 }
 
 TEST_F(SceneManagerTest, ChangesAskedForDuringAChangeRunAfterIt) {
@@ -379,9 +379,11 @@ TEST_F(SceneManagerTest, TheLoaderAnswersNamesThatAreNotRegisteredAndTheDynamicF
     EXPECT_EQ(log, (Log{"Screens.ScreenGame.ScreenGame:create", "Screens.ScreenGame.ScreenGame:willEnter",
                         "Screens.ScreenGame.ScreenGame:enter"}));
     ScopedLogCapture capture;
-    EXPECT_FALSE(manager.showOverlay(Value("Screens.Missing"), Value(Table::make({{"effect", "fade"}, {"time", 400}}))));
+    EXPECT_FALSE(
+        manager.showOverlay(Value("Screens.Missing"), Value(Table::make({{"effect", "fade"}, {"time", 400}}))));
     EXPECT_EQ(asked, (std::vector<std::string>{"Screens.ScreenGame.ScreenGame", "Screens.Missing"}));
-    EXPECT_TRUE(manager.showOverlay(Value("O1"), Value(Table::make({{"effect", "fade"}, {"time", 400}, {"isModal", true}}))));
+    EXPECT_TRUE(
+        manager.showOverlay(Value("O1"), Value(Table::make({{"effect", "fade"}, {"time", 400}, {"isModal", true}}))));
     loop.runFor(410);
     manager.hideOverlay(Value("crossFade"), Value(300));
     loop.runFor(310);

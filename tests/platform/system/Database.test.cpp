@@ -153,7 +153,8 @@ TEST_F(DatabaseTest, FileDatabaseKeepsItsDataAcrossConnections) {
         Database db;
         ASSERT_TRUE(db.open(path));
         EXPECT_EQ(db.busyTimeout(), 250);
-        ASSERT_TRUE(db.execute("CREATE TABLE IF NOT EXISTS tabletodb (id INTEGER PRIMARY KEY, file CHAR UNIQUE NOT NULL, content CHAR)"));
+        ASSERT_TRUE(db.execute(
+            "CREATE TABLE IF NOT EXISTS tabletodb (id INTEGER PRIMARY KEY, file CHAR UNIQUE NOT NULL, content CHAR)"));
         ASSERT_TRUE(db.execute("INSERT INTO tabletodb (file, content) VALUES (?, ?)", {"a.json", "{\"x\":1}"}));
     }
     Database again;

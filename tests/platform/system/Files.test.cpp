@@ -52,7 +52,8 @@ TEST_F(FilesTest, SandboxFoldersLiveUnderTheDataFolderAndAreMadeOnFirstUse) {
         EXPECT_EQ(dir.parent_path(), root / "data");
     }
     EXPECT_EQ(files->directory(BaseDirectory::Resource), root / "res");
-    EXPECT_EQ(*files->path("a/b.json", BaseDirectory::Documents), files->directory(BaseDirectory::Documents) / "a/b.json");
+    EXPECT_EQ(*files->path("a/b.json", BaseDirectory::Documents),
+              files->directory(BaseDirectory::Documents) / "a/b.json");
 }
 
 TEST_F(FilesTest, WriteReadAppendRenameRemove) {
@@ -130,9 +131,8 @@ TEST_F(FilesTest, NamesThatLeaveTheirDirectoryAreRefused) {
     for (BaseDirectory base :
          {BaseDirectory::Resource, BaseDirectory::Documents, BaseDirectory::Temporary, BaseDirectory::Caches}) {
         for (const Case& c : {Case{"../secret", false}, Case{"../../secret", false}, Case{"a/../../secret", false},
-                              Case{"..", false}, Case{"/etc/passwd", false},
-                              Case{absolute.c_str(), false}, Case{"a/../b", true}, Case{"./c", true},
-                              Case{"x..y", true}}) {
+                              Case{"..", false}, Case{"/etc/passwd", false}, Case{absolute.c_str(), false},
+                              Case{"a/../b", true}, Case{"./c", true}, Case{"x..y", true}}) {
             auto p = files->path(c.name, base);
             EXPECT_EQ(static_cast<bool>(p), c.allowed) << c.name << " in " << baseDirectoryName(base);
             if (p) {
@@ -226,7 +226,7 @@ TEST_F(FilesTest, AWriteKeepsPermissionsAndFollowsLinks) {
 
     fs::create_directories(dir / "real");
     ASSERT_TRUE(files->write("real/target.txt", docs, "target before"));
-    fs::create_symlink("real/target.txt", dir / "link.txt");          // relative
+    fs::create_symlink("real/target.txt", dir / "link.txt");         // relative
     fs::create_symlink(dir / "link.txt", dir / "link-to-link.txt");  // absolute, to a link
     ASSERT_TRUE(files->write("link-to-link.txt", docs, "through two links"));
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));

@@ -57,8 +57,7 @@ const std::vector<double> kSecondAt60 = std::vector<double>(60, Loop::kFrameMs);
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoopDelayedCalls,
     ::testing::Values(
-        DelayCase{"one-shot", 100, 1, {50, 50, 50, 500}, {100}},
-        DelayCase{"one-shot not yet due", 100, 1, {99.5}, {}},
+        DelayCase{"one-shot", 100, 1, {50, 50, 50, 500}, {100}}, DelayCase{"one-shot not yet due", 100, 1, {99.5}, {}},
         DelayCase{"repeating with a count stops after it", 100, 3, {100, 100, 100, 100, 1000}, {100, 200, 300}},
         DelayCase{"0 iterations repeat for ever", 250, 0, kSecondAt60, {250, 500, 750, 1000}},
         DelayCase{"-1 iterations repeat for ever", 250, -1, kSecondAt60, {250, 500, 750, 1000}},
@@ -69,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         DelayCase{"0 ms fires in the next frame", 0, 1, {16, 16}, {0}}),
     [](const auto& info) {
         std::string name = info.param.label;
-        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
 
@@ -98,12 +98,11 @@ TEST(Loop, CallFiresThoughNobodyKeepsTheHandle) {
 TEST(Loop, CancelInsideTheCallbackStopsFurtherCallsEvenWithinOneLongFrame) {
     Loop loop;
     int fired = 0;
-    loop.performWithDelay(
-        100, Function::fromVoid([&](const Values& args) {
-            ++fired;
-            if (fired == 2) loop.cancel(arg(args, 0)["source"]);
-        }),
-        0);
+    loop.performWithDelay(100, Function::fromVoid([&](const Values& args) {
+                              ++fired;
+                              if (fired == 2) loop.cancel(arg(args, 0)["source"]);
+                          }),
+                          0);
     loop.step(1000);
     loop.step(1000);
     EXPECT_EQ(fired, 2);
@@ -160,12 +159,11 @@ TEST(Loop, PauseInsideTheCallbackKeepsAFullPeriod) {
     Firings firings;
     Value handle;
     Function listener = firings.listener();
-    handle = loop.performWithDelay(
-        100, Function::fromVoid([&](const Values& args) {
-            listener(args);
-            loop.pause(arg(args, 0)["source"]);
-        }),
-        0);
+    handle = loop.performWithDelay(100, Function::fromVoid([&](const Values& args) {
+                                       listener(args);
+                                       loop.pause(arg(args, 0)["source"]);
+                                   }),
+                                   0);
     loop.step(500);
     ASSERT_EQ(firings.times.size(), 1u);
     EXPECT_DOUBLE_EQ(handle.as<DelayedCall>()->remainingTime(), 100);
@@ -189,11 +187,11 @@ TEST(Loop, CallArmedByACallbackFiresInTheSameLongFrameWhenDue) {
     Loop loop;
     std::vector<double> times;
     loop.performWithDelay(100, Function::fromVoid([&](const Values& args) {
-        times.push_back(arg(args, 0)["time"].asNumber());
-        loop.performWithDelay(50, Function::fromVoid([&](const Values& inner) {
-            times.push_back(arg(inner, 0)["time"].asNumber());
-        }));
-    }));
+                              times.push_back(arg(args, 0)["time"].asNumber());
+                              loop.performWithDelay(50, Function::fromVoid([&](const Values& inner) {
+                                                        times.push_back(arg(inner, 0)["time"].asNumber());
+                                                    }));
+                          }));
     loop.step(400);
     EXPECT_EQ(times, (std::vector<double>{100, 150}));
 }
@@ -203,9 +201,9 @@ TEST(Loop, ZeroDelayCallRearmingItselfFiresOncePerFrame) {
     int fired = 0;
     std::function<void()> arm = [&] {
         loop.performWithDelay(0, Function::fromVoid([&](const Values&) {
-            ++fired;
-            arm();
-        }));
+                                  ++fired;
+                                  arm();
+                              }));
     };
     arm();
     loop.step();
@@ -232,9 +230,9 @@ TEST(Loop, StepOrderIsDelayedCallsThenEnterFrameThenHooks) {
     TablePtr frameEvent;
     loop.performWithDelay(10, Function::fromVoid([&](const Values&) { order.push_back("timer"); }));
     runtime.addEventListener("enterFrame", Function::fromVoid([&](const Values& args) {
-        order.push_back("enterFrame");
-        frameEvent = arg(args, 0).asTable();
-    }));
+                                 order.push_back("enterFrame");
+                                 frameEvent = arg(args, 0).asTable();
+                             }));
     loop.addFrameHook([&] { order.push_back("hook"); });
     loop.step(20);
     EXPECT_EQ(order, (std::vector<std::string>{"timer", "enterFrame", "hook"}));
@@ -291,21 +289,20 @@ TEST(Loop, ErrorsEscapingCallbacksReachUnhandledErrorAndTheLoopGoesOn) {
     Loop loop(&runtime);
     std::vector<std::string> messages;
     runtime.addEventListener("unhandledError", Function::fromValue([&](const Values& args) {
-        messages.push_back(arg(args, 0)["errorMessage"].asString());
-        return Value(true);
-    }));
+                                 messages.push_back(arg(args, 0)["errorMessage"].asString());
+                                 return Value(true);
+                             }));
     int timerFirings = 0;
-    loop.performWithDelay(
-        100, Function::fromVoid([&](const Values&) {
-            ++timerFirings;
-            throw Error("timer broke");
-        }),
-        0);
+    loop.performWithDelay(100, Function::fromVoid([&](const Values&) {
+                              ++timerFirings;
+                              throw Error("timer broke");
+                          }),
+                          0);
     int frames = 0;
     runtime.addEventListener("enterFrame", Function::fromVoid([&](const Values&) {
-        ++frames;
-        if (frames == 1) throw Error("frame broke");
-    }));
+                                 ++frames;
+                                 if (frames == 1) throw Error("frame broke");
+                             }));
     loop.addFrameHook([&] {
         if (frames == 2) throw std::runtime_error("hook broke");
     });
@@ -314,8 +311,8 @@ TEST(Loop, ErrorsEscapingCallbacksReachUnhandledErrorAndTheLoopGoesOn) {
     loop.step(100);
     EXPECT_EQ(timerFirings, 3);
     EXPECT_EQ(frames, 3);
-    EXPECT_EQ(messages, (std::vector<std::string>{"timer broke", "frame broke", "timer broke", "hook broke",
-                                                  "timer broke"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"timer broke", "frame broke", "timer broke", "hook broke", "timer broke"}));
     EXPECT_FALSE(log.contains("broke"));  // every one was handled
 }
 

@@ -120,9 +120,9 @@ TEST_F(RuntimeErrors, ExtraFieldsOfAProtectedCallAreKept) {
 TEST_F(RuntimeErrors, AListenerThatThrowsIsLoggedAndDoesNotLoop) {
     int calls = 0;
     runtime.addEventListener("unhandledError", Function::fromVoid([&](const Values&) {
-        ++calls;
-        throw Error("the error listener broke");
-    }));
+                                 ++calls;
+                                 throw Error("the error listener broke");
+                             }));
     runGuarded([] { throw Error("first"); });
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(log.contains("the error listener broke"));

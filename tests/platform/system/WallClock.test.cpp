@@ -40,9 +40,8 @@ TEST_P(WallClockDates, MatchTheCalendar) {
     WallClock clock;
     clock.setFixedTime(c.time);
     const DateFields got = c.zone ? clock.localDate() : clock.utcDate();
-    EXPECT_EQ(got, c.expected) << c.label << ": " << got.year << "-" << got.month << "-" << got.day << " "
-                               << got.hour << ":" << got.min << ":" << got.sec << " wday " << got.wday
-                               << " yday " << got.yday;
+    EXPECT_EQ(got, c.expected) << c.label << ": " << got.year << "-" << got.month << "-" << got.day << " " << got.hour
+                               << ":" << got.min << ":" << got.sec << " wday " << got.wday << " yday " << got.yday;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,10 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"utc half a second before the epoch", nullptr, -0.5, date(1969, 12, 31, 23, 59, 59, 4, 365, false)},
         DateCase{"new york winter", kNewYork, 1700000000, date(2023, 11, 14, 17, 13, 20, 3, 318, false)},
         DateCase{"new york summer is dst", kNewYork, 1688000000, date(2023, 6, 28, 20, 53, 20, 4, 179, true)},
-        DateCase{"a zone ahead is already tomorrow", kKiribati, 1700000000, date(2023, 11, 15, 12, 13, 20, 4, 319, false)}),
+        DateCase{"a zone ahead is already tomorrow", kKiribati, 1700000000,
+                 date(2023, 11, 15, 12, 13, 20, 4, 319, false)}),
     [](const auto& info) {
         std::string name = info.param.label;
-        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
 

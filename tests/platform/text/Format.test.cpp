@@ -75,14 +75,16 @@ TEST(Format, ConversionsWriteWhatCsPrintfWrites) {
     // no digits for 0 at precision 0, no sign for unsigned conversions, the alternate forms, zeros
     // after "0x", and bytes (not code points) counted by %s.
     const std::vector<Family> integers = {
-        {"signed", {"%d", "%i", "%.0d", "%5.0d", "%-5.0d", "%+.0d", "% .0d", "%+d", "% d", "%+ d", "%05d", "%-05d",
-                    "%.3d", "%08.3d", "%+08d", "% 8.3d", "%#d", "%99d"}},
-        {"unsigned", {"%u", "%o", "%x", "%X", "%+u", "% u", "%+x", "% X", "%+5o", "%.0u", "%.0x", "%#.0x", "%#.0o",
-                      "%#o", "%#x", "%#X", "%#5x", "%#05x", "%-#8x", "%05.2x", "%#.3o", "%#08o", "%+#012X"}},
+        {"signed",
+         {"%d", "%i", "%.0d", "%5.0d", "%-5.0d", "%+.0d", "% .0d", "%+d", "% d", "%+ d", "%05d", "%-05d", "%.3d",
+          "%08.3d", "%+08d", "% 8.3d", "%#d", "%99d"}},
+        {"unsigned",
+         {"%u",    "%o",  "%x",  "%X",  "%+u",  "% u",   "%+x",   "% X",    "%+5o",  "%.0u",  "%.0x",   "%#.0x",
+          "%#.0o", "%#o", "%#x", "%#X", "%#5x", "%#05x", "%-#8x", "%05.2x", "%#.3o", "%#08o", "%+#012X"}},
     };
     // Whole numbers a double holds exactly, the 64-bit extremes included.
-    const std::vector<long long> wholeNumbers = {0, 1, -1, 7, 42, -42, 255, 4096, 4611686018427387904LL,
-                                                 std::numeric_limits<long long>::min()};
+    const std::vector<long long> wholeNumbers = {
+        0, 1, -1, 7, 42, -42, 255, 4096, 4611686018427387904LL, std::numeric_limits<long long>::min()};
     for (const auto& family : integers) {
         for (const char* format : family.formats) {
             for (long long n : wholeNumbers) {
@@ -93,11 +95,26 @@ TEST(Format, ConversionsWriteWhatCsPrintfWrites) {
     }
 
     const std::vector<const char*> floatFormats = {
-        "%f", "%.0f", "%#.0f", "%010.3f", "%-10f", "%+.2f", "% f", "%F", "%e", "%.0e", "%#.0e", "%+010.2e", "%E",
-        "%g", "%G", "%#g", "%#.0g", "%#.3g", "%#10.4g", "%#G", "%.0g", "%010g", "%-+8g", "%.17g", "%a", "%A",
-        "%.0a", "%#a", "%#.0a", "%010a", "%012.2a", "%-12a", "%+a", "% A", "%#015.1A", "%.99f", "%99.2e"};
-    const std::vector<double> numbers = {0.0,    -0.0,    1.0,    -1.0,  0.5,  100.0, 123456789.0, 1e-5, 0.0001,
-                                         3.14159, 2.5e-310, 1e300, 1e21, 9.5,  0.125, -2.75e-7,
+        "%f",      "%.0f",     "%#.0f", "%010.3f", "%-10f",    "%+.2f", "% f",   "%F",    "%e",      "%.0e",
+        "%#.0e",   "%+010.2e", "%E",    "%g",      "%G",       "%#g",   "%#.0g", "%#.3g", "%#10.4g", "%#G",
+        "%.0g",    "%010g",    "%-+8g", "%.17g",   "%a",       "%A",    "%.0a",  "%#a",   "%#.0a",   "%010a",
+        "%012.2a", "%-12a",    "%+a",   "% A",     "%#015.1A", "%.99f", "%99.2e"};
+    const std::vector<double> numbers = {0.0,
+                                         -0.0,
+                                         1.0,
+                                         -1.0,
+                                         0.5,
+                                         100.0,
+                                         123456789.0,
+                                         1e-5,
+                                         0.0001,
+                                         3.14159,
+                                         2.5e-310,
+                                         1e300,
+                                         1e21,
+                                         9.5,
+                                         0.125,
+                                         -2.75e-7,
                                          std::numeric_limits<double>::infinity(),
                                          -std::numeric_limits<double>::infinity(),
                                          std::numeric_limits<double>::quiet_NaN()};

@@ -210,10 +210,10 @@ TEST(Pattern, MalformedPatternsAndReplacementsRaiseTheSystemsMessages) {
     // A malformed pattern is refused even where the text could never reach the faulty part.
     EXPECT_THROW(pattern::find("xyz", "a[b"), Error);
 
-    for (const auto& [r, message] : std::vector<std::pair<const char*, const char*>>{
-             {"%", "invalid use of '%' in replacement string"},
-             {"%a", "invalid use of '%' in replacement string"},
-             {"%2", "invalid capture index %2 in replacement string"}}) {
+    for (const auto& [r, message] :
+         std::vector<std::pair<const char*, const char*>>{{"%", "invalid use of '%' in replacement string"},
+                                                          {"%a", "invalid use of '%' in replacement string"},
+                                                          {"%2", "invalid capture index %2 in replacement string"}}) {
         try {
             pattern::gsub("no match here", "(x)", r);
             ADD_FAILURE() << "accepted " << r;

@@ -15,9 +15,9 @@ namespace qk {
 namespace {
 
 std::string generatePattern(test::FuzzInput& in) {
-    static const std::vector<std::string> items = {
-        "a", "b", ",", ".", "%a", "%d", "%s", "%W", "[ab]", "[^a]", "[a-c%d]", "%%", "%.", "(", ")", "()", "%1",
-        "%2", "%bab", "%f[%a]", "%f[^,]", "$", "^", "[", "%", "]", "-"};
+    static const std::vector<std::string> items = {"a",    "b",       ",",      ".",  "%a", "%d", "%s", "%W", "[ab]",
+                                                   "[^a]", "[a-c%d]", "%%",     "%.", "(",  ")",  "()", "%1", "%2",
+                                                   "%bab", "%f[%a]",  "%f[^,]", "$",  "^",  "[",  "%",  "]",  "-"};
     static const std::string quantifiers = "*+-?";
     std::string p;
     if (in.chance(25)) p += "^";

@@ -30,13 +30,22 @@ TEST(Utf8, BrokenSequencesCountAsOneCharacterOfCodeZero) {
     };
     const std::vector<Case> cases = {
         {"lead cut short at the end", "a\xE2\x82", {{'a', 1}, {0, 2}}},
-        {"lead cut short by ASCII", "\xC3" "b", {{0, 1}, {'b', 1}}},
-        {"stray continuation", "\x80" "c", {{0, 1}, {'c', 1}}},
+        {"lead cut short by ASCII",
+         "\xC3"
+         "b",
+         {{0, 1}, {'b', 1}}},
+        {"stray continuation",
+         "\x80"
+         "c",
+         {{0, 1}, {'c', 1}}},
         {"overlong slash", "\xC0\xAF", {{0, 2}}},
         {"overlong three bytes", "\xE0\x80\xAF", {{0, 3}}},
         {"surrogate", "\xED\xA0\x80", {{0, 3}}},
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", {{0, 4}}},
-        {"invalid lead", "\xFF" "d", {{0, 1}, {'d', 1}}},
+        {"invalid lead",
+         "\xFF"
+         "d",
+         {{0, 1}, {'d', 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

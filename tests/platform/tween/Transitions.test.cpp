@@ -70,11 +70,21 @@ TEST(Easing, KnownValuesInBetween) {
         double expected;  // of the change
     };
     const std::vector<Case> cases = {
-        {"linear", 0.5, 0.5},      {"inQuad", 0.5, 0.25},      {"outQuad", 0.5, 0.75},
-        {"inOutQuad", 0.25, 0.125}, {"inOutQuad", 0.75, 0.875}, {"inCubic", 0.5, 0.125},
-        {"outCubic", 0.5, 0.875},  {"inQuart", 0.5, 0.0625},   {"outQuint", 0.5, 0.96875},
-        {"inSine", 0.5, 1 - std::sqrt(0.5)}, {"inOutSine", 0.5, 0.5}, {"inExpo", 0.5, 1.0 / 32},
-        {"outCirc", 0.5, std::sqrt(0.75)}, {"outBounce", 1 / 2.75, 1.0}, {"inBounce", 1 - 1 / 2.75, 0.0},
+        {"linear", 0.5, 0.5},
+        {"inQuad", 0.5, 0.25},
+        {"outQuad", 0.5, 0.75},
+        {"inOutQuad", 0.25, 0.125},
+        {"inOutQuad", 0.75, 0.875},
+        {"inCubic", 0.5, 0.125},
+        {"outCubic", 0.5, 0.875},
+        {"inQuart", 0.5, 0.0625},
+        {"outQuint", 0.5, 0.96875},
+        {"inSine", 0.5, 1 - std::sqrt(0.5)},
+        {"inOutSine", 0.5, 0.5},
+        {"inExpo", 0.5, 1.0 / 32},
+        {"outCirc", 0.5, std::sqrt(0.75)},
+        {"outBounce", 1 / 2.75, 1.0},
+        {"inBounce", 1 - 1 / 2.75, 0.0},
         {"inOutBounce", 0.5, 0.5},
     };
     for (const auto& c : cases) {

@@ -84,9 +84,9 @@ TEST_F(ScrollViewTest, DraggingMovesTheContentWithTheFinger) {
     loop.step();
     stage->touch({1, "moved", 150, 200, loop.now()});
     EXPECT_EQ(view->contentPosition().y, -100);
-    EXPECT_EQ(view->contentPosition().x, 0);  // the content is no wider than the view
+    EXPECT_EQ(view->contentPosition().x, 0);    // the content is no wider than the view
     EXPECT_EQ(stage->focus(Value(1.0)), view);  // the drag holds the touch
-    loop.runFor(500);                         // held still: no momentum
+    loop.runFor(500);                           // held still: no momentum
     stage->touch({1, "ended", 150, 200, loop.now()});
     loop.runFor(500);
     EXPECT_EQ(view->contentPosition().y, -100);

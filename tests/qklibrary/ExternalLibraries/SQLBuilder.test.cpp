@@ -53,7 +53,8 @@ TEST(SQLBuilder, TheModuleAnswersTextsAndTheValuesToBind) {
     Values ins = m["insert"].asFunction()({Value("t"), Value(Table::make({{"b", "x"}, {"a", 1}}))});
     EXPECT_EQ(arg(ins, 0), Value("insert into t (a,b) values (?,?)"));
     EXPECT_EQ(arg(ins, 1).asTable()->listValues(), (Values{Value(1), Value("x")}));
-    EXPECT_EQ(arg(m["select"].asFunction()({Value("*"), Value("t"), Value("a=1")}), 0), Value("select * from t where a=1"));
+    EXPECT_EQ(arg(m["select"].asFunction()({Value("*"), Value("t"), Value("a=1")}), 0),
+              Value("select * from t where a=1"));
     EXPECT_EQ(arg(m["quote"].asFunction()({Value("it's")}), 0), Value("'it''s'"));
 }
 

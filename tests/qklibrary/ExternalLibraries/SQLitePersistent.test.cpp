@@ -42,7 +42,8 @@ protected:
         fs::remove_all(dir);
     }
 
-    PersistentClassPtr define(const std::string& name, const std::string& createSql, const PersistentOptions& options = {}) {
+    PersistentClassPtr define(const std::string& name, const std::string& createSql,
+                              const PersistentOptions& options = {}) {
         PersistentClassPtr cls = PersistentClass::persistent(name, options);
         cls->establish_connection("sqlite3", dbPath);
         cls->execute(createSql);
@@ -50,7 +51,8 @@ protected:
         return cls;
     }
     PersistentClassPtr definePlayer() {
-        PersistentClassPtr cls = define("Test.Player", "create table test_player (id integer primary key, name text, level, active, prefs, note)");
+        PersistentClassPtr cls = define(
+            "Test.Player", "create table test_player (id integer primary key, name text, level, active, prefs, note)");
         cls->has_p("name", opts({{"is", "rw"}, {"isa", "string"}}));
         cls->has_p("level", opts({{"is", "rw"}, {"isa", "number"}}));
         cls->has_p("active", opts({{"is", "rw"}, {"isa", "boolean"}}));
@@ -72,15 +74,17 @@ protected:
 TEST_F(SQLitePersistentTest, SavingInsertsOnceThenUpdatesInTheStoredForm) {
     PersistentClassPtr players = definePlayer();
     EXPECT_EQ(players->tableName(), "test_player");
-    EXPECT_EQ(players->persistentFields(), (std::vector<std::string>{"id", "name", "level", "active", "prefs", "note"}));
+    EXPECT_EQ(players->persistentFields(),
+              (std::vector<std::string>{"id", "name", "level", "active", "prefs", "note"}));
 
-    PersistentObjectPtr p = players->make(Table::make({{"name", "Ann"}, {"level", 3}, {"active", true},
-                                                       {"prefs", Value(Table::make({{"sound", false}}))}}));
+    PersistentObjectPtr p = players->make(Table::make(
+        {{"name", "Ann"}, {"level", 3}, {"active", true}, {"prefs", Value(Table::make({{"sound", false}}))}}));
     EXPECT_FALSE(p->existsInDatabase());
     EXPECT_EQ(p->save(), Value(1));
     EXPECT_EQ(p->field("id"), Value(1));
     EXPECT_TRUE(p->existsInDatabase());
-    TablePtr row = rawRow("select name, level, typeof(level) as lt, active, typeof(active) as at, prefs, note from test_player");
+    TablePtr row =
+        rawRow("select name, level, typeof(level) as lt, active, typeof(active) as at, prefs, note from test_player");
     EXPECT_EQ(row->get("active"), Value("true"));
     EXPECT_EQ(row->get("at"), Value("text"));
     EXPECT_EQ(row->get("lt"), Value("integer"));
@@ -147,7 +151,8 @@ TEST_F(SQLitePersistentTest, CreateMakesOneObjectOrAList) {
     PersistentClassPtr players = definePlayer();
     PersistentObjectPtr empty = players->create(Table::make());
     EXPECT_EQ(empty->field("id"), Value(1));
-    auto list = players->createList(Table::list({Value(Table::make({{"name", "x"}})), Value(Table::make({{"name", "y"}}))}));
+    auto list =
+        players->createList(Table::list({Value(Table::make({{"name", "x"}})), Value(Table::make({{"name", "y"}}))}));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1]->field("id"), Value(3));
     EXPECT_EQ(players->getNumberOfRow(), 3);
@@ -159,7 +164,8 @@ TEST_F(SQLitePersistentTest, TheAppsTypesReadTheirStoredFormBack) {
     PersistentClassPtr cls = define("TestPrefs", "create table testprefs (id integer primary key, flag, data)");
     cls->has_p("flag", opts({{"isa", "bool"}, {"coerce", true}}));
     cls->has_p("data", opts({{"isa", "serializable"}, {"coerce", true}}));
-    cls->create(Table::make({{"flag", true}, {"data", Value(Table::make({{"n", 1}, {"l", Value(Table::list({1, 2}))}}))}}));
+    cls->create(
+        Table::make({{"flag", true}, {"data", Value(Table::make({{"n", 1}, {"l", Value(Table::list({1, 2}))}}))}}));
     PersistentObjectPtr back = cls->find(Value(1)).next();
     EXPECT_EQ(back->field("flag"), Value(true));
     EXPECT_TRUE(deepEqual(back->field("data"), *json::decode(R"({"n": 1, "l": [1, 2]})")));
@@ -168,8 +174,8 @@ TEST_F(SQLitePersistentTest, TheAppsTypesReadTheirStoredFormBack) {
         const char* text;
         bool expected;
     };
-    for (const Case& c : {Case{"true", true}, Case{"TRUE", true}, Case{"True", true}, Case{"false", false}, Case{"yes", false},
-                          Case{"1", false}}) {
+    for (const Case& c : {Case{"true", true}, Case{"TRUE", true}, Case{"True", true}, Case{"false", false},
+                          Case{"yes", false}, Case{"1", false}}) {
         SCOPED_TRACE(c.text);
         cls->execute(std::string("update testprefs set flag = '") + c.text + "' where id = 1");
         EXPECT_EQ(cls->find(Value(1)).next()->field("flag"), Value(c.expected));
@@ -215,7 +221,8 @@ TEST_F(SQLitePersistentTest, ConnectionsAreSharedReopenedAndFailLoudly) {
 TEST_F(SQLitePersistentTest, ReferencesAndListsLinkObjects) {
     PersistentClassPtr authors = define("TestAuthor", "create table testauthor (id integer primary key, name text)");
     authors->has_p("name", opts({{"isa", "string"}}));
-    PersistentClassPtr books = define("TestBook", "create table testbook (id integer primary key, title text, testauthor_id integer)");
+    PersistentClassPtr books =
+        define("TestBook", "create table testbook (id integer primary key, title text, testauthor_id integer)");
     books->has_p("title", opts({{"isa", "string"}}));
     books->has_one("TestAuthor");
     authors->has_many("TestBook");
@@ -225,7 +232,9 @@ TEST_F(SQLitePersistentTest, ReferencesAndListsLinkObjects) {
     PersistentObjectPtr author = authors->make(Table::make({{"name", "Le Guin"}}));
     PersistentObjectPtr a = books->make(Table::make({{"title", "A"}}));
     PersistentObjectPtr b = books->make(Table::make({{"title", "B"}}));
-    author->set("testbooks", Value(Table::list({Value(std::static_pointer_cast<Object>(a)), Value(std::static_pointer_cast<Object>(b))})));
+    author->set(
+        "testbooks",
+        Value(Table::list({Value(std::static_pointer_cast<Object>(a)), Value(std::static_pointer_cast<Object>(b))})));
     author->save();
     EXPECT_EQ(books->getNumberOfRow(), 2);
     Value list = author->get("testbooks");

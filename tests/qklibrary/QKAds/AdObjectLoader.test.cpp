@@ -17,7 +17,8 @@ using testing_support::EngineTest;
 
 class FakeNetwork : public AdNetwork {
 public:
-    FakeNetwork(std::string name, std::optional<double> tryNext = std::nullopt) : name_(std::move(name)), tryNext_(tryNext) {}
+    FakeNetwork(std::string name, std::optional<double> tryNext = std::nullopt)
+        : name_(std::move(name)), tryNext_(tryNext) {}
     std::string name() const override { return name_; }
     std::optional<double> tryNextTime(const std::string&) const override { return tryNext_; }
 
@@ -30,7 +31,8 @@ private:
 class AdObjectLoaderTest : public EngineTest {
 protected:
     std::shared_ptr<QKTimer> timers = QKTimer::load(loop);
-    AdObjectLoaderPtr loader = AdObjectLoader::new_({1000, 3000, std::string("menu"), AdConstants::networkTypes::interstitial});
+    AdObjectLoaderPtr loader =
+        AdObjectLoader::new_({1000, 3000, std::string("menu"), AdConstants::networkTypes::interstitial});
     std::map<std::string, AdObjectLoader::Answer> pending;
     std::vector<std::string> asked;
     std::vector<bool> results;

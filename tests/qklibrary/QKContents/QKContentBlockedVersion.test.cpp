@@ -55,15 +55,15 @@ protected:
                                                 [](const std::string&) { return true; }});
     }
 
-    std::shared_ptr<QKContentBlockedVersion> show(const QKContentStackPtr& stack, bool canClose, bool finishStack = false,
-                                                  Value title = Value()) {
+    std::shared_ptr<QKContentBlockedVersion> show(const QKContentStackPtr& stack, bool canClose,
+                                                  bool finishStack = false, Value title = Value()) {
         auto params = Table::make({{"canClose", canClose}, {"finishStack", finishStack}, {"title", title}});
         params->set("callback", Function::fromVoid([this](const Values& a) {
-            results.push_back(arg(a, 0).asString());
-            if (onResult) onResult();
-        }));
-        auto content = std::dynamic_pointer_cast<QKContentBlockedVersion>(
-            stack->pushContentAndStart(Value("qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersion"), {Value(params)}));
+                        results.push_back(arg(a, 0).asString());
+                        if (onResult) onResult();
+                    }));
+        auto content = std::dynamic_pointer_cast<QKContentBlockedVersion>(stack->pushContentAndStart(
+            Value("qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersion"), {Value(params)}));
         run(600);
         return content;
     }
@@ -82,7 +82,8 @@ TEST_F(BlockedVersionTest, WhenItMayCloseBothButtonsAndTheBackKeyCloseIt) {
         const char* result;
         int storePages;
     };
-    for (const Case& c : {Case{"later", "later", "later", 0}, Case{"update", "update", "update", 1}, Case{"back key", "back", "later", 0}}) {
+    for (const Case& c : {Case{"later", "later", "later", 0}, Case{"update", "update", "update", 1},
+                          Case{"back key", "back", "later", 0}}) {
         results.clear();
         storePages = 0;
         auto s = stack();

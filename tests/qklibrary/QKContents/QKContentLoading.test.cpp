@@ -62,7 +62,8 @@ TEST_F(ContentLoadingTest, TheLoadingTimeDecidesWhenItFinishes) {
         double after;
         bool gone;
     };
-    for (const Case& c : {Case{0, 20, true}, Case{Value(false), 60000, false}, Case{1000, 990, false}, Case{1000, 1020, true}}) {
+    for (const Case& c :
+         {Case{0, 20, true}, Case{Value(false), 60000, false}, Case{1000, 990, false}, Case{1000, 1020, true}}) {
         auto stack = startedStack();
         int called = 0;
         pushed(stack, Table::make({{"loadingTime", c.loadingTime},
@@ -77,7 +78,9 @@ TEST_F(ContentLoadingTest, TheLoadingTimeDecidesWhenItFinishes) {
 TEST_F(ContentLoadingTest, AFinishUnderAnotherContentMarksItAndStillCallsBack) {
     auto stack = startedStack();
     bool called = false;
-    auto loading = pushed(stack, Table::make({{"loadingTime", 100}, {"callback", Function::fromVoid([&](const Values&) { called = true; })}}));
+    auto loading = pushed(
+        stack,
+        Table::make({{"loadingTime", 100}, {"callback", Function::fromVoid([&](const Values&) { called = true; })}}));
     stack->pushContent(QKContentLoading::module(), {Value(Table::make({{"loadingTime", false}}))});
     run(200);
     EXPECT_TRUE(called);
@@ -100,8 +103,10 @@ TEST_F(ContentLoadingTest, PoppedBeforeItsTimeItNeverCallsBack) {
 TEST_F(ContentLoadingTest, TheExtraContentWaitsForTheCallerAndYieldsOnceBeforeTheLoadingObject) {
     auto stack = startedStack();
     auto params = Table::make({{"dontLoadExtraContent", true}, {"loadingTime", false}, {"disableBackground", true}});
-    params->set("extraContentBuilder", Function::fromValue([](const Values&) { return Value(std::make_shared<Group>()); }));
-    auto content = std::dynamic_pointer_cast<QKContentLoading>(stack->pushContent(QKContentLoading::module(), {Value(params)}));
+    params->set("extraContentBuilder",
+                Function::fromValue([](const Values&) { return Value(std::make_shared<Group>()); }));
+    auto content =
+        std::dynamic_pointer_cast<QKContentLoading>(stack->pushContent(QKContentLoading::module(), {Value(params)}));
     EXPECT_EQ(content->numChildren(), 1) << "only its lock";
     auto task = Coroutine::create([&](const Values&) {
         content->getProperty("loadExtraContent").asFunction()(Values{Value(content), true});

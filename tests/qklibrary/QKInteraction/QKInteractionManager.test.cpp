@@ -46,9 +46,10 @@ protected:
     WallClock& wallClock() { return engine().wallClock(); }
 
     TablePtr rule(const std::string& signal, TablePtr c) {
-        return Table::make({{"criteria", Value(Table::make({{signal, Value(c)}}))},
-                            {"action", Value(Table::make({{"config", "Prompts.Rate"},
-                                                          {"params", Value(Table::make({{"title", "Rate us"}, {"size", 1}}))}}))}});
+        return Table::make(
+            {{"criteria", Value(Table::make({{signal, Value(c)}}))},
+             {"action", Value(Table::make({{"config", "Prompts.Rate"},
+                                           {"params", Value(Table::make({{"title", "Rate us"}, {"size", 1}}))}}))}});
     }
 
     void post(const std::string& signal, Values payload = {}) {
@@ -61,7 +62,8 @@ protected:
 };
 
 TEST_F(InteractionTest, ACountingRuleFiresFromItsThirdSignalAndResetsToZero) {
-    QKInteractionManager::addInteraction(Value("rate"), rule("acceptedMail", criterion("incremental", "greater", Value(3))));
+    QKInteractionManager::addInteraction(Value("rate"),
+                                         rule("acceptedMail", criterion("incremental", "greater", Value(3))));
     for (int i = 1; i <= 2; ++i) {
         post("acceptedMail", {Value(true)});
         EXPECT_FALSE(QKInteractionManager::perform(Value("rate"))) << i;
@@ -131,8 +133,10 @@ TEST_F(InteractionTest, TheCommonConditionsAnswerAsTheirTablesSay) {
         {"timeDiffInDays two days", "timeDiffInDays", Value(now - 2 * 86400), Value(3), false},
         {"timeDiffInSeconds", "timeDiffInSeconds", Value(now - 10), Value(10), true},
         {"flagOnCurrentVersion set", "flagOnCurrentVersion", Value(Table::make({{5, true}})), Value(true), true},
-        {"flagOnCurrentVersion other build", "flagOnCurrentVersion", Value(Table::make({{4, true}})), Value(false), true},
-        {"flagVersion newest true, current missing", "flagVersion", Value(Table::make({{4, false}, {7, true}})), Value(false), true},
+        {"flagOnCurrentVersion other build", "flagOnCurrentVersion", Value(Table::make({{4, true}})), Value(false),
+         true},
+        {"flagVersion newest true, current missing", "flagVersion", Value(Table::make({{4, false}, {7, true}})),
+         Value(false), true},
         {"flagVersion newest false", "flagVersion", Value(Table::make({{4, true}, {7, false}})), Value(false), false},
         {"flagVersion empty", "flagVersion", Value(Table::make()), Value(false), false},
     };
@@ -156,14 +160,16 @@ TEST_F(InteractionTest, VersionUpdateWaitsForANewerBuildThanTheOneRecorded) {
 }
 
 TEST_F(InteractionTest, UsageRecordsReachTheDiskOnSuspendAndAreThereAfterARestart) {
-    QKInteractionManager::addInteraction(Value("rate"), rule("acceptedRating", criterion("incremental", "greater", Value(2))));
+    QKInteractionManager::addInteraction(Value("rate"),
+                                         rule("acceptedRating", criterion("incremental", "greater", Value(2))));
     post("acceptedRating", {Value(true)});
     QKInteractionManager::addInteraction(Value("versions"), rule("refusedMail", criterion("flagVersion", nullptr)));
     post("refusedMail", {Value(Table::make())});
     runtime().dispatchSystemEvent("applicationSuspend");
 
     restart();
-    QKInteractionManager::addInteraction(Value("rate"), rule("acceptedRating", criterion("incremental", "greater", Value(2))));
+    QKInteractionManager::addInteraction(Value("rate"),
+                                         rule("acceptedRating", criterion("incremental", "greater", Value(2))));
     EXPECT_EQ(QKInteractionUsageData::usageData()->get("rate")["acceptedRating"], Value(1));
     EXPECT_EQ(QKInteractionUsageData::usageData()->get("versions")["refusedMail"][5], Value(true));
     post("acceptedRating", {Value(true)});
@@ -171,17 +177,22 @@ TEST_F(InteractionTest, UsageRecordsReachTheDiskOnSuspendAndAreThereAfterARestar
 }
 
 TEST_F(InteractionTest, RulesFromRemoteConfigurationResolveTheirFunctionsByName) {
-    defineModule("QKConfig.QKTagsManagerConfig", Value(Table::make({{"fileList", Value(Table::list({"DefaultTagsData/Rules.json"}))}})));
-    testing_support::writeFile(testing_support::testFolder("resources") / "DefaultTagsData/Rules.json",
-                               R"({"remoteRule": {"criteria": {"acceptedRating": {"update": "incremental", "condition": "greater", "target": 1}}}})");
+    defineModule("QKConfig.QKTagsManagerConfig",
+                 Value(Table::make({{"fileList", Value(Table::list({"DefaultTagsData/Rules.json"}))}})));
+    testing_support::writeFile(
+        testing_support::testFolder("resources") / "DefaultTagsData/Rules.json",
+        R"({"remoteRule": {"criteria": {"acceptedRating": {"update": "incremental", "condition": "greater", "target": 1}}}})");
     int mine = 0;
     auto actions = Table::make({{"update", Value(Table::make({{"incremental", Value(Function([&](const Values&) {
                                                                    ++mine;
                                                                    return Values{};
                                                                }))}}))}});
-    auto macros = Table::make({{"remoteRule", true},
-                               {"localRule", Value(Table::make({{"criteria", Value(Table::make({{"s", Value(Table::make({{"update", "noSuchUpdate"}}))}}))}}))},
-                               {"bare", Value(Table::make())}});
+    auto macros = Table::make(
+        {{"remoteRule", true},
+         {"localRule",
+          Value(Table::make(
+              {{"criteria", Value(Table::make({{"s", Value(Table::make({{"update", "noSuchUpdate"}}))}}))}}))},
+         {"bare", Value(Table::make())}});
     TablePtr rules = QKInteractionGTMParser::newInteractionsConfig(Value(macros), Value(actions));
 
     const Value remote = rules->get("remoteRule")["criteria"]["acceptedRating"];
@@ -198,8 +209,10 @@ TEST_F(InteractionTest, RulesFromRemoteConfigurationResolveTheirFunctionsByName)
 }
 
 TEST_F(InteractionTest, ARuleOfTheSameIdReplacesTheOldOneAndItsListeners) {
-    QKInteractionManager::addInteraction(Value("rate"), rule("acceptedRating", criterion("incremental", "greater", Value(1))));
-    QKInteractionManager::addInteraction(Value("rate"), rule("refusedRating", criterion("incremental", "greater", Value(1))));
+    QKInteractionManager::addInteraction(Value("rate"),
+                                         rule("acceptedRating", criterion("incremental", "greater", Value(1))));
+    QKInteractionManager::addInteraction(Value("rate"),
+                                         rule("refusedRating", criterion("incremental", "greater", Value(1))));
     post("acceptedRating", {Value(true)});
     EXPECT_TRUE(QKInteractionUsageData::usageData()->get("rate")["acceptedRating"].isNil());
     EXPECT_FALSE(QKInteractionManager::perform(Value("rate")));

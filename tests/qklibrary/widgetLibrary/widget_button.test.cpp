@@ -33,16 +33,20 @@ protected:
 
     // A two-frame button of 110 x 50 with its centre at (160, 240).
     TablePtr twoFrame() {
-        return Table::make({{"sheet", Value(sheet())}, {"defaultFrame", kStyleUp}, {"overFrame", kStyleDown},
-                            {"label", "Play"}, {"x", 160}, {"y", 240}});
+        return Table::make({{"sheet", Value(sheet())},
+                            {"defaultFrame", kStyleUp},
+                            {"overFrame", kStyleDown},
+                            {"label", "Play"},
+                            {"x", 160},
+                            {"y", 240}});
     }
 
     TablePtr nineSlice(double width, double height) {
         auto t = Table::make({{"sheet", Value(sheet())}, {"width", width}, {"height", height}, {"label", "Go"}});
         const std::pair<const char*, int> frames[] = {
-            {"topLeftFrame", kTopLeft},     {"middleLeftFrame", kLeft},     {"bottomLeftFrame", kBottomLeft},
-            {"topRightFrame", kTopRight},   {"middleRightFrame", kRight},   {"bottomRightFrame", kBottomRight},
-            {"topMiddleFrame", kTop},       {"middleFrame", kMiddle},       {"bottomMiddleFrame", kBottom}};
+            {"topLeftFrame", kTopLeft},   {"middleLeftFrame", kLeft},   {"bottomLeftFrame", kBottomLeft},
+            {"topRightFrame", kTopRight}, {"middleRightFrame", kRight}, {"bottomRightFrame", kBottomRight},
+            {"topMiddleFrame", kTop},     {"middleFrame", kMiddle},     {"bottomMiddleFrame", kBottom}};
         for (const auto& [name, index] : frames) {
             t->set(name, index);
             std::string over = name;
@@ -77,7 +81,8 @@ TEST_F(WidgetButtonTest, PressedDraggedOutAndReleasedOutsideCallsPressAndDragsBu
     std::vector<bool> within;
     auto options = twoFrame();
     options->set("onPress", rec.make("onPress"));
-    options->set("onDrag", rec.make("onDrag", [&](const Values& a) { within.push_back(a[0]["withinBounds"].truthy()); }));
+    options->set("onDrag",
+                 rec.make("onDrag", [&](const Values& a) { within.push_back(a[0]["withinBounds"].truthy()); }));
     options->set("onRelease", rec.make("onRelease"));
     int beneath = 0;
     auto under = std::make_shared<Rect>(320, 480);
@@ -128,10 +133,12 @@ TEST_F(WidgetButtonTest, OnEventSeesEveryPhaseAndCancelledForAnEndOutside) {
         double endX;
         std::vector<std::string> phases;
     };
-    for (const Case& c : {Case{"inside", 160, {"began", "moved", "ended"}}, Case{"outside", 5, {"began", "moved", "cancelled"}}}) {
+    for (const Case& c :
+         {Case{"inside", 160, {"began", "moved", "ended"}}, Case{"outside", 5, {"began", "moved", "cancelled"}}}) {
         std::vector<std::string> phases;
         auto options = twoFrame();
-        options->set("onEvent", Function::fromVoid([&](const Values& a) { phases.push_back(a[0]["phase"].stringOr("")); }));
+        options->set("onEvent",
+                     Function::fromVoid([&](const Values& a) { phases.push_back(a[0]["phase"].stringOr("")); }));
         auto button = make(options);
         touch("began", 160, 240);
         touch("moved", c.endX, 240);
@@ -219,34 +226,53 @@ TEST_F(WidgetButtonTest, IncompleteOptionsRaiseAtBuildTime) {
         return t;
     };
     const std::vector<Case> cases = {
-        {"nine-slice without width", [&] { return nine({"width"}); }, "ERROR: widget.newButton: width expected, got nil"},
-        {"nine-slice without height", [&] { return nine({"height"}); }, "ERROR: widget.newButton: height expected, got nil"},
+        {"nine-slice without width", [&] { return nine({"width"}); },
+         "ERROR: widget.newButton: width expected, got nil"},
+        {"nine-slice without height", [&] { return nine({"height"}); },
+         "ERROR: widget.newButton: height expected, got nil"},
         {"nine-slice without a sheet", [&] { return nine({"sheet"}); },
          "ERROR: widget.newButton: 9 piece frame or default/over frame definition expected, got nil"},
-        {"two frames without a sheet", [&] { return Table::make({{"defaultFrame", 1}, {"overFrame", 2}}); },
+        {"two frames without a sheet",
+         [&] {
+             return Table::make({{"defaultFrame", 1}, {"overFrame", 2}});
+         },
          "ERROR: widget.newButton: sheet definition expected, got nil"},
-        {"over frame alone", [&] { return Table::make({{"sheet", Value(sheet())}, {"overFrame", 2}}); },
+        {"over frame alone",
+         [&] {
+             return Table::make({{"sheet", Value(sheet())}, {"overFrame", 2}});
+         },
          "ERROR: widget.newButton: defaultFrame definition expected, got nil"},
-        {"over file alone", [&] { return Table::make({{"overFile", "assets/ScreenGame/bt_pressed.png"}}); },
+        {"over file alone",
+         [&] {
+             return Table::make({{"overFile", "assets/ScreenGame/bt_pressed.png"}});
+         },
          "ERROR: widget.newButton: defaultFile definition expected, got nil"},
-        {"shape without an over image", [&] { return Table::make({{"shape", "rect"}}); },
+        {"shape without an over image",
+         [&] {
+             return Table::make({{"shape", "rect"}});
+         },
          "ERROR: widget.newButton: overFile definition expected, got nil"},
         {"extra content without its default part",
          [&] {
              auto t = twoFrame();
              t->set("extraContent", Table::make({{"over", Table::make({{"group", Value(std::make_shared<Group>())},
-                                                                       {"xOffset", 0}, {"yOffset", 0}})}}));
+                                                                       {"xOffset", 0},
+                                                                       {"yOffset", 0}})}}));
              return t;
          },
          "ERROR: widget.newButton: extraContent definition expected, got nil"},
         {"extra content part without offsets",
          [&] {
              auto t = twoFrame();
-             t->set("extraContent", Table::make({{"default", Table::make({{"group", Value(std::make_shared<Group>())}})}}));
+             t->set("extraContent",
+                    Table::make({{"default", Table::make({{"group", Value(std::make_shared<Group>())}})}}));
              return t;
          },
          "ERROR: widget.newButton: extraContent definition expected, got nil"},
-        {"a missing image file", [&] { return Table::make({{"defaultFile", "assets/none.png"}}); },
+        {"a missing image file",
+         [&] {
+             return Table::make({{"defaultFile", "assets/none.png"}});
+         },
          "ERROR: widget.newButton: cannot load image file assets/none.png"},
     };
     for (const Case& c : cases) {
@@ -306,9 +332,12 @@ TEST_F(WidgetButtonTest, TheTypedFaceBuildsFromOptionsReadInCpp) {
 }
 
 TEST_F(WidgetButtonTest, AThemeWithDefaultFramesMakesTwoFrameWidgetsThatNeedASheet) {
-    widget::ScopedTheme theme("frames", Table::make({{"button", Table::make({{"defaultFrame", "bt_style1_notpressed"},
-                                                                              {"data", Value(QKUtil::scaledImageSheet(kSheetInfo))}})}}));
-    EXPECT_EQ(errorOf([] { widget::newButton(Table::make({{"label", "x"}})); }),
+    widget::ScopedTheme theme(
+        "frames", Table::make({{"button", Table::make({{"defaultFrame", "bt_style1_notpressed"},
+                                                       {"data", Value(QKUtil::scaledImageSheet(kSheetInfo))}})}}));
+    EXPECT_EQ(errorOf([] {
+                  widget::newButton(Table::make({{"label", "x"}}));
+              }),
               "ERROR: widget.newButton: sheet definition expected, got nil");
     auto button = make(Table::make({{"sheet", Value(sheet())}}));
     EXPECT_EQ(button->mode(), WidgetButton::Mode::TwoFrame);
@@ -325,8 +354,11 @@ TEST_F(WidgetButtonTest, OptionsThatNameNoLookGiveAnEmptyPositionedWidget) {
 }
 
 TEST_F(WidgetButtonTest, ImageFilesDefaultFileAloneShowsOneImageInBothLooks) {
-    auto button = make(Table::make({{"defaultFile", "assets/ScreenGame/bt_notpressed.png"}, {"width", 60}, {"height", 40},
-                                    {"left", 10}, {"top", 20}}));
+    auto button = make(Table::make({{"defaultFile", "assets/ScreenGame/bt_notpressed.png"},
+                                    {"width", 60},
+                                    {"height", 40},
+                                    {"left", 10},
+                                    {"top", 20}}));
     ASSERT_EQ(button->mode(), WidgetButton::Mode::ImageFiles);
     const auto normal = std::static_pointer_cast<ImageObject>(button->view());
     const auto over = std::static_pointer_cast<ImageObject>(button->overImage());
@@ -350,7 +382,9 @@ TEST_F(WidgetButtonTest, LabelAlignsWithinItsViewAndTakesTheColoursOfEachLook) {
         auto button = make(options);
         const auto& label = button->label();
         const double lw = label->width();
-        const double expected = std::string(align) == "center" ? 55 + 2 : std::string(align) == "left" ? lw / 2 + 12 : 110 - lw / 2 - 8;
+        const double expected = std::string(align) == "center" ? 55 + 2
+                                : std::string(align) == "left" ? lw / 2 + 12
+                                                               : 110 - lw / 2 - 8;
         EXPECT_NEAR(label->x(), expected, 1e-9) << align;
         EXPECT_NEAR(label->y(), 25 + 3, 1e-9) << align;
         touch("began", 160, 240);
@@ -427,7 +461,9 @@ TEST_F(WidgetButtonTest, ShapeWordsIgnoreCaseAndUnknownWordsGiveTheDefaultRectan
                           Case{"circle", "CircleObject", 100, 100}, Case{"star", "RectObject", 150, 50},
                           Case{"polygon", "PolygonObject", 40, 50}}) {
         // The over image comes from the default file: an over file alone is refused before the shape.
-        auto button = make(Table::make({{"shape", c.shape}, {"width", 80}, {"height", 30},
+        auto button = make(Table::make({{"shape", c.shape},
+                                        {"width", 80},
+                                        {"height", 30},
                                         {"defaultFile", "assets/ScreenGame/bt_pressed.png"},
                                         {"fillColor", Table::make({{"default", Table::list({0, 1, 0})}})}}));
         ASSERT_EQ(button->mode(), WidgetButton::Mode::Shape) << c.shape;
@@ -443,9 +479,10 @@ TEST_F(WidgetButtonTest, ExtraContentFollowsTheLooksAtItsOffsetsAndZIndex) {
     auto normal = std::make_shared<Rect>(4, 4);
     auto over = std::make_shared<Rect>(4, 4);
     auto options = twoFrame();
-    options->set("extraContent", Table::make({{"default", Table::make({{"group", Value(normal)}, {"xOffset", 5}, {"yOffset", -5}})},
-                                              {"over", Table::make({{"group", Value(over)}, {"xOffset", 1}, {"yOffset", 2}})},
-                                              {"zIndex", 1}}));
+    options->set("extraContent",
+                 Table::make({{"default", Table::make({{"group", Value(normal)}, {"xOffset", 5}, {"yOffset", -5}})},
+                              {"over", Table::make({{"group", Value(over)}, {"xOffset", 1}, {"yOffset", 2}})},
+                              {"zIndex", 1}}));
     auto button = make(options);
     ASSERT_TRUE(button->extraView());
     EXPECT_EQ(button->child(1), std::static_pointer_cast<DisplayObject>(button->extraView()));
@@ -478,11 +515,15 @@ TEST_F(WidgetButtonTest, TheSevenStyleThemeFadesTheLabelWhilePressed) {
 }
 
 TEST_F(WidgetButtonTest, ColoursAndLabelScalesReachThePartsOfEachMode) {
-    auto options = Table::make({{"shape", "rect"}, {"defaultFile", "assets/ScreenGame/bt_pressed.png"},
-                                {"strokeWidth", "2"}, {"strokeColor", Table::make({{"default", Table::list({1, 0, 0})}})},
+    auto options = Table::make({{"shape", "rect"},
+                                {"defaultFile", "assets/ScreenGame/bt_pressed.png"},
+                                {"strokeWidth", "2"},
+                                {"strokeColor", Table::make({{"default", Table::list({1, 0, 0})}})},
                                 {"labelScale", Table::make({{"default", Table::make({{"xScale", 1}, {"yScale", 1}})},
                                                             {"over", Table::make({{"xScale", 2}, {"yScale", 3}})}})},
-                                {"label", "S"}, {"x", 160}, {"y", 240}});
+                                {"label", "S"},
+                                {"x", 160},
+                                {"y", 240}});
     auto shape = make(options);
     EXPECT_EQ(shape->view()->strokeWidth(), 2) << "a numeric text counts as a stroke width";
     EXPECT_EQ(shape->view()->strokeColor(), (Color{1, 0, 0, 1}));

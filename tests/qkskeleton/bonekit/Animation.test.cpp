@@ -69,15 +69,15 @@ TEST_F(TimelineTest, CurveTimelinesInterpolateByTheirKeysCurve) {
         double time;
         double x;  // keyed x, added to the setup x of 1
     };
-    for (const Case& c : {Case{"before the first key", CurveTimeline::Linear, -0.5, -1},
-                          Case{"at the first key", CurveTimeline::Linear, 0, 0},
-                          Case{"linear, halfway", CurveTimeline::Linear, 0.5, 5},
-                          Case{"linear, a quarter", CurveTimeline::Linear, 0.25, 2.5},
-                          Case{"stepped, just before the next key", CurveTimeline::Stepped, 0.999, 0},
-                          Case{"stepped, at the next key", CurveTimeline::Stepped, 1, 10},
-                          Case{"bezier, halfway", CurveTimeline::Bezier, 0.5, 5},
-                          Case{"bezier, a quarter", CurveTimeline::Bezier, 0.25, 1.845},
-                          Case{"after the last key", CurveTimeline::Bezier, 7, 10}}) {
+    for (const Case& c :
+         {Case{"before the first key", CurveTimeline::Linear, -0.5, -1},
+          Case{"at the first key", CurveTimeline::Linear, 0, 0}, Case{"linear, halfway", CurveTimeline::Linear, 0.5, 5},
+          Case{"linear, a quarter", CurveTimeline::Linear, 0.25, 2.5},
+          Case{"stepped, just before the next key", CurveTimeline::Stepped, 0.999, 0},
+          Case{"stepped, at the next key", CurveTimeline::Stepped, 1, 10},
+          Case{"bezier, halfway", CurveTimeline::Bezier, 0.5, 5},
+          Case{"bezier, a quarter", CurveTimeline::Bezier, 0.25, 1.845},
+          Case{"after the last key", CurveTimeline::Bezier, 7, 10}}) {
         TranslateTimeline timeline(2);
         timeline.boneIndex = 0;
         timeline.setFrame(0, 0, 0, 0);
@@ -127,10 +127,8 @@ TEST_F(TimelineTest, RotationAmountsWrapWithoutLooping) {
         timeline.setFrame(0, 0, c.angle);
         bone.rotation = 10;
         timeline.apply(skeleton, -1, 1, nullptr, 1);
-        if (std::isnan(c.rotation))
-            EXPECT_TRUE(std::isfinite(bone.rotation)) << c.label;
-        else
-            EXPECT_NEAR(bone.rotation, c.rotation, 1e-9) << c.label;
+        if (std::isnan(c.rotation)) EXPECT_TRUE(std::isfinite(bone.rotation)) << c.label;
+        else EXPECT_NEAR(bone.rotation, c.rotation, 1e-9) << c.label;
     }
 }
 
@@ -224,7 +222,7 @@ TEST_F(TimelineTest, DrawOrderKeysReorderAndAKeyWithoutAnOrderRestoresTheSetup) 
     timeline.setFrame(1, 1, std::nullopt);
     timeline.apply(skeleton, -1, 0.5, nullptr, 1);
     EXPECT_EQ(skeleton.drawOrder, (std::vector<Slot*>{skeleton.slots[3].get(), skeleton.slots[2].get(),
-                                                       skeleton.slots[1].get(), skeleton.slots[0].get()}));
+                                                      skeleton.slots[1].get(), skeleton.slots[0].get()}));
     timeline.apply(skeleton, -1, 1, nullptr, 1);
     EXPECT_EQ(skeleton.drawOrder[0], skeleton.slots[0].get());
     EXPECT_EQ(skeleton.drawOrder[3], skeleton.slots[3].get());
@@ -272,15 +270,15 @@ TEST_F(TimelineTest, EventsFireOnceEachOverLoopWraps) {
         bool loop;
         std::vector<int> tags;
     };
-    for (const Case& c : {Case{"wrap past the first key", 0.9, 1.3, true, {1}},
-                          Case{"wrap past both keys", 0.7, 1.3, true, {2, 3, 1}},
-                          Case{"wrap past none", 0.9, 1.1, true, {}},
-                          Case{"one key time fires all its events", 0.5, 0.8, false, {2, 3}},
-                          Case{"from the very start", kNotApplied, 0.2, false, {1}},
-                          Case{"first application of a loop", kNotApplied, 0.016, true, {}},
-                          Case{"first application far into a loop", kNotApplied, 3.25, true, {1}},
-                          Case{"a negative time is reduced like any other", -0.5, 0.1, true, {2, 3}},
-                          Case{"past the last key", 0.9, 0.95, false, {}}}) {
+    for (const Case& c :
+         {Case{"wrap past the first key", 0.9, 1.3, true, {1}}, Case{"wrap past both keys", 0.7, 1.3, true, {2, 3, 1}},
+          Case{"wrap past none", 0.9, 1.1, true, {}},
+          Case{"one key time fires all its events", 0.5, 0.8, false, {2, 3}},
+          Case{"from the very start", kNotApplied, 0.2, false, {1}},
+          Case{"first application of a loop", kNotApplied, 0.016, true, {}},
+          Case{"first application far into a loop", kNotApplied, 3.25, true, {1}},
+          Case{"a negative time is reduced like any other", -0.5, 0.1, true, {2, 3}},
+          Case{"past the last key", 0.9, 0.95, false, {}}}) {
         EXPECT_EQ(fire(c.lastTime, c.time, c.loop), c.tags) << c.label;
     }
     EXPECT_EQ(fired(*keyed, 0, 1), (std::vector<int>{1, 2, 3}));

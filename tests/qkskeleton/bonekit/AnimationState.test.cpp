@@ -38,8 +38,12 @@ protected:
 
     // Logs every happening of the state, and of the entry when asked: "start A 0", "entry end B 1".
     void listenToState() {
-        state.onStart = [this](const TrackEntryPtr& e, int i) { log.push_back("start " + name(e) + " " + std::to_string(i)); };
-        state.onEnd = [this](const TrackEntryPtr& e, int i) { log.push_back("end " + name(e) + " " + std::to_string(i)); };
+        state.onStart = [this](const TrackEntryPtr& e, int i) {
+            log.push_back("start " + name(e) + " " + std::to_string(i));
+        };
+        state.onEnd = [this](const TrackEntryPtr& e, int i) {
+            log.push_back("end " + name(e) + " " + std::to_string(i));
+        };
         state.onComplete = [this](const TrackEntryPtr& e, int i, int count) {
             log.push_back("complete " + name(e) + " " + std::to_string(i) + " " + std::to_string(count));
         };
@@ -77,12 +81,12 @@ TEST_F(AnimationStateTest, LoopingEntriesCompleteWhenTheirTimeWraps) {
         std::vector<double> times;  // times of successive applications
         std::vector<int> counts;    // completion counts, in order
     };
-    for (const Case& c : {Case{"across the first end", "L05", {0.45, 0.55}, {1}},
-                          Case{"across the second end", "L05", {0.95, 1.05}, {2}},
-                          Case{"a fresh 2-second loop", "L2", {0.016, 0.5}, {}},
-                          Case{"a fresh half-second loop", "L05", {0.016}, {}},
-                          Case{"a first frame past the end", "L05", {0.7, 0.8}, {}},
-                          Case{"no duration: every application after the first", "Z", {0.1, 0.2, 0.25}, {12, 15}}}) {
+    for (const Case& c :
+         {Case{"across the first end", "L05", {0.45, 0.55}, {1}},
+          Case{"across the second end", "L05", {0.95, 1.05}, {2}},
+          Case{"a fresh 2-second loop", "L2", {0.016, 0.5}, {}}, Case{"a fresh half-second loop", "L05", {0.016}, {}},
+          Case{"a first frame past the end", "L05", {0.7, 0.8}, {}},
+          Case{"no duration: every application after the first", "Z", {0.1, 0.2, 0.25}, {12, 15}}}) {
         AnimationState fresh(mixes);
         std::vector<int> counts;
         fresh.onComplete = [&](const TrackEntryPtr&, int, int count) { counts.push_back(count); };
@@ -126,10 +130,8 @@ TEST_F(AnimationStateTest, ANewEntryFadesOutWhicheverOfTheTwoWeighsMore) {
         fresh.update(fadeDone);
         TrackEntryPtr c = fresh.setAnimationByName(0, "C", true);
         EXPECT_EQ(ends, (std::vector<std::string>{"A", "B"})) << fadeDone;
-        if (fadeDone < 0.2)
-            EXPECT_EQ(c->previous, a) << "B less than halfway in: C fades out A";
-        else
-            EXPECT_EQ(c->previous, b) << "B halfway in or more: C fades out B";
+        if (fadeDone < 0.2) EXPECT_EQ(c->previous, a) << "B less than halfway in: C fades out A";
+        else EXPECT_EQ(c->previous, b) << "B halfway in or more: C fades out B";
         EXPECT_EQ(b->previous, nullptr);
     }
 }
@@ -247,7 +249,8 @@ TEST_F(AnimationStateTest, MisuseRaisesTheRuntimesMessages) {
         {"add", [&] { state.addAnimationByName(0, "walk", false); }, "Animation not found: walk"},
         {"no mix table", [] { AnimationState none(nullptr); }, "data cannot be nil"},
         {"no skeleton data", [] { AnimationStateData none(nullptr); }, "skeletonData cannot be nil"},
-        {"negative track", [&] { state.setAnimationByName(-1, "A", false); }, "AnimationState: track index -1 is negative"},
+        {"negative track", [&] { state.setAnimationByName(-1, "A", false); },
+         "AnimationState: track index -1 is negative"},
         {"mix not finite", [&] { mixes->setMix("A", "B", std::nan("")); },
          "AnimationStateData: the mix from A to B is not a finite number"},
     };

@@ -23,7 +23,15 @@ TEST(RegionAttachmentTest, OffsetsAreTheCornersOfTheImageAroundItsCentre) {
              Case{"untrimmed", 0, 100, 50, 100, 50, 0, 0, {-50, -25, -50, 25, 50, 25, 50, -25}},
              Case{"untrimmed, turned 90", 90, 100, 50, 100, 50, 0, 0, {25, -50, -25, -50, -25, 50, 25, 50}},
              Case{"no region sizes from the loader", 0, 0, 0, 0, 0, 0, 0, {-50, -25, -50, 25, 50, 25, 50, -25}},
-             Case{"trimmed to the middle half", 0, 100, 50, 200, 100, 50, 25, {-25, -12.5, -25, 12.5, 25, 12.5, 25, -12.5}},
+             Case{"trimmed to the middle half",
+                  0,
+                  100,
+                  50,
+                  200,
+                  100,
+                  50,
+                  25,
+                  {-25, -12.5, -25, 12.5, 25, 12.5, 25, -12.5}},
          }) {
         RegionAttachment region("r");
         region.width = 100;
@@ -41,7 +49,8 @@ TEST(RegionAttachmentTest, OffsetsAreTheCornersOfTheImageAroundItsCentre) {
 }
 
 TEST(RegionAttachmentTest, WorldVerticesGoThroughTheBoneAndTheGivenOffset) {
-    auto data = SkeletonJson().readSkeletonData(R"({"bones": [{"name": "b", "x": 10, "y": 20, "rotation": 90, "scaleX": 2}]})");
+    auto data =
+        SkeletonJson().readSkeletonData(R"({"bones": [{"name": "b", "x": 10, "y": 20, "rotation": 90, "scaleX": 2}]})");
     Skeleton skeleton(data);
     skeleton.updateWorldTransform();
     RegionAttachment region("r");

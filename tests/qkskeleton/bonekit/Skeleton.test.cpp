@@ -96,10 +96,10 @@ TEST(SkeletonPoseTest, WorldToLocalIsTheInverseOfLocalToWorld) {
         double x, y, rotation, scaleX, scaleY;
         bool flipX, flipY;
     };
-    for (const Case& c : {Case{"unequal scales", 0, 0, 30, 2, 1, false, false},
-                          Case{"equal scales", 5, -2, 75, 1.5, 1.5, false, false},
-                          Case{"flipped in x", 1, 2, -40, 0.5, 3, true, false},
-                          Case{"flipped in both", 1, 2, 200, 2, 0.25, true, true}}) {
+    for (const Case& c :
+         {Case{"unequal scales", 0, 0, 30, 2, 1, false, false}, Case{"equal scales", 5, -2, 75, 1.5, 1.5, false, false},
+          Case{"flipped in x", 1, 2, -40, 0.5, 3, true, false},
+          Case{"flipped in both", 1, 2, 200, 2, 0.25, true, true}}) {
         bone.x = c.x;
         bone.y = c.y;
         bone.rotation = c.rotation;
@@ -146,10 +146,8 @@ TEST(SkeletonPoseTest, TwoBoneIkReachesTheTargetOnEitherBendSide) {
         EXPECT_NEAR(y, 30, 1e-9) << bendPositive;
         const Bone& lower = *skeleton.findBone("lower");
         const double side = 60 * lower.worldY - 30 * lower.worldX;  // > 0: the elbow is left of the reach
-        if (bendPositive)
-            EXPECT_LT(side, 0) << "bending counter-clockwise puts the elbow on the right";
-        else
-            EXPECT_GT(side, 0);
+        if (bendPositive) EXPECT_LT(side, 0) << "bending counter-clockwise puts the elbow on the right";
+        else EXPECT_GT(side, 0);
         EXPECT_EQ(skeleton.findBone("upper")->rotation, 0) << "IK changes only rotationIK";
     }
 }

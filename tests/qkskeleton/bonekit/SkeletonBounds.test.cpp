@@ -15,9 +15,9 @@ TEST(SkeletonBoundsTest, PointsInAPolygonFollowTheEvenOddRule) {
         double x, y;
         bool inside;
     };
-    for (const Case& c : {Case{"centre", 0.5, 0.5, true}, Case{"right of it", 1.5, 0.5, false},
-                          Case{"on the left edge", 0, 0.5, false}, Case{"on the right edge", 1, 0.5, true},
-                          Case{"below", 0.5, -0.5, false}}) {
+    for (const Case& c :
+         {Case{"centre", 0.5, 0.5, true}, Case{"right of it", 1.5, 0.5, false}, Case{"on the left edge", 0, 0.5, false},
+          Case{"on the right edge", 1, 0.5, true}, Case{"below", 0.5, -0.5, false}}) {
         EXPECT_EQ(SkeletonBounds::polygonContainsPoint(kSquare, c.x, c.y), c.inside) << c.label;
     }
     const SkeletonBounds::Polygon ring = {0, 0, 4, 0, 4, 4, 0, 4, 0, 0, 1, 1, 1, 3, 3, 3, 3, 1, 1, 1};
@@ -32,8 +32,8 @@ TEST(SkeletonBoundsTest, SegmentsCrossAPolygonsEdges) {
         bool crosses;
     };
     for (const Case& c : {Case{"straight through", -1, 0.5, 2, 0.5, true}, Case{"beside it", 2, 2, 3, 3, false},
-                          Case{"ending inside", 0.5, 0.5, 0.5, 2, true}, Case{"wholly inside", 0.2, 0.2, 0.8, 0.8, false},
-                          Case{"along an edge", -1, 0, 2, 0, true}}) {
+                          Case{"ending inside", 0.5, 0.5, 0.5, 2, true},
+                          Case{"wholly inside", 0.2, 0.2, 0.8, 0.8, false}, Case{"along an edge", -1, 0, 2, 0, true}}) {
         EXPECT_EQ(SkeletonBounds::polygonIntersectsSegment(kSquare, c.x1, c.y1, c.x2, c.y2), c.crosses) << c.label;
     }
 }
@@ -52,9 +52,10 @@ TEST(SkeletonBoundsTest, TheBoxAnswersPointsSegmentsAndOtherBoxes) {
         double x1, y1, x2, y2;
         bool meets;
     };
-    for (const Case& c : {Case{"across", -1, 1, 5, 1, true}, Case{"both ends left", -2, -1, -1, 3, false},
-                          Case{"diagonal past a corner", 3, 3, 5, 1, false}, Case{"diagonal through", -1, -1, 5, 3, true},
-                          Case{"vertical through", 2, -1, 2, 3, true}, Case{"both ends above", 1, 3, 3, 4, false}}) {
+    for (const Case& c :
+         {Case{"across", -1, 1, 5, 1, true}, Case{"both ends left", -2, -1, -1, 3, false},
+          Case{"diagonal past a corner", 3, 3, 5, 1, false}, Case{"diagonal through", -1, -1, 5, 3, true},
+          Case{"vertical through", 2, -1, 2, 3, true}, Case{"both ends above", 1, 3, 3, 4, false}}) {
         EXPECT_EQ(bounds.aabbIntersectsSegment(c.x1, c.y1, c.x2, c.y2), c.meets) << c.label;
     }
     SkeletonBounds touching;

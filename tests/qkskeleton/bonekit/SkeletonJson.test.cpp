@@ -264,7 +264,8 @@ TEST(SkeletonJsonTest, DrawOrderOffsetsAreTakenInSetupOrder) {
         const std::string text = std::string(R"({"bones": [{"name": "root"}], "slots": [
             {"name": "s0", "bone": "root"}, {"name": "s1", "bone": "root"},
             {"name": "s2", "bone": "root"}, {"name": "s3", "bone": "root"}],
-            "animations": {"a": {"drawOrder": [{"time": 0, "offsets": )") + offsets + "}]}}}";
+            "animations": {"a": {"drawOrder": [{"time": 0, "offsets": )") +
+                                 offsets + "}]}}}";
         auto data = SkeletonJson().readSkeletonData(text);
         return *timelineOf<DrawOrderTimeline>(*data->animations[0])->drawOrders[0];
     };
@@ -304,38 +305,47 @@ TEST(SkeletonJsonTest, RefusesMalformedFilesNamingWhatIsWrong) {
         {"mesh-without-vertices", "Invalid skeleton file: skins.default.body.cape: \"vertices\" is required"},
         {"mesh-without-uvs", "Invalid skeleton file: skins.default.body.cape: \"uvs\" is required"},
         {"mesh-without-triangles", "Invalid skeleton file: skins.default.body.cape: \"triangles\" is required"},
-        {"mesh-triangle-out-of-range", "Invalid skeleton file: skins.default.body.cape.triangles[2]: vertex 3 does not exist"},
+        {"mesh-triangle-out-of-range",
+         "Invalid skeleton file: skins.default.body.cape.triangles[2]: vertex 3 does not exist"},
         {"mesh-uvs-mismatch",
          "Invalid skeleton file: skins.default.body.cape.uvs: one u, v pair per vertex is expected (3 vertices)"},
-        {"skinned-bone-out-of-range", "Invalid skeleton file: skins.default.body.cape.vertices[1]: bone 1 does not exist"},
+        {"skinned-bone-out-of-range",
+         "Invalid skeleton file: skins.default.body.cape.vertices[1]: bone 1 does not exist"},
         {"skinned-vertices-cut-short",
-         "Invalid skeleton file: skins.default.body.cape.vertices[0]: a bone count that the list holds is expected, got 2"},
-        {"bad-color", "Invalid skeleton file: slots[0].color: eight hexadecimal digits RRGGBBAA are expected, got \"ff00ff\""},
+         "Invalid skeleton file: skins.default.body.cape.vertices[0]: a bone count that the list holds is expected, "
+         "got 2"},
+        {"bad-color",
+         "Invalid skeleton file: slots[0].color: eight hexadecimal digits RRGGBBAA are expected, got \"ff00ff\""},
         {"number-as-text", "Invalid skeleton file: bones[0].x: a number is expected, got string"},
         {"slot-timeline-unknown", "Invalid frame type for a slot: tint (body)"},
         {"animation-bone-not-found", "Bone not found: ghost"},
         {"bone-timeline-unknown", "Invalid timeline type for a bone: shear (root)"},
         {"frame-without-time", "Invalid skeleton file: animations.run.bones.root.translate[0]: \"time\" is required"},
         {"rotate-without-angle", "Invalid skeleton file: animations.run.bones.root.rotate[0]: \"angle\" is required"},
-        {"empty-frame-list", "Invalid skeleton file: animations.run.bones.root.rotate: a timeline needs at least one key frame"},
-        {"bad-curve", "Invalid skeleton file: animations.run.bones.root.rotate[0].curve: \"stepped\" or four numbers are expected"},
+        {"empty-frame-list",
+         "Invalid skeleton file: animations.run.bones.root.rotate: a timeline needs at least one key frame"},
+        {"bad-curve",
+         "Invalid skeleton file: animations.run.bones.root.rotate[0].curve: \"stepped\" or four numbers are expected"},
         {"ffd-attachment-not-found", "FFD attachment not found: ghost"},
         {"ffd-skin-not-found", "FFD skin not found: ghost"},
         {"ffd-on-a-region", "FFD attachment is not a mesh: face"},
         {"ffd-vertices-out-of-range",
-         "Invalid skeleton file: animations.run.ffd.default.body.cape[0]: the vertices run outside the 6 values of cape"},
+         "Invalid skeleton file: animations.run.ffd.default.body.cape[0]: the vertices run outside the 6 values of "
+         "cape"},
         {"event-not-found", "Event not found: ghost"},
         {"draw-order-slot-not-found", "Slot not found: ghost"},
         {"draw-order-slot-twice", "Draw-order offsets name a slot twice: a"},
         {"draw-order-outside", "Draw-order offset moves a slot outside the draw order: b"},
         {"draw-order-place-taken", "Draw-order offset moves a slot onto a place already taken: b"},
     };
-    for (const Case& c : cases) EXPECT_EQ(readError(fixtureText(std::string("refused/") + c.file + ".json")), c.message) << c.file;
+    for (const Case& c : cases)
+        EXPECT_EQ(readError(fixtureText(std::string("refused/") + c.file + ".json")), c.message) << c.file;
 }
 
 TEST(SkeletonJsonTest, CountsBeyondTheBudgetsAreRefusedBeforeAnythingIsMade) {
     std::string bones = R"({"bones": [)";
-    for (std::size_t i = 0; i <= SkeletonJson::kMaxBones; ++i) bones += (i ? ",{\"name\":\"b" : "{\"name\":\"b") + std::to_string(i) + "\"}";
+    for (std::size_t i = 0; i <= SkeletonJson::kMaxBones; ++i)
+        bones += (i ? ",{\"name\":\"b" : "{\"name\":\"b") + std::to_string(i) + "\"}";
     bones += "]}";
     EXPECT_EQ(readError(bones), "Invalid skeleton file: bones: more than 1000 entries");
     EXPECT_EQ(readError(std::string(SkeletonJson::kMaxTextBytes + 1, ' ')),

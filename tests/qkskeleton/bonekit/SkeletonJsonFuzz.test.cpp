@@ -30,8 +30,9 @@ private:
 
 qk::Value randomValue(Picker& pick) {
     static const std::vector<qk::Value> scalars = {
-        qk::Value(), -1, 0, 1, 2, 3, 0.5, -0.25, 1e308, -1e308, 4e9, 999999, 1000, "ghost", "root", "body", "arm", "cape",
-        "hand", "stepped", "mesh", "skinnedmesh", "boundingbox", "region", "default", "ffffffff", "zz", true, false};
+        qk::Value(),   -1,       0,         1,          2,      3,     0.5,    -0.25,  1e308,     -1e308, 4e9,
+        999999,        1000,     "ghost",   "root",     "body", "arm", "cape", "hand", "stepped", "mesh", "skinnedmesh",
+        "boundingbox", "region", "default", "ffffffff", "zz",   true,  false};
     switch (pick.below(4)) {
         case 0: return qk::Table::make();
         case 1: {
@@ -82,7 +83,8 @@ std::string mutateStructure(const std::string& text, Picker& pick) {
 }
 
 std::string mutateBytes(std::string text, Picker& pick) {
-    static const std::vector<std::string> tokens = {"{", "}", "[", "]", ",", ":", "\"", "-", "1e999", "null", "0", "\\u0000"};
+    static const std::vector<std::string> tokens = {"{",  "}", "[",     "]",    ",", ":",
+                                                    "\"", "-", "1e999", "null", "0", "\\u0000"};
     const std::size_t edits = 1 + pick.below(4);
     for (std::size_t e = 0; e < edits && !text.empty(); ++e) {
         const std::size_t at = pick.below(text.size());
@@ -133,10 +135,10 @@ void exercise(const std::shared_ptr<const SkeletonData>& data) {
 
 TEST(SkeletonJsonFuzzTest, GeneratedInputsReadOrRaiseAndWhatReadsCanBePosed) {
     auto files = std::make_shared<qk::Files>();
-    const std::vector<std::string> seeds = {fixtureText("full.json"),
-                                            qk::QKIO::readContentsOfFile(*files, "assets/ScreenGame/card.json",
-                                                                         qk::BaseDirectory::Resource)
-                                                .value_or("{}")};
+    const std::vector<std::string> seeds = {
+        fixtureText("full.json"),
+        qk::QKIO::readContentsOfFile(*files, "assets/ScreenGame/card.json", qk::BaseDirectory::Resource)
+            .value_or("{}")};
     Picker pick(20261229);
     int read = 0, refused = 0;
     for (int i = 0; i < 800; ++i) {

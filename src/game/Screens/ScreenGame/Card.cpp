@@ -30,10 +30,10 @@ void notifyGame(const TablePtr& payload) {
 
 const std::vector<std::string>& Card::animationNames() {
     static const std::vector<std::string> names{
-        "nomove",         "turn_face",     "set_face",     "turn_back",  "set_back",   "fade_in",
-        "fade_out",       "pickup",        "select",       "desselect",  "disabled_start",
-        "disabled_idle",  "disabled_end",  "hint_start",   "hint_idle",  "hint_end",   "victory_a1",
-        "victory_a2",     "victory_a3",    "victory_b1",   "victory_b2", "victory_b3"};
+        "nomove",       "turn_face",  "set_face",   "turn_back", "set_back",       "fade_in",
+        "fade_out",     "pickup",     "select",     "desselect", "disabled_start", "disabled_idle",
+        "disabled_end", "hint_start", "hint_idle",  "hint_end",  "victory_a1",     "victory_a2",
+        "victory_a3",   "victory_b1", "victory_b2", "victory_b3"};
     return names;
 }
 

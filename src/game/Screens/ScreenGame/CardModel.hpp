@@ -82,8 +82,8 @@ public:
                                 const GroupPtr& parent = nullptr) = 0;
     // Sends the card and every card lying on it back to where the current touch found them.
     virtual void snapBackToInitialCardPosition() = 0;
-    virtual void pickUp() = 0;       // plays "pickup"
-    virtual void turnToFace() = 0;   // plays "turn_face", the card is face up
+    virtual void pickUp() = 0;      // plays "pickup"
+    virtual void turnToFace() = 0;  // plays "turn_face", the card is face up
     // Brings the group to the front of its parent, then the card lying on it, up the pile.
     virtual void toFront() = 0;
     // The victory animation: "victory_a" (parity 0) or "victory_b" and a random 1 to 3; the card

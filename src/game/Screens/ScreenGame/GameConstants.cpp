@@ -18,9 +18,7 @@ GameConstants GameConstants::fromMetrics(const QKGlobals::ScreenMetrics& metrics
 
 GameConstants GameConstants::load() { return fromMetrics(QKGlobals::screenMetrics()); }
 
-double GameConstants::gap() const {
-    return std::max(0.0, (screenWidth - kNumberOfTableaus * scaledCardWidth()) / 9);
-}
+double GameConstants::gap() const { return std::max(0.0, (screenWidth - kNumberOfTableaus * scaledCardWidth()) / 9); }
 
 Point GameConstants::tableauPosition(int index) const {
     const double w = scaledCardWidth();
@@ -43,8 +41,6 @@ Point GameConstants::foundationPosition(int index) const {
     return Point{screenRight - index * halfRowGap(screenWidth) - (2 * index - 1) * w / 2, kFoundationPositionY};
 }
 
-bool isRedSuit(const std::string& suit) {
-    return suit == GameConstants::kHearts || suit == GameConstants::kDiamonds;
-}
+bool isRedSuit(const std::string& suit) { return suit == GameConstants::kHearts || suit == GameConstants::kDiamonds; }
 
 }  // namespace qk::game

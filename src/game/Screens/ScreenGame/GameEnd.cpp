@@ -157,8 +157,7 @@ void Game::finish(bool win) {
 
 void Game::playGameOverAnimation() {
     cardIndex_ = kCardsPerSuit;
-    timers().startTimer(kAnimationTimer, kRowIntervalMs,
-                                 gameTimerListener(weak_from_this(), &Game::dropRandomCard), 0);
+    timers().startTimer(kAnimationTimer, kRowIntervalMs, gameTimerListener(weak_from_this(), &Game::dropRandomCard), 0);
 }
 
 void Game::dropRandomCard() {

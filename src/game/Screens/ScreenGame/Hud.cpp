@@ -44,7 +44,8 @@ void notifyGame(const char* phase) {
 }
 
 DisplayObjectPtr makeText(const std::string& label, const Value& styleKey, double x, double y) {
-    return QKStyle::newText(Table::make({{"label", label}, {"style", Value(TextStyle::style(styleKey))}, {"x", x}, {"y", y}}));
+    return QKStyle::newText(
+        Table::make({{"label", label}, {"style", Value(TextStyle::style(styleKey))}, {"x", x}, {"y", y}}));
 }
 
 DisplayObjectPtr makeButton(const char* label, double x, double y, Function onRelease) {
@@ -143,8 +144,9 @@ void Hud::build() {
         {"onStop", Function::fromVoid(weakCall(weak_from_this(), &Hud::onStop))},
     });
     const auto& names = GameConstants::kGameObjectNotifications;
-    QKGameObject::addFeaturesTo(Value(group_), Value(hooks),
-                                Value(Table::make({{"pause", names.pause}, {"resume", names.resume}, {"stop", names.stop}})));
+    QKGameObject::addFeaturesTo(
+        Value(group_), Value(hooks),
+        Value(Table::make({{"pause", names.pause}, {"resume", names.resume}, {"stop", names.stop}})));
 }
 
 void Hud::start() { QKGameObject::of(Value(group_))->start(); }

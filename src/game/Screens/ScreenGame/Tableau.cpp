@@ -53,8 +53,8 @@ void Tableau::moveClickArea() {
 
 void Tableau::touch(const Value& event) {
     if (event["phase"].stringOr("") != "ended" || hasCards() || locked) return;
-    QKNotification::shared()->notify(
-        Value("kGameNotification"), {Value(Table::make({{"phase", "clickedTableau"}, {"tableauName", name_}}))});
+    QKNotification::shared()->notify(Value("kGameNotification"),
+                                     {Value(Table::make({{"phase", "clickedTableau"}, {"tableauName", name_}}))});
 }
 
 // The previous top is not flagged here: enableSequences flags it unless the new card continues its run.
@@ -82,9 +82,7 @@ CardPtr Tableau::popCard() {
     return card;
 }
 
-Point Tableau::getCardPosition() const {
-    return Point{position_.x, position_.y + kFanStep * numberOfCards_};
-}
+Point Tableau::getCardPosition() const { return Point{position_.x, position_.y + kFanStep * numberOfCards_}; }
 
 bool Tableau::acceptsCard(const CardModel& card) const {
     const CardPtr& top = getTopCard();

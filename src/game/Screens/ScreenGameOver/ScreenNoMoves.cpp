@@ -67,8 +67,8 @@ void ScreenNoMoves::build() {
         dimmer_->setPosition(cx, cy);
         insert(dimmer_);
     }
-    box_ = QKStyle::newBox(
-        Table::make({{"style", styleOf("box", 1)}, {"width", kBoxWidth}, {"height", kBoxHeight}, {"x", cx}, {"y", cy}}));
+    box_ = QKStyle::newBox(Table::make(
+        {{"style", styleOf("box", 1)}, {"width", kBoxWidth}, {"height", kBoxHeight}, {"x", cx}, {"y", cy}}));
     insert(box_);
     QKTouchLocker::lockLocalTouch(self, 0);
 
@@ -128,8 +128,9 @@ void ScreenNoMoves::touchEventListener() {
         for (const auto& b : {popup->undoButton_, popup->finishButton_})
             if (const auto w = std::dynamic_pointer_cast<WidgetButton>(b)) w->setEnabled(true);
     });
-    QKTransition::slots(Value(self))->transitionTo(
-        Value(self), Table::make({{"alpha", 1}, {"time", kFadeInTime}, {"onComplete", enableButtons}}), Value("fadeIn"));
+    QKTransition::slots(Value(self))
+        ->transitionTo(Value(self), Table::make({{"alpha", 1}, {"time", kFadeInTime}, {"onComplete", enableButtons}}),
+                       Value("fadeIn"));
     play(QKAudioConfig::kSFXLevelClear);
 }
 

@@ -81,10 +81,8 @@ std::string rule(int number, double n) {
     const double n10 = mod(n, 10);
     const double n100 = mod(n, 100);
     switch (number) {
-        case 1:
-            return n == 1 ? "one" : "other";
-        case 2:
-            return (n == 0 || n == 1) ? "one" : "other";
+        case 1: return n == 1 ? "one" : "other";
+        case 2: return (n == 0 || n == 1) ? "one" : "other";
         case 3:
             if (!integer) return "other";
             if (n == 0) return "zero";
@@ -93,8 +91,7 @@ std::string rule(int number, double n) {
             if (in(n100, 3, 10)) return "few";
             if (in(n100, 11, 99)) return "many";
             return "other";
-        case 4:
-            return "other";
+        case 4: return "other";
         case 5:
             if (!integer) return "other";
             if (n10 == 1 && n100 != 11) return "one";
@@ -119,8 +116,7 @@ std::string rule(int number, double n) {
             if (n == 3) return "few";
             if (n == 6) return "many";
             return "other";
-        case 9:
-            return (0 <= n && n < 2) ? "one" : "other";
+        case 9: return (0 <= n && n < 2) ? "one" : "other";
         case 10:
             if (n == 1) return "one";
             if (n == 2) return "two";
@@ -132,8 +128,7 @@ std::string rule(int number, double n) {
             if (n == 2 || n == 12) return "two";
             if (integer && (in(n, 3, 10) || in(n, 13, 19))) return "few";
             return "other";
-        case 12:
-            return (n10 == 1 || n10 == 2 || mod(n, 20) == 0) ? "one" : "other";
+        case 12: return (n10 == 1 || n10 == 2 || mod(n, 20) == 0) ? "one" : "other";
         case 13:
             if (n == 1) return "one";
             if (n == 2) return "two";
@@ -155,8 +150,7 @@ std::string rule(int number, double n) {
             if (n == 0) return "zero";
             if (n10 == 1 && n100 != 11) return "one";
             return "other";
-        case 18:
-            return (n10 == 1 && n != 11) ? "one" : "other";
+        case 18: return (n10 == 1 && n != 11) ? "one" : "other";
         case 19:
             if (n == 1) return "one";
             if (n == 0 || (integer && in(n100, 1, 19))) return "few";
@@ -173,17 +167,14 @@ std::string rule(int number, double n) {
             if (in(n10, 2, 4) && !in(n100, 12, 14)) return "few";
             if (n10 == 0 || n10 == 1 || in(n10, 5, 9) || in(n100, 12, 14)) return "many";
             return "other";
-        case 22:
-            return (n == 0 || n == 1) ? "one" : "other";
+        case 22: return (n == 0 || n == 1) ? "one" : "other";
         case 23:
             if (n100 == 1) return "one";
             if (n100 == 2) return "two";
             if (n100 == 3 || n100 == 4) return "few";
             return "other";
-        case 24:
-            return (integer && (n == 0 || n == 1 || in(n, 11, 99))) ? "one" : "other";
-        default:
-            return "other";
+        case 24: return (integer && (n == 0 || n == 1 || in(n, 11, 99))) ? "one" : "other";
+        default: return "other";
     }
 }
 

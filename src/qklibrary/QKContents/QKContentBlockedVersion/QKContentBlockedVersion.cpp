@@ -54,16 +54,20 @@ TablePtr QKContentBlockedVersion::stylesheet() {
     const std::string imageSheet = QKGlobals::libFolder() + "QKAssets/QKContentFeedback/QKContentFeedback-sheet.png";
     const std::string sheetInfo = QKGlobals::libPath() + "QKAssets.QKContentFeedback.QKContentFeedback-sheet";
     auto button = [&](const char* normal, const char* pressed) {
-        return Table::make({{"imageSheet", imageSheet},
-                            {"sheetInfo", sheetInfo},
-                            {"defaultImage", normal},
-                            {"overImage", pressed},
-                            {"font", "native.systemFont"},
-                            {"fontSize", 15},
-                            {"labelColor", Table::make({{"default", colour(0, 0, 0, 1)}, {"over", colour(0, 0, 0, 0.75)}})}});
+        return Table::make(
+            {{"imageSheet", imageSheet},
+             {"sheetInfo", sheetInfo},
+             {"defaultImage", normal},
+             {"overImage", pressed},
+             {"font", "native.systemFont"},
+             {"fontSize", 15},
+             {"labelColor", Table::make({{"default", colour(0, 0, 0, 1)}, {"over", colour(0, 0, 0, 0.75)}})}});
     };
-    auto text = [] { return Table::make({{"font", "native.systemFont"}, {"size", 15}, {"color", colour(0, 0, 0, 1)}}); };
-    const auto click = Table::make({{"file", QKGlobals::libAssetsFolder() + "Sounds/snd_generic_button.mp3"}, {"kind", "sfx"}});
+    auto text = [] {
+        return Table::make({{"font", "native.systemFont"}, {"size", 15}, {"color", colour(0, 0, 0, 1)}});
+    };
+    const auto click =
+        Table::make({{"file", QKGlobals::libAssetsFolder() + "Sounds/snd_generic_button.mp3"}, {"kind", "sfx"}});
     auto group = Table::make();
     group->set(Value(click), true);
     return Table::make({
@@ -77,7 +81,9 @@ TablePtr QKContentBlockedVersion::stylesheet() {
                                    {"LaterButton", Table::make({{"x", 0}, {"y", 62}})},
                                    {"ConfirmButton", Table::make({{"x", 0}, {"y", 18}})}})},
         {"scales", Table::make({{"LaterButton", 0.75}, {"ConfirmButton", 1.25}})},
-        {"image", Table::make({{"BoxImage", Table::make({{"imageSheet", imageSheet}, {"sheetInfo", sheetInfo}, {"name", "box_rating"}})}})},
+        {"image",
+         Table::make({{"BoxImage",
+                       Table::make({{"imageSheet", imageSheet}, {"sheetInfo", sheetInfo}, {"name", "box_rating"}})}})},
         {"sound", Table::make({{"sounds", Table::make({{"kSFXButton", click}})}, {"soundsGroup", group}})},
     });
 }
@@ -97,7 +103,8 @@ std::shared_ptr<QKContentBlockedVersion> QKContentBlockedVersion::new_(const std
     content->canClose_ = params->get("canClose").truthy();
 
     const Value config = QKRequire::optionalRequire(QKGlobals::libConfigPath() + kConfigModule);
-    const TablePtr defaults = QKTable::insertDefaultKeys(config.isTable() ? QKTable::copy(config.asTable()) : Table::make(), defaultData());
+    const TablePtr defaults =
+        QKTable::insertDefaultKeys(config.isTable() ? QKTable::copy(config.asTable()) : Table::make(), defaultData());
     Value sheetValue = params->get("stylesheet").isNil() ? defaults->get("stylesheet") : params->get("stylesheet");
     if (sheetValue.isString()) sheetValue = QKRequire::globalRequire(sheetValue.asString());
     if (!sheetValue.isTable()) {
@@ -111,24 +118,27 @@ std::shared_ptr<QKContentBlockedVersion> QKContentBlockedVersion::new_(const std
 
     auto hooks = Table::make();
     hooks->set("onStart", Function::fromVoid([](const Values& a) {
-        if (const auto self = arg(a, 0).as<QKContentBlockedVersion>()) self->onStart(arg(a, 1).as<QKContentStack>());
-    }));
+                   if (const auto self = arg(a, 0).as<QKContentBlockedVersion>())
+                       self->onStart(arg(a, 1).as<QKContentStack>());
+               }));
     hooks->set("onStop", Function::fromVoid([](const Values& a) {
-        if (const auto self = arg(a, 0).as<QKContentBlockedVersion>()) self->onStop();
-    }));
+                   if (const auto self = arg(a, 0).as<QKContentBlockedVersion>()) self->onStop();
+               }));
     QKGameObject::addFeaturesTo(Value(content), Value(hooks));
     QKTouchLocker::lockGlobalTouch(content, 8);
 
     const auto m = QKGlobals::screenMetrics();
-    if (const auto background = styled("newBackground", Table::make({{"style", sheet->get("background")["Default"]}}))) {
+    if (const auto background =
+            styled("newBackground", Table::make({{"style", sheet->get("background")["Default"]}}))) {
         background->setPosition(m.centerX, m.centerY);
         content->insert(background);
     }
     content->boxGroup_ = std::make_shared<Group>();
     content->boxGroup_->setPosition(m.centerX, m.centerY);
     content->insert(content->boxGroup_);
-    if (const auto box = styled("newImage", sheet->get("image")["BoxImage"].isTable() ? sheet->get("image")["BoxImage"].asTable()
-                                                                                      : Table::make())) {
+    if (const auto box =
+            styled("newImage", sheet->get("image")["BoxImage"].isTable() ? sheet->get("image")["BoxImage"].asTable()
+                                                                         : Table::make())) {
         content->boxGroup_->insert(box);
     }
     const Point titleAt = position(sheet, "Title");
@@ -159,12 +169,13 @@ std::shared_ptr<QKContentBlockedVersion> QKContentBlockedVersion::new_(const std
     };
     if (content->canClose_) {
         content->laterButton_ = makeButton("Later", "Later", "LaterButton", Function::fromVoid([weak](const Values&) {
-            if (const auto self = weak.lock()) self->later();
-        }));
+                                               if (const auto self = weak.lock()) self->later();
+                                           }));
     }
-    content->confirmButton_ = makeButton("Confirm", "Update", "ConfirmButton", Function::fromVoid([weak](const Values&) {
-        if (const auto self = weak.lock()) self->update();
-    }));
+    content->confirmButton_ =
+        makeButton("Confirm", "Update", "ConfirmButton", Function::fromVoid([weak](const Values&) {
+                       if (const auto self = weak.lock()) self->update();
+                   }));
 
     content->setVisible(false);
     content->setProperty("alpha", 0.0);
@@ -201,11 +212,15 @@ void QKContentBlockedVersion::onStart(const std::shared_ptr<QKContentStack>& sta
     const Function unlock = Function::fromVoid([weakStack](const Values&) {
         if (const auto s = weakStack.lock()) QKTouchLocker::unlockTouch(s);
     });
-    QKCompatibleTransition::performTransition(
-        Value(self), Value(boxGroup_),
-        Table::make({{"xScale", 1}, {"yScale", 1}, {"time", 300}, {"delay", 200}, {"transition", "outBack"},
-                     {"onStart", keepInFront}, {"onComplete", unlock}}),
-        Value("scaleTransition"));
+    QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
+                                              Table::make({{"xScale", 1},
+                                                           {"yScale", 1},
+                                                           {"time", 300},
+                                                           {"delay", 200},
+                                                           {"transition", "outBack"},
+                                                           {"onStart", keepInFront},
+                                                           {"onComplete", unlock}}),
+                                              Value("scaleTransition"));
     backKeyListener_ = Function([weak](const Values&) -> Values {
         if (const auto content = weak.lock()) content->later();
         return {true};
@@ -242,9 +257,10 @@ void QKContentBlockedVersion::update() {
     const TablePtr config = QKGlobals::configQK();
     QKStoreRedirector::StoreRecord store;
     if (config) {
-        store = QKStoreRedirector::StoreRecord::fromValue(Value(Table::make({{"appleID", config->get("appstoreID")},
-                                                                              {"nookAppEAN", config->get("nookAppEAN")},
-                                                                              {"bundleID", config->get("androidBundle")}})));
+        store =
+            QKStoreRedirector::StoreRecord::fromValue(Value(Table::make({{"appleID", config->get("appstoreID")},
+                                                                         {"nookAppEAN", config->get("nookAppEAN")},
+                                                                         {"bundleID", config->get("androidBundle")}})));
     }
     QKStoreRedirector::redirect(store);
     if (canClose_) finish(contentStack_.lock(), "update");
@@ -272,7 +288,8 @@ void QKContentBlockedVersion::finish(const std::shared_ptr<QKContentStack>& stac
         if (content->callback_.isFunction()) content->callback_.asFunction().call(result);
     });
     QKCompatibleTransition::performTransition(
-        Value(self), Value(self), Table::make({{"alpha", 0}, {"time", 200}, {"delay", 150}, {"onComplete", leave}, {"onCancel", leave}}),
+        Value(self), Value(self),
+        Table::make({{"alpha", 0}, {"time", 200}, {"delay", 150}, {"onComplete", leave}, {"onCancel", leave}}),
         Value("alphaTransition"));
     QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
                                               Table::make({{"xScale", 0.001}, {"yScale", 0.001}, {"time", 150}}),
@@ -281,7 +298,8 @@ void QKContentBlockedVersion::finish(const std::shared_ptr<QKContentStack>& stac
 
 Value QKContentBlockedVersion::module() {
     return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
-                                   return Value(new_(arg(a, 0).as<QKContentStack>(), arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr));
+                                   return Value(new_(arg(a, 0).as<QKContentStack>(),
+                                                     arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr));
                                })}}));
 }
 

@@ -26,7 +26,8 @@ class QKContentStack;
 
 class QKContentBlockedVersion : public Group {
 public:
-    static std::shared_ptr<QKContentBlockedVersion> new_(const std::shared_ptr<QKContentStack>& stack, const TablePtr& params);
+    static std::shared_ptr<QKContentBlockedVersion> new_(const std::shared_ptr<QKContentStack>& stack,
+                                                         const TablePtr& params);
     // The module table {new}.
     static Value module();
     // The style sheet and the default data, as their modules answer them.

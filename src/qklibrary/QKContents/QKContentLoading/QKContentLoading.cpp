@@ -24,7 +24,8 @@ DisplayObjectPtr build(const Value& builder) {
 
 }  // namespace
 
-std::shared_ptr<QKContentLoading> QKContentLoading::new_(const std::shared_ptr<QKContentStack>&, const TablePtr& given) {
+std::shared_ptr<QKContentLoading> QKContentLoading::new_(const std::shared_ptr<QKContentStack>&,
+                                                         const TablePtr& given) {
     const TablePtr params = given ? given : Table::make();
     std::shared_ptr<QKContentLoading> content(new QKContentLoading());
     const auto m = QKGlobals::screenMetrics();
@@ -39,24 +40,24 @@ std::shared_ptr<QKContentLoading> QKContentLoading::new_(const std::shared_ptr<Q
 
     auto hooks = Table::make();
     hooks->set("onStart", Function::fromVoid([](const Values& a) {
-        const auto self = arg(a, 0).as<QKContentLoading>();
-        if (!self) return;
-        self->active_ = true;
-        if (!self->loadingTime_) return;
-        std::weak_ptr<QKContentLoading> weak = self;
-        std::weak_ptr<QKContentStack> stack = arg(a, 1).as<QKContentStack>();
-        // A timer of the content's own, so stopping or popping the content cancels it.
-        QKTimer::addTimerControlsToTable(Value(self))
-            ->startTimer(*self->loadingTime_, Value(Function::fromVoid([weak, stack](const Values&) {
-                const auto content = weak.lock();
-                if (!content) return;
-                content->finish(stack.lock());
-                if (content->callback_.isFunction()) content->callback_.asFunction().call();
-            })));
-    }));
+                   const auto self = arg(a, 0).as<QKContentLoading>();
+                   if (!self) return;
+                   self->active_ = true;
+                   if (!self->loadingTime_) return;
+                   std::weak_ptr<QKContentLoading> weak = self;
+                   std::weak_ptr<QKContentStack> stack = arg(a, 1).as<QKContentStack>();
+                   // A timer of the content's own, so stopping or popping the content cancels it.
+                   QKTimer::addTimerControlsToTable(Value(self))
+                       ->startTimer(*self->loadingTime_, Value(Function::fromVoid([weak, stack](const Values&) {
+                           const auto content = weak.lock();
+                           if (!content) return;
+                           content->finish(stack.lock());
+                           if (content->callback_.isFunction()) content->callback_.asFunction().call();
+                       })));
+               }));
     hooks->set("onStop", Function::fromVoid([](const Values& a) {
-        if (const auto self = arg(a, 0).as<QKContentLoading>()) self->deactivate();
-    }));
+                   if (const auto self = arg(a, 0).as<QKContentLoading>()) self->deactivate();
+               }));
     QKGameObject::addFeaturesTo(Value(content), Value(hooks));
 
     QKTouchLocker::lockGlobalTouch(content, 8);
@@ -81,7 +82,8 @@ std::shared_ptr<QKContentLoading> QKContentLoading::new_(const std::shared_ptr<Q
 
 Value QKContentLoading::module() {
     return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
-                                   return Value(new_(arg(a, 0).as<QKContentStack>(), arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr));
+                                   return Value(new_(arg(a, 0).as<QKContentStack>(),
+                                                     arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr));
                                })}}));
 }
 
@@ -135,7 +137,8 @@ std::vector<QKContentLoading::LaunchImage> QKContentLoading::launchImages() {
     const double length = landscape ? m.screenWidth : m.screenHeight;
     const double turn = landscape ? -90 : 0;
     const bool dense = Engine::current().screen().contentScaleX() <= 0.5;
-    const std::vector<LaunchImage> phone480 = {{"Default.png", 320, 480, turn}, {"Default@2x~iphone.png", 320, 480, turn},
+    const std::vector<LaunchImage> phone480 = {{"Default.png", 320, 480, turn},
+                                               {"Default@2x~iphone.png", 320, 480, turn},
                                                {"Default~iphone.png", 320, 480, turn}};
     if (p.android || p.winphone) {
         if (length > 480) {
@@ -152,10 +155,13 @@ std::vector<QKContentLoading::LaunchImage> QKContentLoading::launchImages() {
     }
     if (!landscape) {
         if (dense) {
-            return {{"Default-Portrait@2x~ipad.png", 360, 480, 0}, {"Default@2x~ipad.png", 360, 480, 0},
+            return {{"Default-Portrait@2x~ipad.png", 360, 480, 0},
+                    {"Default@2x~ipad.png", 360, 480, 0},
                     {"Default@2x~iphone.png", 360, 480, 0}};
         }
-        return {{"Default-Portrait~ipad.png", 360, 480, 0}, {"Default~ipad.png", 360, 480, 0}, {"Default~iphone.png", 360, 480, 0}};
+        return {{"Default-Portrait~ipad.png", 360, 480, 0},
+                {"Default~ipad.png", 360, 480, 0},
+                {"Default~iphone.png", 360, 480, 0}};
     }
     if (dense) return {{"Default-Landscape@2x~ipad.png", 480, 360, 0}};
     return {{"Default-Landscape~ipad.png", 480, 360, 0}};
@@ -173,8 +179,9 @@ DisplayObjectPtr QKContentLoading::launchImage() {
 }
 
 Value QKContentLoading::getProperty(std::string_view name) const {
-    static const std::set<std::string, std::less<>> operations{"loadExtraContent", "finish", "deactivate", "gameObject_start",
-                                                                "gameObject_stop", "gameObject_pause", "gameObject_resume"};
+    static const std::set<std::string, std::less<>> operations{
+        "loadExtraContent", "finish",           "deactivate",       "gameObject_start",
+        "gameObject_stop",  "gameObject_pause", "gameObject_resume"};
     if (operations.find(name) == operations.end()) {
         return Group::getProperty(name);
     }

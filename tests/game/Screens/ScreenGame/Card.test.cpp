@@ -123,7 +123,8 @@ TEST_F(CardTest, AStartedCardShowsItsBackOverItsFaceFromTheSheets) {
         ASSERT_TRUE(image->sheet());
         EXPECT_EQ(image->sheet()->filename(), d.sheet);
         const std::string descriptor = std::string(d.sheet).substr(0, std::string(d.sheet).size() - 4) + ".json";
-        const Value index = (*json::decode(*QKIO::readContentsOfFile(descriptor, BaseDirectory::Resource)))["frameIndex"][d.frame];
+        const Value index =
+            (*json::decode(*QKIO::readContentsOfFile(descriptor, BaseDirectory::Resource)))["frameIndex"][d.frame];
         EXPECT_EQ(image->frameIndex(), index.asInteger());
     }
     // The back lies over the face until the card turns.
@@ -237,8 +238,10 @@ TEST_F(CardTest, DraggingTheLowestCardOfARunMovesTheWholeFan) {
     Tableau column(3, constants);
     table->insert(column.group());
     std::vector<CardRef> pile;
-    const std::vector<std::pair<std::string, int>> cards{
-        {GameConstants::kSpades, 9}, {GameConstants::kHearts, 8}, {GameConstants::kClubs, 7}, {GameConstants::kDiamonds, 6}};
+    const std::vector<std::pair<std::string, int>> cards{{GameConstants::kSpades, 9},
+                                                         {GameConstants::kHearts, 8},
+                                                         {GameConstants::kClubs, 7},
+                                                         {GameConstants::kDiamonds, 6}};
     for (const auto& [suit, value] : cards) {
         const CardRef c = dealt(suit, value, column.getCardPosition());
         column.pushCard(c);
@@ -294,9 +297,9 @@ TEST_F(CardTest, AFlightTakesTwoAndAHalfMillisecondsAUnitAtMostFourHundred) {
         SCOPED_TRACE(k.label);
         const CardRef c = dealt(GameConstants::kDiamonds, 3, {100, 100});
         std::vector<std::string> calls;
-        c->snapToPosition(k.to, {[&] { calls.push_back("first"); }, [&] {
-                                     calls.push_back(c->transition.isNil() ? "second, arrived" : "second, in flight");
-                                 }});
+        c->snapToPosition(k.to,
+                          {[&] { calls.push_back("first"); },
+                           [&] { calls.push_back(c->transition.isNil() ? "second, arrived" : "second, in flight"); }});
         ASSERT_FALSE(c->transition.isNil());
         // "inOutQuad": an eighth of the way at a quarter of the time, half way at half of it.
         loop.step(k.ms / 4);

@@ -22,7 +22,8 @@ using testing::TestCard;
 class DeckTest : public qk::testing_support::EngineTest {
 protected:
     static Deck makeDeck(int skin = 1) {
-        return Deck(skin, [](int, const std::string& suit, int value) { return std::make_shared<TestCard>(suit, value); });
+        return Deck(skin,
+                    [](int, const std::string& suit, int value) { return std::make_shared<TestCard>(suit, value); });
     }
     static std::vector<std::string> order(const Deck& deck) {
         std::vector<std::string> out;
@@ -124,7 +125,8 @@ TEST_F(DeckTest, TheTablesCardsComeOutStartedShowingTheirBacks) {
             EXPECT_EQ(playing->animation->name, "set_back");
             const std::string face = "cards/" + card->suit() + "_" + std::to_string(card->value());
             EXPECT_EQ(card->skeleton()->findSlot("face")->attachment, card->skeleton()->getAttachment("face", face));
-            EXPECT_EQ(card->skeleton()->findSlot("back")->attachment, card->skeleton()->getAttachment("back", "cards/back02"));
+            EXPECT_EQ(card->skeleton()->findSlot("back")->attachment,
+                      card->skeleton()->getAttachment("back", "cards/back02"));
         }
         EXPECT_EQ(names.size(), 52u);
     }

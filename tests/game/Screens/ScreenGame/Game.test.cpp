@@ -481,9 +481,10 @@ TEST_F(GameTest, MakeMoveFromNothingDoesNothing) {
         const char* label;
         Move move;
     };
-    for (const Case& c : {Case{"an empty source", Move{"t8", "t2", "", 0}}, Case{"an empty cell", Move{"c1", "t8", "", 0}},
-                          Case{"an unknown source", Move{"t9", "t2", "", 0}}, Case{"an unknown target", Move{"t1", "x1", "", 0}},
-                          Case{"no names", Move{}}}) {
+    for (const Case& c :
+         {Case{"an empty source", Move{"t8", "t2", "", 0}}, Case{"an empty cell", Move{"c1", "t8", "", 0}},
+          Case{"an unknown source", Move{"t9", "t2", "", 0}}, Case{"an unknown target", Move{"t1", "x1", "", 0}},
+          Case{"no names", Move{}}}) {
         game->makeMove(c.move, "h1");
         EXPECT_TRUE(game->moves().empty()) << c.label;
         EXPECT_EQ(game->numberOfMoves(), 0) << c.label;

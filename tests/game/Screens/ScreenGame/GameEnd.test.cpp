@@ -29,18 +29,20 @@ std::string run(char suit, int from, int to) {
 
 // Every card home but the king of diamonds, which waits on column 1.
 const Position kOneKingLeft = {
-    {"f1", run('s', 1, 13)}, {"f2", run('h', 1, 13)}, {"f3", run('c', 1, 13)}, {"f4", run('d', 1, 12)},
-    {"t1", "d13"},
+    {"f1", run('s', 1, 13)}, {"f2", run('h', 1, 13)}, {"f3", run('c', 1, 13)}, {"f4", run('d', 1, 12)}, {"t1", "d13"},
 };
 const Position kAllHome = {
-    {"f1", run('s', 1, 13)}, {"f2", run('h', 1, 13)}, {"f3", run('c', 1, 13)}, {"f4", run('d', 1, 13)},
+    {"f1", run('s', 1, 13)},
+    {"f2", run('h', 1, 13)},
+    {"f3", run('c', 1, 13)},
+    {"f4", run('d', 1, 13)},
 };
 
 // Red cards only and no ace on top: no column takes another, no foundation takes any, and every
 // free cell is full. Moving a top heart onto another column keeps it so.
 const Position kStuck = {
-    {"t1", "d2 h3"}, {"t2", "d3 h4"}, {"t3", "h5"}, {"t4", "h6"}, {"t5", "h7"}, {"t6", "h8"}, {"t7", "h9"},
-    {"t8", "h10"}, {"c1", "d10"}, {"c2", "d11"}, {"c3", "d12"}, {"c4", "d13"},
+    {"t1", "d2 h3"}, {"t2", "d3 h4"}, {"t3", "h5"},  {"t4", "h6"},  {"t5", "h7"},  {"t6", "h8"},
+    {"t7", "h9"},    {"t8", "h10"},   {"c1", "d10"}, {"c2", "d11"}, {"c3", "d12"}, {"c4", "d13"},
 };
 
 class GameEndTest : public GameTest {
@@ -49,16 +51,15 @@ protected:
         // The high scores of each case start empty.
         QKSettingsFile::write(QKHighScoresManager::kDefaultSettingsKey, Value());
         noMoves->set("new", Function([this](const Values& args) {
-            popupArgs.push_back(args);
-            return Values{Value(std::make_shared<Group>())};
-        }));
+                         popupArgs.push_back(args);
+                         return Values{Value(std::make_shared<Group>())};
+                     }));
         // The scene's listener of {"kStopGame", "finish"}.
         const Function onResult([this](const Values& args) {
             results.push_back(arg(args, 1).asTable());
             return Values{};
         });
-        QKNotification::shared()->register_(
-            Value(Table::make({{"kStopGame", Table::make({{"finish", onResult}})}})));
+        QKNotification::shared()->register_(Value(Table::make({{"kStopGame", Table::make({{"finish", onResult}})}})));
     }
 
     bool gamePaused() { return QKGameObject::of(Value(game->group()))->isPaused(); }
@@ -75,10 +76,10 @@ protected:
     }
 
     TablePtr scoresConfig = Table::make({{"categories", Table::make({
-        {"highScore", Table::make({{"sort", "kSortDescending"}})},
-        {"bestMoves", Table::make({{"sort", "kSortAscending"}})},
-        {"bestTime", Table::make({{"sort", "kSortAscending"}})},
-    })}});
+                                                            {"highScore", Table::make({{"sort", "kSortDescending"}})},
+                                                            {"bestMoves", Table::make({{"sort", "kSortAscending"}})},
+                                                            {"bestTime", Table::make({{"sort", "kSortAscending"}})},
+                                                        })}});
     QKRequire::ScopedModule scores{"QKConfig.QKHighScoresManagerConfig", Value(scoresConfig)};
     TablePtr noMoves = Table::make();
     QKRequire::ScopedModule popup{"Screens.ScreenGameOver.ScreenNoMoves", Value(noMoves)};
@@ -196,7 +197,9 @@ TEST_F(GameEndTest, GivingUpKeepsTheHighScoresAndReportsTheKeptBests) {
         {"never won: no bests", {}, std::nullopt, std::nullopt, std::nullopt},
         {"earlier wins: their bests",
          {{"highScore", 300}, {"highScore", 500}, {"bestMoves", 250}, {"bestMoves", 190}, {"bestTime", 200.5}},
-         500, 190, 200.5},
+         500,
+         190,
+         200.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -125,8 +125,7 @@ TEST_F(GameSearchTest, SmartMoveTargets) {
     const Case cases[] = {
         {"the black seven goes to the empty column 2 before the red eight", with({{"t1", "h13 s7"}, {"t5", "h8"}}),
          "s7", false, "t2"},
-        {"foundations only: the seven finds nothing", with({{"t1", "h13 s7"}, {"t5", "h8"}}), "s7", true,
-         std::nullopt},
+        {"foundations only: the seven finds nothing", with({{"t1", "h13 s7"}, {"t5", "h8"}}), "s7", true, std::nullopt},
         {"a run's base goes to a column, not to the foundation",
          with({{"t1", "d13 c2 h1"}, {"t2", "d3"}, {"t5", "h10"}, {"f1", "c1"}}), "c2", false, "t2"},
         {"a run's base with no column finds nothing",
@@ -152,8 +151,14 @@ TEST_F(GameSearchTest, SmartMoveTargets) {
 
 TEST_F(GameSearchTest, AutoCompleteSendsTwoAcesOneScanAtATime) {
     startDealt();
-    layout({{"t1", "d13 s1"}, {"t2", "c13 h1"}, {"t3", "d5"}, {"t4", "d6"}, {"t5", "d7"}, {"t6", "d8"},
-            {"t7", "d9"}, {"t8", "d10"}});
+    layout({{"t1", "d13 s1"},
+            {"t2", "c13 h1"},
+            {"t3", "d5"},
+            {"t4", "d6"},
+            {"t5", "d7"},
+            {"t6", "d8"},
+            {"t7", "d9"},
+            {"t8", "d10"}});
     const int scoreBefore = game->score();
 
     game->startAutoComplete();
@@ -198,8 +203,14 @@ TEST_F(GameSearchTest, AQueuedMoveIsTestedAgainstTheSourcesCurrentTop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         startDealt();
-        layout({{"t1", c.column}, {"t2", "d5"}, {"t3", "d6"}, {"t4", "d7"}, {"t5", "d8"}, {"t6", "d10"},
-                {"t7", "d11"}, {"t8", "d12"}});
+        layout({{"t1", c.column},
+                {"t2", "d5"},
+                {"t3", "d6"},
+                {"t4", "d7"},
+                {"t5", "d8"},
+                {"t6", "d10"},
+                {"t7", "d11"},
+                {"t8", "d12"}});
         game->startAutoComplete();
         ASSERT_EQ(game->autoCompleteMoves().size(), 1u);
         // The player takes the scanned ace away to a free cell before the tick.

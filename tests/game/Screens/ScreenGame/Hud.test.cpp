@@ -52,14 +52,10 @@ TEST_F(HudTest, CountersTitlesAndButtonsStandOnTheirSpotsOfThe320UnitScreen) {
         double x, y;
     };
     const Case cases[] = {
-        {"moves title", hud->movesTitle(), "Moves", 50, 9},
-        {"moves value", hud->movesText(), "0", 50, 29},
-        {"score title", hud->scoreTitle(), "Score", 160, 9},
-        {"score value", hud->scoreText(), "0", 160, 29},
-        {"time title", hud->timeTitle(), "Time", 275, 9},
-        {"time value", hud->timeText(), "00:00", 275, 29},
-        {"Undo", hud->undoButton(), "", 40, 402.5},
-        {"Hint", hud->hintButton(), "", 110, 402.5},
+        {"moves title", hud->movesTitle(), "Moves", 50, 9},  {"moves value", hud->movesText(), "0", 50, 29},
+        {"score title", hud->scoreTitle(), "Score", 160, 9}, {"score value", hud->scoreText(), "0", 160, 29},
+        {"time title", hud->timeTitle(), "Time", 275, 9},    {"time value", hud->timeText(), "00:00", 275, 29},
+        {"Undo", hud->undoButton(), "", 40, 402.5},          {"Hint", hud->hintButton(), "", 110, 402.5},
         {"New", hud->newButton(), "", 180, 402.5},
     };
     for (const Case& c : cases) {
@@ -167,7 +163,8 @@ TEST_F(HudTest, AtTheEndOnlyNewReactsAndCongratulationsPulsesWithoutEnd) {
         double newY;
     };
     record({"kShowRestartGamePopup"});
-    for (const Case& c : {Case{"no Auto button", false, 402.5 - 120}, Case{"after the Auto button", true, 402.5 - 10}}) {
+    for (const Case& c :
+         {Case{"no Auto button", false, 402.5 - 120}, Case{"after the Auto button", true, 402.5 - 10}}) {
         SCOPED_TRACE(c.what);
         signals.clear();
         auto hud = make();
@@ -272,8 +269,9 @@ TEST_F(HudTest, AStoppedHudHearsNothing) {
         const char* what;
         std::function<void(Hud&)> stop;
     };
-    for (const Case& c : {Case{"stop", [](Hud& h) { h.stop(); }},
-                          Case{"kStopObjects", [](Hud&) { QKNotification::shared()->notify(Value("kStopObjects")); }}}) {
+    for (const Case& c :
+         {Case{"stop", [](Hud& h) { h.stop(); }},
+          Case{"kStopObjects", [](Hud&) { QKNotification::shared()->notify(Value("kStopObjects")); }}}) {
         SCOPED_TRACE(c.what);
         auto hud = make();
         hud->start();

@@ -90,7 +90,8 @@ TEST_F(ScreenGameTest, NewDuringAGameAsksFirstAndOnlyYesDealsAgain) {
         const char* label;
         bool yes;
         bool cancel;
-    } cases[] = {{"NO keeps the game", false, false}, {"the back key keeps the game", false, true},
+    } cases[] = {{"NO keeps the game", false, false},
+                 {"the back key keeps the game", false, true},
                  {"YES deals a new game", true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

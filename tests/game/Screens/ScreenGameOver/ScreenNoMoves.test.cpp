@@ -28,9 +28,9 @@ protected:
     // As the game shows it: a new stack, never started, with the popup pushed and started.
     std::shared_ptr<ScreenNoMoves> show() {
         stack = QKContentStack::new_();
-        const auto content = stack->pushContentAndStart(
-            Value(ScreenNoMoves::kModuleName),
-            {Value(Table::make({{"effect", "fade"}, {"time", 400}, {"isModal", true}}))});
+        const auto content =
+            stack->pushContentAndStart(Value(ScreenNoMoves::kModuleName),
+                                       {Value(Table::make({{"effect", "fade"}, {"time", 400}, {"isModal", true}}))});
         return std::dynamic_pointer_cast<ScreenNoMoves>(content);
     }
     static Point centre(const DisplayObjectPtr& o) {
@@ -99,7 +99,8 @@ TEST_F(ScreenNoMovesTest, EachWayOutClicksLeavesTheDisplayAndThenSignals) {
     std::weak_ptr<ScreenNoMoves> current;
     const Function watcher = Function::fromVoid([&](const Values& a) {
         const auto popup = current.lock();
-        seen.push_back(arg(a, 1)["phase"].toString() + (popup && popup->parent() ? " with the popup up" : " after removal"));
+        seen.push_back(arg(a, 1)["phase"].toString() +
+                       (popup && popup->parent() ? " with the popup up" : " after removal"));
     });
     QKNotification::shared()->register_(Value("kGameNotification"), Value(watcher));
     for (const Case& c : cases) {
@@ -137,7 +138,8 @@ TEST_F(ScreenNoMovesTest, TouchesAnywhereOnTheScreenStopAtThePopup) {
                             }));
     const auto popup = show();
     record();
-    for (const Point p : {Point{2, 2}, Point{160, 240}, Point{318, 478}, Point{40, 400}, Point{160, 170}}) tap(p.x, p.y);
+    for (const Point p : {Point{2, 2}, Point{160, 240}, Point{318, 478}, Point{40, 400}, Point{160, 170}})
+        tap(p.x, p.y);
     EXPECT_EQ(reached, 0);
     EXPECT_TRUE(signals.empty());
 }
