@@ -159,7 +159,9 @@ TEST(OptionReader, WholeNumbersFollowThePolicyTheModuleStates) {
         const OptionReader read("f", Value(Table::make({{"n", c.given}})));
         const std::pair<Whole, int> policies[] = {
             {Whole::Clamp, c.clamp}, {Whole::Exact, c.exact}, {Whole::Truncate, c.truncate}};
-        for (const auto& [policy, expected] : policies) {
+        for (const auto& entry : policies) {
+            const Whole policy = entry.first;
+            const int expected = entry.second;
             SCOPED_TRACE(static_cast<int>(policy));
             if (expected == kRaises) {
                 EXPECT_EQ(messageOf([&] { read.wholeNumber("n", -7, policy, c.limit); }),
