@@ -19,9 +19,9 @@ namespace {
 // Textures not drawn for this many frames are dropped; a bitmap drawn again is uploaded again.
 constexpr std::uint64_t kTextureIdleFrames = 600;
 // Scaled copies of cut bitmaps not drawn for this many frames are dropped, and the oldest beyond
-// this many pixels in all.
-constexpr std::uint64_t kStretchedIdleFrames = 120;
-constexpr long long kMaxStretchedPixels = 4LL << 20;
+// this many pixels in all (or twice the output's, when that is more).
+constexpr std::uint64_t kStretchedIdleFrames = 60;
+constexpr long long kMaxStretchedPixels = 1LL << 19;
 // A repeating fill never sends more tiles than this; smaller tiles are grown to fit.
 constexpr double kMaxTiles = 16384;
 // Beyond this ratio of miter length to half width a join is bevelled.
@@ -350,11 +350,12 @@ void SdlCanvas::finishFrame() {
     std::sort(stretched_.begin(), stretched_.end(),
               [](const Stretched& a, const Stretched& b) { return a.lastUsedFrame > b.lastUsedFrame; });
     long long kept = 0;
+    const long long most = std::max(kMaxStretchedPixels, 2LL * outputWidth_ * outputHeight_);
     std::erase_if(stretched_, [&](const Stretched& s) {
         const auto stamp = uploads_.find(s.texture);
         const long long pixels = static_cast<long long>(s.width) * s.height;
         const bool drop = stamp == uploads_.end() || stamp->second != s.stamp ||
-                          frame_ - s.lastUsedFrame > kStretchedIdleFrames || kept + pixels > kMaxStretchedPixels;
+                          frame_ - s.lastUsedFrame > kStretchedIdleFrames || kept + pixels > most;
         if (!drop) kept += pixels;
         return drop;
     });
@@ -547,6 +548,12 @@ std::vector<SdlCanvas::SoftwarePiece> SdlCanvas::softwarePieces(SDL_Texture* tex
     std::vector<SoftwarePiece> pieces;
     int texw = 0, texh = 0;
     if (SDL_QueryTexture(texture, nullptr, nullptr, &texw, &texh) != 0) return pieces;
+    auto pieceAt = [](int first, int count) {
+        SoftwarePiece piece;
+        piece.first = first;
+        piece.count = count;
+        return piece;
+    };
     int prev = -1;  // where the triangle waiting for a partner starts in `indices`
     for (int i = 0; i + 2 < static_cast<int>(indices.size()); i += 3) {
         if (prev < 0) {
@@ -585,11 +592,11 @@ std::vector<SdlCanvas::SoftwarePiece> SdlCanvas::softwarePieces(SDL_Texture* tex
             if (vb.r != va.r || vb.g != va.g || vb.b != va.b || vb.a != va.a) quad = false;
         }
         if (!quad) {
-            pieces.push_back(SoftwarePiece{prev, 3});
+            pieces.push_back(pieceAt(prev, 3));
             prev = i;
             continue;
         }
-        SoftwarePiece piece{prev, 6};
+        SoftwarePiece piece = pieceAt(prev, 6);
         prev = -1;
         const Vertex& va = vertices[a];
         const Vertex& vb = vertices[b];
@@ -610,7 +617,7 @@ std::vector<SdlCanvas::SoftwarePiece> SdlCanvas::softwarePieces(SDL_Texture* tex
         }
         pieces.push_back(piece);
     }
-    if (prev >= 0) pieces.push_back(SoftwarePiece{prev, 3});
+    if (prev >= 0) pieces.push_back(pieceAt(prev, 3));
     return pieces;
 }
 
