@@ -8,8 +8,8 @@
 // nobody reported (`untrackedDisplayRevision`), and when the stage cannot bound what changed.
 // Otherwise it takes the stage's damage, merges the boxes into a few rectangles of whole pixels and
 // redraws each: cleared to the background, the objects that reach it drawn clipped to it. Where
-// the canvas answers that a rectangle's edge cut a stretched copy (which a clip does not cut
-// exactly), the rectangle is grown over it and drawn again; a frame whose rectangles would cover
+// the canvas answers that a rectangle's edge cut a stretched copy it could not draw exactly (see
+// SdlCanvas), the rectangle is grown over it and drawn again; a frame whose rectangles would cover
 // most of the output, or that drew a bitmap rewritten in place, is drawn whole. What is outside the
 // rectangles keeps the last frame's pixels, which are the same as a whole redraw would give.
 //
