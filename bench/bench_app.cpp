@@ -3,9 +3,12 @@
 // the game clock paused and running, and the peak memory of the process.
 //
 // Frames run on a headless engine stepped at 60 fps and are drawn the way the window draws them:
-// in software, only after a frame that changed the display list. So a figure is the work of the
-// program itself; what the operating system adds to wake a window 60 times a second is measured on
-// the whole app by bench/compare_peers.py.
+// in software, only after a frame that changed the display list, and then only the rectangles that
+// changed (the headless backend's `drawFrame`, the window's presenter). So a figure is the work of
+// the program itself; what the operating system adds to wake a window 60 times a second is
+// measured on the whole app by bench/compare_peers.py. The frame cases also report the pixels a
+// drawn frame redrew (`redrawn_px`, and `redrawn_share` of the 480 x 720 window) and how many of
+// their frames were drawn whole (`whole_redraws`).
 //
 // The game scene is measured once the game's modules are in this tree (its entry declares
 // qk::game::defineModules in src/game/GameModules.hpp); until then those cases report that they were
@@ -27,6 +30,7 @@
 
 #include "platform/Engine.hpp"
 #include "platform/backend/Backend.hpp"
+#include "platform/backend/HeadlessBackend.hpp"
 #include "platform/Value.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Images.hpp"
@@ -34,7 +38,6 @@
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/TextObject.hpp"
-#include "platform/graphics/SdlCanvas.hpp"
 #include "platform/scene/SceneManager.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
@@ -69,25 +72,22 @@ EngineOptions headlessOptions(const char* name) {
 // A headless engine whose frames are drawn as the window draws them.
 struct Window {
     std::unique_ptr<Engine> engine;
-    std::unique_ptr<SoftwareRenderTarget> target;
     std::uint64_t drawnRevision = 0;
     std::uint64_t drawnScreenRevision = 0;
     std::uint64_t redraws = 0;
+    std::uint64_t wholeRedraws = 0;
+    long long redrawnPixels = 0;
 
-    explicit Window(const char* name) : engine(std::make_unique<Engine>(headlessOptions(name))) {
-        target = std::make_unique<SoftwareRenderTarget>(engine->screen().pixelWidth(), engine->screen().pixelHeight());
-    }
+    explicit Window(const char* name) : engine(std::make_unique<Engine>(headlessOptions(name))) {}
 
     void draw() {
         drawnRevision = displayRevision();
         drawnScreenRevision = engine->screen().revision();
-        SdlCanvas& canvas = target->canvas();
-        canvas.clear(Color{0, 0, 0, 1});
-        DrawState root;
-        root.transform = engine->screen().contentToPixels();
-        engine->stage().draw(canvas, root);
-        canvas.finishFrame();
+        const FramePresenter::Frame& drawn = dynamic_cast<HeadlessBackend&>(engine->backend()).drawFrame();
+        if (drawn.rects.empty()) return;
         ++redraws;
+        if (drawn.everything) ++wholeRedraws;
+        redrawnPixels += drawn.pixels();
     }
 
     void frame(double ms = Loop::kFrameMs) {
@@ -100,6 +100,22 @@ struct Window {
         while (engine->loop().now() < end) frame();
     }
 };
+
+// What the frames drawn since `before` (taken by `RedrawCount`) redrew.
+struct RedrawCount {
+    std::uint64_t redraws, whole;
+    long long pixels;
+    explicit RedrawCount(const Window& w) : redraws(w.redraws), whole(w.wholeRedraws), pixels(w.redrawnPixels) {}
+};
+
+void reportRedrawn(benchmark::State& state, const Window& window, const RedrawCount& before) {
+    const double frames = static_cast<double>(window.redraws - before.redraws);
+    const double mean = frames > 0 ? static_cast<double>(window.redrawnPixels - before.pixels) / frames : 0;
+    state.counters["redraws"] = frames;
+    state.counters["whole_redraws"] = static_cast<double>(window.wholeRedraws - before.whole);
+    state.counters["redrawn_px"] = mean;
+    state.counters["redrawn_share"] = mean / (kWindowWidth * kWindowHeight);
+}
 
 void reportPeakMemory(benchmark::State& state) {
     rusage usage{};
@@ -205,9 +221,9 @@ void BM_FrameDuringDeal(benchmark::State& state) {
         return;
     }
     // As many frames as the deal lasts (the iteration count), each one timed.
-    const std::uint64_t redrawsBefore = window.redraws;
+    const RedrawCount before(window);
     for (auto _ : state) window.frame();
-    state.counters["redraws"] = static_cast<double>(window.redraws - redrawsBefore);
+    reportRedrawn(state, window, before);
     reportPeakMemory(state);
 }
 // 258 frames of 1/60 s: the 4.3 s from the start of the scene to the last card landing.
@@ -227,14 +243,14 @@ void BM_FrameDuringDrag(benchmark::State& state) {
     const double x0 = card->group()->x(), y0 = card->group()->y();
     touchAt(window, "began", x0, y0);
     int step = 0;
-    const std::uint64_t redrawsBefore = window.redraws;
+    const RedrawCount before(window);
     for (auto _ : state) {
         ++step;
         const double d = step < 30 ? step : 60 - step;
         touchAt(window, step == 60 ? "ended" : "moved", x0 + d * 4.0, y0 - d * 3.0);
         window.frame();
     }
-    state.counters["redraws"] = static_cast<double>(window.redraws - redrawsBefore);
+    reportRedrawn(state, window, before);
     reportPeakMemory(state);
 }
 BENCHMARK(BM_FrameDuringDrag)->Unit(benchmark::kMicrosecond)->Iterations(60);
@@ -289,9 +305,9 @@ void BM_FrameDuringVictory(benchmark::State& state) {
         return;
     }
     game->makeMove(*move, king->name());
-    const std::uint64_t redrawsBefore = window.redraws;
+    const RedrawCount before(window);
     for (auto _ : state) window.frame();
-    state.counters["redraws"] = static_cast<double>(window.redraws - redrawsBefore);
+    reportRedrawn(state, window, before);
     reportPeakMemory(state);
 }
 // 204 frames of 1/60 s: the 3.4 s from the last move to the result.
@@ -325,6 +341,8 @@ void BM_FrameAllCardsMoving(benchmark::State& state) {
         cards.push_back(card);
     }
     int n = 0;
+    window.frame();
+    const RedrawCount before(window);
     for (auto _ : state) {
         ++n;
         for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -333,7 +351,7 @@ void BM_FrameAllCardsMoving(benchmark::State& state) {
         }
         window.frame();
     }
-    state.counters["redraws"] = static_cast<double>(window.redraws);
+    reportRedrawn(state, window, before);
 }
 BENCHMARK(BM_FrameAllCardsMoving)->Unit(benchmark::kMicrosecond);
 

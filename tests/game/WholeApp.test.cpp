@@ -20,9 +20,12 @@
 #include "platform/native/Alerts.hpp"
 #include "platform/Json.hpp"
 #include "platform/backend/Backend.hpp"
+#include "platform/backend/HeadlessBackend.hpp"
+#include "platform/graphics/Bitmap.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/system/Database.hpp"
 #include "platform/system/Loop.hpp"
+#include "platform/system/Runtime.hpp"
 #include "qklibrary/QKHighScoresManager.hpp"
 #include "qklibrary/QKMain.hpp"
 #include "qklibrary/QKNotification.hpp"
@@ -428,6 +431,46 @@ TEST_F(WholeApp, WhatTheHudDeferredIsOnDiskOnceTheAppHasEnded) {
             EXPECT_EQ(after->get(key), expected->get(key)) << key << " on disk: " << after->get(key).toString()
                                                            << ", in memory: " << expected->get(key).toString();
     }
+}
+
+// The window redraws only what changed: through the deal, a won game's taps and drags and the
+// victory animation, the picture such frames build shows what a whole redraw of the same moment
+// shows, to the pixel.
+TEST_F(WholeApp, FramesRedrawnInPartShowWhatAWholeRedrawShowsThroughAWonGame) {
+    launch();
+    auto& backend = dynamic_cast<HeadlessBackend&>(app.engine().backend());
+    int frames = 0, partial = 0, differing = 0;
+    std::string firstDifference;
+    // Drawn on every frame as the window draws, and set against a whole redraw every few frames.
+    const Function draw = Function::fromVoid([&](const Values&) {
+        const FramePresenter::Frame& frame = backend.drawFrame();
+        if (!frame.everything && !frame.rects.empty()) ++partial;
+        if (++frames % 12 != 0) return;
+        const BitmapPtr shown = backend.shownFrame();
+        const BitmapPtr whole = backend.renderToBitmap();
+        const std::size_t size = static_cast<std::size_t>(whole->width()) * whole->height() * 4;
+        const auto [a, b] = std::mismatch(shown->data(), shown->data() + size, whole->data());
+        if (a == shown->data() + size) return;
+        if (differing++ == 0) {
+            const auto pixel = static_cast<std::size_t>(a - shown->data()) / 4;
+            firstDifference = "frame " + std::to_string(frames) + ", pixel (" + std::to_string(pixel % whole->width()) +
+                              ", " + std::to_string(pixel / whole->width()) + ")";
+        }
+    });
+    app.engine().runtime().addEventListener("enterFrame", draw);
+
+    app.waitForDeal();
+    SolverPosition model = app.position();
+    const auto moves = FreeCellSolver::solve(model);
+    ASSERT_TRUE(moves) << "the solver found no win for\n" << model.describe();
+    playAll(*moves, model);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitForResult(5000));
+    app.step(1500);
+    app.engine().runtime().removeEventListener("enterFrame", draw);
+
+    EXPECT_EQ(differing, 0) << "first at " << firstDifference;
+    EXPECT_GT(partial, frames / 2) << "most frames are drawn in part";
 }
 
 }  // namespace

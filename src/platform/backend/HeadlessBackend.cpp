@@ -9,7 +9,8 @@
 
 namespace qk {
 
-HeadlessBackend::HeadlessBackend(const BackendContext& context) : Backend(context) {}
+HeadlessBackend::HeadlessBackend(const BackendContext& context)
+    : Backend(context), presenter_(context.stage, context.screen) {}
 
 HeadlessBackend::~HeadlessBackend() = default;
 
@@ -43,6 +44,20 @@ BitmapPtr HeadlessBackend::renderToBitmap() {
     ++framesDrawn_;
     return target_->toBitmap();
 }
+
+const FramePresenter::Frame& HeadlessBackend::drawFrame() {
+    const int w = context_.screen.pixelWidth(), h = context_.screen.pixelHeight();
+    if (!frameTarget_ || frameTarget_->width() != w || frameTarget_->height() != h) {
+        frameTarget_.reset();
+        frameTarget_ = std::make_unique<SoftwareRenderTarget>(w, h);
+        presenter_.redrawEverything();
+    }
+    const FramePresenter::Frame& frame = presenter_.draw(frameTarget_->canvas(), clearColor_);
+    if (!frame.rects.empty()) ++framesDrawn_;
+    return frame;
+}
+
+BitmapPtr HeadlessBackend::shownFrame() const { return frameTarget_ ? frameTarget_->toBitmap() : nullptr; }
 
 bool HeadlessBackend::renderToPng(const std::string& path, std::string* error) {
     BitmapPtr frame = renderToBitmap();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
@@ -30,7 +31,7 @@ const Color kWindowColor{0, 0, 0, 1};
 
 }  // namespace
 
-SdlBackend::SdlBackend(const BackendContext& context) : Backend(context) {
+SdlBackend::SdlBackend(const BackendContext& context) : Backend(context), presenter_(context.stage, context.screen) {
     const EngineOptions& options = context.options;
     // Software drawing straight into the window's framebuffer unless asked otherwise: no OpenGL
     // context is made, which is what keeps start-up fast and memory small without a GPU.
@@ -219,7 +220,11 @@ void SdlBackend::handle(const SDL_Event& event) {
             canvas_->dropTextures();
             needsRedraw_ = true;
             break;
-        case SDL_RENDER_TARGETS_RESET: needsRedraw_ = true; break;
+        case SDL_RENDER_TARGETS_RESET:
+            // Textures drawn into (kept scaled copies) lost what they held.
+            canvas_->dropTextures();
+            needsRedraw_ = true;
+            break;
         case SDL_WINDOWEVENT:
             if (event.window.windowID == SDL_GetWindowID(window_)) handleWindowEvent(event);
             break;
@@ -370,14 +375,25 @@ void SdlBackend::draw() {
     // Taken before drawing: a change made while drawing shows in the next frame.
     drawnRevision_ = displayRevision();
     drawnScreenRevision_ = context_.screen.revision();
+    // The window's pixels were lost or never shown (an expose, a restore, a reset renderer).
+    if (needsRedraw_) presenter_.redrawEverything();
     needsRedraw_ = false;
     canvas_->setPixelsPerUnit(context_.screen.imageScale());
-    canvas_->clear(kWindowColor);
-    DrawState root;
-    root.transform = context_.screen.contentToPixels();
-    context_.stage.draw(*canvas_, root);
-    canvas_->finishFrame();
-    SDL_RenderPresent(renderer_);
+    const FramePresenter::Frame& frame = presenter_.draw(*canvas_, kWindowColor);
+    if (frame.rects.empty()) return;  // what changed lies outside the window
+    if (frame.everything) {
+        SDL_RenderPresent(renderer_);
+    } else {
+        // The software renderer draws into the window's surface: the rectangles redrawn are all
+        // that the window needs sent.
+        SDL_RenderFlush(renderer_);
+        std::vector<SDL_Rect> rects;
+        rects.reserve(frame.rects.size());
+        for (const PixelRect& r : frame.rects) rects.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        if (SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0) {
+            SDL_RenderPresent(renderer_);
+        }
+    }
     ++framesDrawn_;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend/Backend.hpp"
+#include "platform/backend/FramePresenter.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -19,7 +20,9 @@ class SdlCanvas;
 // framebuffer without OpenGL, which maps fast and small on a machine without a GPU) or, with the
 // `accelerated` option, by whatever accelerated renderer SDL picks. It redraws only after a frame
 // in which the display list changed (its revision counter moved), the screen was resized or the
-// window was exposed.
+// window was exposed. In software it redraws only the rectangles that changed and sends only those
+// to the window (see FramePresenter); a resize, an expose, a lost picture and an accelerated
+// renderer redraw and send the whole window.
 //
 // What the window does to the program:
 // - the left mouse button is the finger: touch id 1, began, moved while held, ended; touches of a
@@ -45,6 +48,8 @@ public:
 
     // Whether the renderer draws in software.
     bool software() const;
+    // What the last frame drawn redrew.
+    const FramePresenter::Frame& lastFrame() const { return presenter_.lastFrame(); }
     // Takes every pending window event in (run does this between frames).
     void pumpEvents();
 
@@ -64,6 +69,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;
+    FramePresenter presenter_;
     bool videoStarted_ = false;
 
     bool needsRedraw_ = true;

@@ -15,6 +15,7 @@ namespace {
 // cheap, and one epoch keeps children from ever using a transform their parent has outdated.
 std::uint64_t revision = 1;
 std::uint64_t geometryEpoch = 1;
+std::uint64_t untrackedRevision = 1;
 
 const char* blendName(BlendMode mode) {
     switch (mode) {
@@ -38,10 +39,18 @@ void requireFinite(double v, const char* name) {
     if (!std::isfinite(v)) throw Error(std::string("DisplayObject: ") + name + " must be a finite number");
 }
 
+bool overlaps(const Bounds& b, const PixelRect& r) {
+    return b.xMax > r.x && b.xMin < r.right() && b.yMax > r.y && b.yMin < r.bottom();
+}
+
 }  // namespace
 
 std::uint64_t displayRevision() { return revision; }
-void bumpDisplayRevision() { ++revision; }
+void bumpDisplayRevision() {
+    ++revision;
+    ++untrackedRevision;
+}
+std::uint64_t untrackedDisplayRevision() { return untrackedRevision; }
 
 DisplayObject::DisplayObject() = default;
 DisplayObject::~DisplayObject() = default;
@@ -108,9 +117,25 @@ void DisplayObject::toBack() {
 void DisplayObject::geometryChanged() {
     ++geometryEpoch;
     ++revision;
+    noteDamage(this, true);
 }
 
-void DisplayObject::appearanceChanged() { ++revision; }
+void DisplayObject::appearanceChanged() {
+    ++revision;
+    noteDamage(this, false);
+}
+
+void DisplayObject::noteDamage(DisplayObject* changed, bool geometry) {
+    DisplayObject* root = this;
+    for (Group* p = parent_; p; p = p->parent_) {
+        // A group placed by the box of its children moves all of them when that box changes: the
+        // whole group is drawn again (the top-most such group, which holds the others).
+        if (geometry && p->anchorChildren_) changed = p;
+        root = p;
+    }
+    if (!changed) return;
+    if (Stage* st = root->asStage()) st->noteChanged(*changed);
+}
 
 void DisplayObject::setNumber(double& slot, double v, const char* name, bool geometry) {
     requireFinite(v, name);
@@ -286,12 +311,27 @@ bool DisplayObject::hitTestLocal(Point local) const { return localBounds().conta
 
 bool DisplayObject::isHitEligible() const { return (visible_ && alpha_ > 0) || hitTestable_; }
 
+Bounds DisplayObject::paintBounds() const {
+    Bounds b = localBounds();
+    if (strokeWidth_ > 0 && !b.empty()) {
+        // Half the width on each side, and a mitred corner reaches up to four half widths from its
+        // point (the canvas bevels sharper ones).
+        const double reach = 2 * strokeWidth_;
+        b = Bounds{b.xMin - reach, b.yMin - reach, b.xMax + reach, b.yMax + reach};
+    }
+    return b;
+}
+
 void DisplayObject::draw(Canvas& canvas, const DrawState& parentState) const {
     if (!visible_ || alpha_ <= 0) return;
+    // Nothing of this subtree lies in the part being redrawn. The box is the stage's, kept for
+    // every object of its tree; an object it does not know yet is drawn.
+    if (parentState.cull && shownValid_ && !overlaps(shown_, *parentState.cull)) return;
     DrawState state;
     state.transform = parentState.transform * localTransform();
     state.alpha = parentState.alpha * alpha_;
     state.blend = blend_ == BlendMode::Normal ? parentState.blend : blend_;
+    state.cull = parentState.cull;
     if (!mask_) {
         drawSelf(canvas, state);
         return;
@@ -403,7 +443,11 @@ void Group::insert(int index, const DisplayObjectPtr& child) {
     const int position = std::clamp(index, 1, n + 1);
     children_.insert(children_.begin() + (position - 1), child);
     child->parent_ = this;
-    geometryChanged();
+    ++geometryEpoch;
+    ++revision;
+    // The child's pixel box, if it had one, was worked out where it was before.
+    child->shownValid_ = false;
+    child->noteDamage(child.get(), true);
 }
 
 DisplayObjectPtr Group::remove(const DisplayObjectPtr& child) {
@@ -435,9 +479,14 @@ void Group::detach(DisplayObject* c) {
     auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& p) { return p.get() == c; });
     if (it == children_.end()) return;
     const DisplayObjectPtr keep = *it;
+    // What the child showed goes with it.
+    if (Stage* st = stage()) st->noteLeaving(*keep);
     children_.erase(it);
     keep->parent_ = nullptr;
-    geometryChanged();
+    keep->shownValid_ = false;
+    ++geometryEpoch;
+    ++revision;
+    noteDamage(anchorChildren_ ? this : nullptr, true);
 }
 
 void Group::setAnchorChildren(bool v) {

@@ -33,6 +33,11 @@
 // back-pointer that the parent clears when it lets the child go or is destroyed, so it is never left
 // dangling. Objects are made with std::make_shared (or the factories of Display.hpp).
 //
+// Damage. Every change that alters what an object shows (placement, appearance, visibility, a mask,
+// a new frame or text, an insert or a removal) reaches the stage holding it, which works out per
+// frame the pixels to draw again (see `Stage::takeDamage`). What an object draws must stay inside
+// `paintBounds()`; a subclass that draws past its box answers a larger one there.
+//
 // Removal. `removeSelf()` (and `Group::remove`) finishes an object: it leaves its parent, every object
 // of its subtree gets the object event {name = "finalize"} once (children before their parent), loses
 // the touch focus, its listeners and (for groups) its children. A finished object may be inserted
@@ -61,7 +66,10 @@ using GroupPtr = std::shared_ptr<Group>;
 // Bumped by every visible change of the display list (a property set, an insert, a removal, a resize of
 // the screen): the window backend redraws only frames in which it moved.
 std::uint64_t displayRevision();
+// A visible change that no display object reports (a resize of the screen): besides the revision it
+// bumps `untrackedDisplayRevision`, after which the window draws everything again.
 void bumpDisplayRevision();
+std::uint64_t untrackedDisplayRevision();
 
 class DisplayObject : public Object, public EventDispatcher {
 public:
@@ -193,9 +201,14 @@ public:
     bool isHitEligible() const;
 
     // --- Drawing ---
-    // Skips an invisible object (isVisible false or alpha 0), composes transform, alpha and blend mode,
-    // pushes the mask, draws the object (`drawSelf`) and pops the mask.
+    // Skips an invisible object (isVisible false or alpha 0), and with `parentState.cull` set an object
+    // whose pixel box, as the stage last worked it out, lies outside that rectangle; composes transform,
+    // alpha and blend mode, pushes the mask, draws the object (`drawSelf`) and pops the mask.
     void draw(Canvas& canvas, const DrawState& parentState) const;
+    // The box the object's own drawing (not its children's) stays within, in local units: the box of
+    // `localBounds()`, grown by the reach of a stroke's mitred corners. Groups draw nothing of their
+    // own and answer an empty box.
+    virtual Bounds paintBounds() const;
 
     // --- Dynamic fields ---
     // Fields the program sets on the object that are not properties of it.
@@ -225,9 +238,15 @@ protected:
     void appearanceChanged();
     // Finishes the subtree: children first, then this object.
     virtual void finalizeTree();
+    // This object as the stage, when it is one.
+    virtual Stage* asStage() { return nullptr; }
 
 private:
     void setNumber(double& slot, double v, const char* name, bool geometry);
+    // Tells the stage holding this object that `changed` must be drawn again (null: only groups that
+    // place themselves by the box of their children, from this object up, when `geometry` says the
+    // box may have changed).
+    void noteDamage(DisplayObject* changed, bool geometry);
 
     Group* parent_ = nullptr;
     double x_ = 0, y_ = 0;
@@ -250,6 +269,13 @@ private:
 
     TablePtr userData_;
     TablePtr weakFields_;  // values held weakly; made on first use
+
+    // The pixels the subtree covered when the stage last worked out what changed, grown by a margin
+    // (see Stage::takeDamage); not known until then, nor after the object left the stage.
+    Bounds shown_;
+    bool shownValid_ = false;
+    // The stage whose list of changed objects holds this one, if any.
+    Stage* damageListedBy_ = nullptr;
 
     mutable std::uint64_t localEpoch_ = 0;
     mutable std::uint64_t contentEpoch_ = 0;
@@ -295,6 +321,7 @@ public:
     Bounds localBounds() const override;
     Point anchorPoint() const override;
     Bounds boundsUnder(const Affine& toTarget) const override;
+    Bounds paintBounds() const override { return Bounds{}; }
     bool hitTestLocal(Point local) const override { return false; }
 
     // Objects of this subtree under a content point, top-most first; a group follows the hits inside it
@@ -311,6 +338,7 @@ protected:
 
 private:
     friend class DisplayObject;
+    friend class Stage;
     // Takes the child out of the list without finishing it.
     void detach(DisplayObject* child);
     bool collectHits(DisplayObject& object, Point content, std::vector<DisplayObjectPtr>& out);

@@ -426,6 +426,22 @@ Bounds ParticleEmitter::localBounds() const {
     return box;
 }
 
+Bounds ParticleEmitter::paintBounds() const {
+    Bounds box;
+    if (particles_.empty()) return box;
+    // Where `drawSelf` puts each particle; a square turned any way stays within the circle
+    // through its corners.
+    const Affine toLocal = params_.absolutePosition ? localTransform().inverse() : Affine{};
+    for (const Particle& p : particles_) {
+        Point at{p.x, p.y * params_.yCoordFlipped};
+        if (params_.absolutePosition) at = toLocal.apply(Point{at.x + p.originX, at.y + p.originY});
+        const double reach = std::max(0.0, p.size) / 2 * (p.rotation != 0 ? M_SQRT2 : 1);
+        box.add(Point{at.x - reach, at.y - reach});
+        box.add(Point{at.x + reach, at.y + reach});
+    }
+    return box;
+}
+
 void ParticleEmitter::drawSelf(Canvas& canvas, const DrawState& state) const {
     if (particles_.empty()) return;
     DrawState st = state;

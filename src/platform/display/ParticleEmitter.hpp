@@ -170,6 +170,9 @@ public:
     static void advanceAll(double nowMs);
 
     Bounds localBounds() const override;
+    // The particles as drawn: turned, and placed by the parent's space when their positions are
+    // absolute.
+    Bounds paintBounds() const override;
     Point anchorPoint() const override { return {0, 0}; }
     bool hitTestLocal(Point) const override { return false; }
 

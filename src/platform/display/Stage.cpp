@@ -1,6 +1,8 @@
 #include "platform/display/Stage.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/display/Screen.hpp"
 
@@ -19,12 +21,30 @@ bool isInside(const DisplayObject* object, const DisplayObject& root) {
 
 double distance(double x0, double y0, double x1, double y1) { return std::hypot(x1 - x0, y1 - y0); }
 
+// A drawn box grown by the damage margin. One that is not a number (a transform overflowed) could
+// be anywhere: it covers everything.
+Bounds withMargin(const Bounds& b, double margin) {
+    if (std::isnan(b.xMin) || std::isnan(b.yMin) || std::isnan(b.xMax) || std::isnan(b.yMax)) {
+        const double inf = std::numeric_limits<double>::infinity();
+        return Bounds{-inf, -inf, inf, inf};
+    }
+    if (b.empty()) return Bounds{};
+    return Bounds{b.xMin - margin, b.yMin - margin, b.xMax + margin, b.yMax + margin};
+}
+
+int depthOf(const DisplayObject& object) {
+    int depth = 0;
+    for (const DisplayObject* p = object.parent(); p; p = p->parent()) ++depth;
+    return depth;
+}
+
 }  // namespace
 
 Stage::Stage(Screen& screen, EventDispatcher& globalDispatcher) : screen_(screen), global_(globalDispatcher) {}
 
 Stage::~Stage() {
     if (currentStage == this) currentStage = nullptr;
+    unlist();
 }
 
 Stage* Stage::current() { return currentStage; }
@@ -97,6 +117,119 @@ DisplayObjectPtr Stage::focusFor(double id) {
     allFocus_.reset();
     allFocusRaw_ = nullptr;
     return nullptr;
+}
+
+// ---------------------------------------------------------------- damage
+
+void Stage::noteChanged(DisplayObject& object) {
+    // Until the next frame draws everything there is nothing to list.
+    if (damageEverything_ || object.damageListedBy_ == this) return;
+    std::weak_ptr<Object> weak = object.weak_from_this();
+    if (&object == this || weak.expired() || changed_.size() >= kMaxTrackedChanges) {
+        // The stage itself (its whole tree moves), or an object the list cannot hold.
+        damageEverything();
+        return;
+    }
+    object.damageListedBy_ = this;
+    changed_.push_back(std::move(weak));
+}
+
+void Stage::noteLeaving(DisplayObject& object) {
+    if (damageEverything_ || !object.shownValid_) return;
+    if (left_.size() >= kMaxTrackedChanges) {
+        damageEverything();
+        return;
+    }
+    left_.push_back(object.shown_);
+}
+
+void Stage::damageEverything() {
+    damageEverything_ = true;
+    unlist();
+    left_.clear();
+}
+
+void Stage::unlist() {
+    for (const auto& weak : changed_) {
+        if (auto o = weak.lock()) {
+            auto& object = static_cast<DisplayObject&>(*o);
+            if (object.damageListedBy_ == this) object.damageListedBy_ = nullptr;
+        }
+    }
+    changed_.clear();
+}
+
+Bounds Stage::refreshBoxes(DisplayObject& object, const Affine& parentToPixels, bool drawn) {
+    Bounds box;
+    // A hidden subtree draws nothing; the boxes below keep what they were, which is never less
+    // than nothing, and are worked out again when it shows.
+    if (drawn && object.visible_ && object.alpha_ > 0) {
+        const Affine toPixels = parentToPixels * object.localTransform();
+        box = withMargin(toPixels.apply(object.paintBounds()), kDamageMargin);
+        if (auto* group = dynamic_cast<Group*>(&object)) {
+            for (const auto& child : group->children_) box.add(refreshBoxes(*child, toPixels, true));
+        }
+    }
+    object.shown_ = box;
+    object.shownValid_ = true;
+    return box;
+}
+
+Stage::Damage Stage::takeDamage(const Affine& contentToPixels) {
+    Damage out;
+    if (!damageEverything_ && damageMap_ && *damageMap_ == contentToPixels) {
+        // Every box as it was last drawn first: a changed object's box is worked out again below,
+        // and it may hold other changed objects.
+        out.boxes = std::move(left_);
+        std::vector<std::shared_ptr<Object>> live;
+        live.reserve(changed_.size());
+        for (const auto& weak : changed_) {
+            auto o = weak.lock();
+            if (!o) continue;
+            auto& object = static_cast<DisplayObject&>(*o);
+            if (object.damageListedBy_ == this) object.damageListedBy_ = nullptr;
+            if (object.stage() != this) continue;  // it left; its box went with it
+            if (object.shownValid_) out.boxes.push_back(object.shown_);
+            live.push_back(std::move(o));
+        }
+        changed_.clear();
+        left_.clear();
+        // Parents before their children: a child whose parent changed too is inside the box worked
+        // out for the parent, and every parent knows its box when a child's is added to it.
+        std::stable_sort(live.begin(), live.end(), [](const auto& a, const auto& b) {
+            return depthOf(static_cast<DisplayObject&>(*a)) < depthOf(static_cast<DisplayObject&>(*b));
+        });
+        bool bounded = true;
+        for (const auto& o : live) {
+            auto& object = static_cast<DisplayObject&>(*o);
+            bool drawn = true;
+            for (const Group* p = object.parent_; p; p = p->parent_) {
+                if (!p->visible_ || !(p->alpha_ > 0)) drawn = false;
+                // Every parent holds the boxes of its subtree. One that does not know its own
+                // was never drawn nor listed as changed: then nothing here is sure.
+                if (!p->shownValid_) bounded = false;
+            }
+            if (!bounded) break;
+            const Affine parentToPixels =
+                object.parent_ ? contentToPixels * object.parent_->contentTransform() : contentToPixels;
+            const Bounds now = refreshBoxes(object, parentToPixels, drawn);
+            out.boxes.push_back(now);
+            for (Group* p = object.parent_; p; p = p->parent_) p->shown_.add(now);
+        }
+        if (bounded) {
+            out.boxes.erase(
+                std::remove_if(out.boxes.begin(), out.boxes.end(), [](const Bounds& b) { return b.empty(); }),
+                out.boxes.end());
+            return out;
+        }
+        out.boxes.clear();
+    }
+    damageEverything();
+    damageEverything_ = false;
+    damageMap_ = contentToPixels;
+    refreshBoxes(*this, contentToPixels, true);
+    out.everything = true;
+    return out;
 }
 
 // ---------------------------------------------------------------- touches

@@ -22,11 +22,22 @@
 //
 // Multitouch is off by default: then only the first touch down is delivered until it ends, and others
 // are dropped whole. Moves and ends of a touch whose beginning was not delivered are dropped as well.
+//
+// Damage: what to draw again. Objects of the stage's tree report their changes to it (a changed
+// object, one inserted, one leaving); `takeDamage` turns them into the pixel boxes that changed
+// since it was last asked: for every changed object the box its subtree covered then and the box it
+// covers now, through its parents' transforms and visibility, and the box of every object that left.
+// Boxes are grown by a margin of whole pixels for the rasteriser's rounding, and masks are not
+// taken off (they only hide), so they are never smaller than what changed. Anything the stage
+// cannot bound (the stage itself changed, a new map to pixels, too many changes to list, the first
+// call) answers "everything". One drawer asks; between its calls every object of the tree keeps its
+// box, which drawing uses to skip what lies outside the part redrawn (`DrawState::cull`).
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/display/DisplayObject.hpp"
 
@@ -79,9 +90,36 @@ public:
     // Number of touches currently down (delivered ones).
     int activeTouches() const { return static_cast<int>(touches_.size()); }
 
+    // What changed since the last call, in the pixels of `contentToPixels` (the map the frame is
+    // drawn with); after it every object of the tree knows its box under that map.
+    struct Damage {
+        bool everything = false;
+        std::vector<Bounds> boxes;  // pixels; may overlap; empty when nothing changed
+    };
+    Damage takeDamage(const Affine& contentToPixels);
+    // The next `takeDamage` answers everything (the picture was lost or drawn by someone else).
+    void damageEverything();
+
+    // Margin in pixels around every box.
+    static constexpr double kDamageMargin = 3;
+    // More changed objects than this between two frames are not listed: everything is drawn again.
+    static constexpr std::size_t kMaxTrackedChanges = 4096;
+
+protected:
+    Stage* asStage() override { return this; }
+
 private:
     friend class DisplayObject;
     friend class Group;
+
+    // From the objects of the tree: `object` changed (its subtree is drawn again), or is leaving.
+    void noteChanged(DisplayObject& object);
+    void noteLeaving(DisplayObject& object);
+    // Works out the box of `object`'s subtree under `parentToPixels` (drawn: every parent is
+    // visible) and keeps it on every object of it; answers it.
+    Bounds refreshBoxes(DisplayObject& object, const Affine& parentToPixels, bool drawn);
+    // Empties the list of changed objects.
+    void unlist();
 
     struct ActiveTouch {
         double xStart = 0;
@@ -105,6 +143,11 @@ private:
     std::weak_ptr<DisplayObject> allFocus_;
     // Raw pointer kept only to recognise a non-shared stage given as the focus object.
     const DisplayObject* allFocusRaw_ = nullptr;
+
+    bool damageEverything_ = true;
+    std::vector<std::weak_ptr<Object>> changed_;
+    std::vector<Bounds> left_;
+    std::optional<Affine> damageMap_;
 
     std::optional<double> lastTapEnd_;
     Point lastTapPoint_;

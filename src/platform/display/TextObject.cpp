@@ -125,6 +125,17 @@ Bounds TextObject::localBounds() const {
     return Bounds{-w / 2, -h / 2, w / 2, h / 2};
 }
 
+Bounds TextObject::paintBounds() const {
+    Bounds b = localBounds();
+    if (b.empty()) return b;
+    // The bitmap reaches less than one of its pixels past the box's right and bottom edges.
+    const double scale = pixelScale();
+    const double pixel = scale > 0 ? 1 / scale : 1;
+    b.xMax += pixel;
+    b.yMax += pixel;
+    return b;
+}
+
 BitmapPtr TextObject::rendered() const {
     const double scale = pixelScale();
     if (!bitmap_ || bitmapScale_ != scale) {
@@ -181,6 +192,12 @@ void EmbossedText::setEmbossColor(const TablePtr& colors) {
     next.highlight = colorFrom(colors->get("highlight"), emboss_.highlight, "highlight");
     next.shadow = colorFrom(colors->get("shadow"), emboss_.shadow, "shadow");
     setEmbossColor(next);
+}
+
+Bounds EmbossedText::paintBounds() const {
+    Bounds b = TextObject::paintBounds();
+    if (b.empty()) return b;
+    return Bounds{b.xMin - 1, b.yMin - 1, b.xMax + 1, b.yMax + 1};
 }
 
 void EmbossedText::drawSelf(Canvas& canvas, const DrawState& state) const {

@@ -67,6 +67,8 @@ public:
     void setWidth(double) override {}
     void setHeight(double) override {}
     Bounds localBounds() const override;
+    // The box with the rendered bitmap, which is the box rounded up to whole pixels.
+    Bounds paintBounds() const override;
 
     // The lines as laid out.
     const TextLayout& layout() const;
@@ -111,6 +113,9 @@ public:
     // fields or a list of 3 or 4 components; a missing one stays as it was. Raises qk::Error for
     // anything else.
     void setEmbossColor(const TablePtr& colors);
+
+    // With the copies shifted by a unit either way.
+    Bounds paintBounds() const override;
 
 protected:
     void drawSelf(Canvas& canvas, const DrawState& state) const override;

@@ -66,11 +66,14 @@ struct Paint {
 };
 
 // What every draw call is drawn under: the map from the object's local units to target pixels, the
-// accumulated alpha of the object and its parents, and the blend mode.
+// accumulated alpha of the object and its parents, and the blend mode. `cull`, when set, is the part
+// of the target being redrawn: a display object whose last known pixel box lies wholly outside it
+// is skipped (see Stage's damage tracking); null draws everything.
 struct DrawState {
     Affine transform;
     double alpha = 1;
     BlendMode blend = BlendMode::Normal;
+    const PixelRect* cull = nullptr;
 };
 
 // The drawing interface display objects draw themselves on. The backends implement it (a window

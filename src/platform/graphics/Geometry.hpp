@@ -43,9 +43,59 @@ struct Bounds {
     }
 };
 
+// A rectangle of whole pixels: columns x .. x + w - 1, rows y .. y + h - 1. Empty when a side is not
+// positive.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+
+    bool empty() const { return w <= 0 || h <= 0; }
+    long long area() const { return empty() ? 0 : static_cast<long long>(w) * h; }
+    int right() const { return x + w; }
+    int bottom() const { return y + h; }
+    bool contains(const PixelRect& o) const {
+        return !o.empty() && !empty() && o.x >= x && o.y >= y && o.right() <= right() && o.bottom() <= bottom();
+    }
+    bool intersects(const PixelRect& o) const {
+        return !empty() && !o.empty() && o.x < right() && x < o.right() && o.y < bottom() && y < o.bottom();
+    }
+    // The smallest rectangle holding both; an empty one adds nothing.
+    PixelRect united(const PixelRect& o) const {
+        if (o.empty()) return *this;
+        if (empty()) return o;
+        const int x0 = std::min(x, o.x), y0 = std::min(y, o.y);
+        return {x0, y0, std::max(right(), o.right()) - x0, std::max(bottom(), o.bottom()) - y0};
+    }
+    PixelRect intersected(const PixelRect& o) const {
+        const int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+        const int x1 = std::min(right(), o.right()), y1 = std::min(bottom(), o.bottom());
+        if (x1 <= x0 || y1 <= y0) return {};
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+    // The whole pixels a box touches, grown by `margin` pixels on every side. An empty or unbounded
+    // box answers `limit` whole (when unsure, everything).
+    static PixelRect covering(const Bounds& b, int margin, const PixelRect& limit) {
+        if (b.empty()) return {};
+        if (!std::isfinite(b.xMin) || !std::isfinite(b.yMin) || !std::isfinite(b.xMax) || !std::isfinite(b.yMax)) {
+            return limit;
+        }
+        const double x0 = std::floor(b.xMin) - margin, y0 = std::floor(b.yMin) - margin;
+        const double x1 = std::ceil(b.xMax) + margin, y1 = std::ceil(b.yMax) + margin;
+        const double lx0 = limit.x, ly0 = limit.y, lx1 = limit.right(), ly1 = limit.bottom();
+        const double cx0 = std::max(x0, lx0), cy0 = std::max(y0, ly0);
+        const double cx1 = std::min(x1, lx1), cy1 = std::min(y1, ly1);
+        if (cx1 <= cx0 || cy1 <= cy0) return {};
+        return {static_cast<int>(cx0), static_cast<int>(cy0), static_cast<int>(cx1 - cx0), static_cast<int>(cy1 - cy0)};
+    }
+    bool operator==(const PixelRect&) const = default;
+};
+
 // A 2D affine map: x' = a x + c y + tx, y' = b x + d y + ty.
 struct Affine {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    bool operator==(const Affine&) const = default;
 
     static Affine translation(double x, double y) { return {1, 0, 0, 1, x, y}; }
     static Affine scaling(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }

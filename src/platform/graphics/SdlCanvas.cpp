@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
@@ -17,6 +18,10 @@ namespace {
 
 // Textures not drawn for this many frames are dropped; a bitmap drawn again is uploaded again.
 constexpr std::uint64_t kTextureIdleFrames = 600;
+// Scaled copies of cut bitmaps not drawn for this many frames are dropped, and the oldest beyond
+// this many pixels in all (or twice the output's, when that is more).
+constexpr std::uint64_t kStretchedIdleFrames = 60;
+constexpr long long kMaxStretchedPixels = 1LL << 19;
 // A repeating fill never sends more tiles than this; smaller tiles are grown to fit.
 constexpr double kMaxTiles = 16384;
 // Beyond this ratio of miter length to half width a join is bevelled.
@@ -256,23 +261,67 @@ SDL_Texture* SdlCanvas::activeTarget() const { return masks_.empty() ? nullptr :
 
 void SdlCanvas::currentTarget(SDL_Texture* target) { SDL_SetRenderTarget(renderer_, target); }
 
-void SdlCanvas::clear(const Color& color) {
+bool SdlCanvas::syncOutputSize() {
+    // The output is the window (or surface) only while no layer is the target.
+    if (masks_.empty()) SDL_SetRenderTarget(renderer_, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (w == outputWidth_ && h == outputHeight_) return false;
+    outputWidth_ = w;
+    outputHeight_ = h;
+    spareLayers_.clear();  // layers are made at the output's size
+    return true;
+}
+
+void SdlCanvas::beginPartialFrame() {
     while (!masks_.empty()) {
         spareLayers_.push_back(std::move(masks_.back().target));
         masks_.pop_back();
     }
     SDL_SetRenderTarget(renderer_, nullptr);
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    if (w != outputWidth_ || h != outputHeight_) {
-        outputWidth_ = w;
-        outputHeight_ = h;
-        spareLayers_.clear();  // layers are made at the output's size
-    }
+    if (region_) endRegion();
+    syncOutputSize();
+    triangles_ = 0;
+    redrawn_.clear();
+    rewritten_ = false;
+    wholeFrame_ = false;
+}
+
+void SdlCanvas::clear(const Color& color) {
+    beginPartialFrame();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
     SDL_RenderClear(renderer_);
-    triangles_ = 0;
+    redrawn_.push_back(PixelRect{0, 0, outputWidth_, outputHeight_});
+    wholeFrame_ = true;
+}
+
+void SdlCanvas::beginRegion(const PixelRect& rect, const Color& color) {
+    if (region_) endRegion();
+    region_ = rect;
+    cut_ = {};
+    const SDL_Rect r{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderSetClipRect(renderer_, &r);
+    // What a clear puts there: the colour itself, blended with nothing.
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, channel(color.r), channel(color.g), channel(color.b), channel(color.a));
+    SDL_RenderFillRect(renderer_, &r);
+    // A region grown over the last one and drawn again replaces it.
+    if (!redrawn_.empty() && rect.contains(redrawn_.back())) {
+        redrawn_.back() = rect;
+    } else {
+        redrawn_.push_back(rect);
+    }
+}
+
+PixelRect SdlCanvas::endRegion() {
+    if (!masks_.empty()) {
+        logWarning("SdlCanvas: a region ended with " + std::to_string(masks_.size()) + " mask(s) still open");
+        while (!masks_.empty()) popMask();
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    region_.reset();
+    return std::exchange(cut_, PixelRect{});
 }
 
 void SdlCanvas::finishFrame() {
@@ -280,15 +329,42 @@ void SdlCanvas::finishFrame() {
         logWarning("SdlCanvas: a frame ended with " + std::to_string(masks_.size()) + " mask(s) still open");
         while (!masks_.empty()) popMask();
     }
+    if (region_) endRegion();
     for (auto it = textures_.begin(); it != textures_.end();) {
         const bool gone = it->second.bitmap.expired();
-        const bool idle = frame_ - it->second.lastUsedFrame > kTextureIdleFrames;
+        // A partial frame leaves out what still shows: only a whole one tells what is not drawn.
+        const bool idle = wholeFrame_ && frame_ - it->second.lastUsedFrame > kTextureIdleFrames;
         it = gone || idle ? textures_.erase(it) : std::next(it);
     }
+    for (auto it = maskVersions_.begin(); it != maskVersions_.end();) {
+        it = it->second.first.expired() ? maskVersions_.erase(it) : std::next(it);
+    }
+    // Uploads of textures that are gone go with them; so do the scaled copies of those, which can
+    // never be asked for again.
+    std::unordered_map<const SDL_Texture*, std::uint64_t> live;
+    for (const auto& [key, entry] : textures_) {
+        const auto stamp = uploads_.find(entry.texture.get());
+        if (stamp != uploads_.end()) live.insert(*stamp);
+    }
+    uploads_ = std::move(live);
+    std::sort(stretched_.begin(), stretched_.end(),
+              [](const Stretched& a, const Stretched& b) { return a.lastUsedFrame > b.lastUsedFrame; });
+    long long kept = 0;
+    const long long most = std::max(kMaxStretchedPixels, 2LL * outputWidth_ * outputHeight_);
+    std::erase_if(stretched_, [&](const Stretched& s) {
+        const auto stamp = uploads_.find(s.texture);
+        const long long pixels = static_cast<long long>(s.width) * s.height;
+        const bool drop = stamp == uploads_.end() || stamp->second != s.stamp ||
+                          frame_ - s.lastUsedFrame > kStretchedIdleFrames || kept + pixels > most;
+        if (!drop) kept += pixels;
+        return drop;
+    });
     ++frame_;
 }
 
 void SdlCanvas::dropTextures() {
+    stretched_.clear();
+    uploads_.clear();
     textures_.clear();
     white_.reset();
     spareLayers_.clear();
@@ -401,6 +477,8 @@ SDL_Texture* SdlCanvas::textureFor(const BitmapPtr& bitmap, bool premultiplied) 
     CachedTexture& entry = found->second;
     entry.lastUsedFrame = frame_;
     if (entry.version != bitmap->version()) {
+        // Pixels rewritten in place, which no display object reports.
+        if (!fresh) rewritten_ = true;
         // A bitmap keeps its size for life, so the texture is filled again in place. Read only:
         // the texture is a copy, and a bitmap from a read-only file lets go of its pixels after.
         const Bitmap& source = *bitmap;
@@ -418,6 +496,7 @@ SDL_Texture* SdlCanvas::textureFor(const BitmapPtr& bitmap, bool premultiplied) 
         }
         entry.version = bitmap->version();
         bitmap->releasePixels();
+        uploads_[entry.texture.get()] = ++uploadCount_;
     }
     return entry.texture.get();
 }
@@ -448,12 +527,161 @@ void SdlCanvas::submit(SDL_Texture* texture, const std::vector<Vertex>& vertices
     }
     if (texture) {
         SDL_SetTextureBlendMode(texture, mode);
+        // Layers are drawn unclipped: only the output has the region's clip.
+        if (region_ && masks_.empty() && software_ && texture != white_.get()) {
+            if (submitCut(texture, vertices, indices, mode)) return;
+        }
     } else {
         SDL_SetRenderDrawBlendMode(renderer_, mode);
     }
     SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(vertices.data()),
                        static_cast<int>(vertices.size()), indices.data(), static_cast<int>(indices.size()));
     triangles_ += indices.size() / 3;
+}
+
+std::vector<SdlCanvas::SoftwarePiece> SdlCanvas::softwarePieces(SDL_Texture* texture,
+                                                                const std::vector<Vertex>& vertices,
+                                                                const std::vector<int>& indices) const {
+    // SDL's software renderer draws a pair of triangles that makes an upright rectangle of one colour
+    // as a copy of a part of the texture (SDL_SW_RenderGeometryRaw in SDL_render.c), and every other
+    // triangle as a triangle. The pairing and the rounding below follow SDL's, in floats as there.
+    std::vector<SoftwarePiece> pieces;
+    int texw = 0, texh = 0;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &texw, &texh) != 0) return pieces;
+    auto pieceAt = [](int first, int count) {
+        SoftwarePiece piece;
+        piece.first = first;
+        piece.count = count;
+        return piece;
+    };
+    int prev = -1;  // where the triangle waiting for a partner starts in `indices`
+    for (int i = 0; i + 2 < static_cast<int>(indices.size()); i += 3) {
+        if (prev < 0) {
+            prev = i;
+            continue;
+        }
+        const int k0 = indices[i], k1 = indices[i + 1], k2 = indices[i + 2];
+        const int p[3] = {indices[prev], indices[prev + 1], indices[prev + 2]};
+        int shared = 0;
+        for (int q : p) shared += (q == k0 || q == k1 || q == k2) ? 1 : 0;
+        bool quad = shared == 2;
+        int a = -1, b = -1;
+        if (quad) {
+            const float x0 = vertices[k0].x, y0 = vertices[k0].y;
+            const float x1 = vertices[k1].x, y1 = vertices[k1].y;
+            const float x2 = vertices[k2].x, y2 = vertices[k2].y;
+            if (x0 <= x1 && y0 <= y1) {
+                a = (x0 <= x2 && y0 <= y2) ? k0 : k2;
+            } else {
+                a = (x1 <= x2 && y1 <= y2) ? k1 : k2;
+            }
+            if (x0 >= x1 && y0 >= y1) {
+                b = (x0 >= x2 && y0 >= y2) ? k0 : k2;
+            } else {
+                b = (x1 >= x2 && y1 >= y2) ? k1 : k2;
+            }
+            const int c = (k0 != a && k0 != b) ? k0 : (k1 != a && k1 != b) ? k1 : k2;
+            const int c2 = (p[0] != a && p[0] != b) ? p[0] : (p[1] != a && p[1] != b) ? p[1] : p[2];
+            const Vertex& va = vertices[a];
+            const Vertex& vb = vertices[b];
+            for (int corner : {c, c2}) {
+                const Vertex& vc = vertices[corner];
+                if (!((va.x == vc.x && vb.y == vc.y) || (va.y == vc.y && vb.x == vc.x))) quad = false;
+                if (vc.r != va.r || vc.g != va.g || vc.b != va.b || vc.a != va.a) quad = false;
+            }
+            if (vb.r != va.r || vb.g != va.g || vb.b != va.b || vb.a != va.a) quad = false;
+        }
+        if (!quad) {
+            pieces.push_back(pieceAt(prev, 3));
+            prev = i;
+            continue;
+        }
+        SoftwarePiece piece = pieceAt(prev, 6);
+        prev = -1;
+        const Vertex& va = vertices[a];
+        const Vertex& vb = vertices[b];
+        const int sx = static_cast<int>(va.u * texw), sy = static_cast<int>(va.v * texh);
+        const int sw = static_cast<int>(vb.u * texw - sx), sh = static_cast<int>(vb.v * texh - sy);
+        // The source is cut to the texture, the destination rounded toward zero. A flipped copy
+        // (a negative source size) is drawn another way, and an empty one not at all.
+        const int srcX0 = std::max(sx, 0), srcY0 = std::max(sy, 0);
+        const int srcW = std::min(sx + sw, texw) - srcX0, srcH = std::min(sy + sh, texh) - srcY0;
+        const float dx = va.x, dy = va.y;
+        const PixelRect dest{static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(vb.x - dx),
+                             static_cast<int>(vb.y - dy)};
+        if (sw > 0 && sh > 0 && srcW > 0 && srcH > 0 && !dest.empty() && (srcW != dest.w || srcH != dest.h)) {
+            piece.stretched = true;
+            piece.source = PixelRect{srcX0, srcY0, srcW, srcH};
+            piece.dest = dest;
+            piece.colour = {vertices[k0].r, vertices[k0].g, vertices[k0].b, vertices[k0].a};
+        }
+        pieces.push_back(piece);
+    }
+    if (prev >= 0) pieces.push_back(pieceAt(prev, 3));
+    return pieces;
+}
+
+bool SdlCanvas::submitCut(SDL_Texture* texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                          int mode) {
+    // A stretched copy is scaled whole into a surface of its size and that is then copied pixel for
+    // pixel (SDL_PrivateLowerBlitScaled in SDL_surface.c, and the renderer's own path for a copy
+    // that leaves the output), except that a clip cutting it is applied before the scaling, which
+    // then samples from the cut. A cut one is drawn here as SDL draws it whole: scaled into a
+    // texture of its size (kept for later frames), which is copied, clipped, in its place.
+    const PixelRect output{0, 0, outputWidth_, outputHeight_};
+    auto isCut = [&](const SoftwarePiece& piece) {
+        return piece.stretched && output.contains(piece.dest) && piece.dest.intersects(*region_) &&
+               !region_->contains(piece.dest);
+    };
+    std::vector<SoftwarePiece> pieces = softwarePieces(texture, vertices, indices);
+    if (std::none_of(pieces.begin(), pieces.end(), isCut)) return false;
+    // The pieces are sent one by one in their order, so that what overlaps stays as SDL layers it.
+    for (const SoftwarePiece& piece : pieces) {
+        SDL_Texture* scaled = isCut(piece) ? stretchedCopy(texture, piece.source, piece.dest.w, piece.dest.h) : nullptr;
+        if (!scaled) {
+            if (isCut(piece)) cut_ = cut_.united(piece.dest);  // the caller draws a grown region again
+            SDL_RenderGeometry(renderer_, texture, reinterpret_cast<const SDL_Vertex*>(vertices.data()),
+                               static_cast<int>(vertices.size()), indices.data() + piece.first, piece.count);
+            triangles_ += static_cast<std::size_t>(piece.count / 3);
+            continue;
+        }
+        SDL_SetTextureBlendMode(scaled, static_cast<SDL_BlendMode>(mode));
+        SDL_SetTextureColorMod(scaled, piece.colour[0], piece.colour[1], piece.colour[2]);
+        SDL_SetTextureAlphaMod(scaled, piece.colour[3]);
+        const SDL_Rect dest{piece.dest.x, piece.dest.y, piece.dest.w, piece.dest.h};
+        SDL_RenderCopy(renderer_, scaled, nullptr, &dest);
+        // The texture as SDL's copy would have left it.
+        SDL_SetTextureBlendMode(texture, static_cast<SDL_BlendMode>(mode));
+        SDL_SetTextureColorMod(texture, piece.colour[0], piece.colour[1], piece.colour[2]);
+        SDL_SetTextureAlphaMod(texture, piece.colour[3]);
+        triangles_ += 2;
+    }
+    return true;
+}
+
+SDL_Texture* SdlCanvas::stretchedCopy(SDL_Texture* texture, const PixelRect& source, int width, int height) {
+    const auto stamp = uploads_.find(texture);
+    if (stamp == uploads_.end()) return nullptr;
+    for (Stretched& s : stretched_) {
+        if (s.texture == texture && s.stamp == stamp->second && s.source == source && s.width == width &&
+            s.height == height) {
+            s.lastUsedFrame = frame_;
+            return s.copy.get();
+        }
+    }
+    TexturePtr copy(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height));
+    if (!copy) return nullptr;
+    // Scaled with nothing blended or tinted, as SDL scales before it blends and tints.
+    SDL_SetRenderTarget(renderer_, copy.get());
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    const SDL_Rect src{source.x, source.y, source.w, source.h};
+    const SDL_Rect whole{0, 0, width, height};
+    SDL_RenderCopy(renderer_, texture, &src, &whole);
+    SDL_SetRenderTarget(renderer_, activeTarget());  // back to the output, and its clip
+    stretched_.push_back(Stretched{texture, stamp->second, source, width, height, std::move(copy), frame_});
+    return stretched_.back().copy.get();
 }
 
 void SdlCanvas::fillPolygon(const std::vector<Point>& points, const Bounds& localBounds, const Paint& paint,
@@ -764,6 +992,11 @@ void SdlCanvas::drawBitmap(const BitmapPtr& bitmap, const Bounds& source, const 
 }
 
 void SdlCanvas::pushMask(const BitmapPtr& mask, const Affine& maskToLocal, const DrawState& state) {
+    if (mask) {
+        auto& seen = maskVersions_[mask.get()];
+        if (seen.first.lock() == mask && seen.second != mask->version()) rewritten_ = true;
+        seen = {mask, mask->version()};
+    }
     MaskLayer layer;
     layer.mask = mask;
     layer.maskToPixels = state.transform * maskToLocal;
@@ -810,6 +1043,11 @@ void SdlCanvas::popMask() {
         reach = Bounds::of(std::max(reach.xMin, std::floor(m.xMin)), std::max(reach.yMin, std::floor(m.yMin)),
                            std::min(reach.xMax, std::ceil(m.xMax)), std::min(reach.yMax, std::ceil(m.yMax)));
         if (m.xMin >= layer.width || m.yMin >= layer.height || m.xMax <= 0 || m.yMax <= 0) layer.hidden = true;
+    }
+    if (region_) {
+        // Only the region shows: the rest is neither read nor copied.
+        reach = Bounds{std::max<double>(reach.xMin, region_->x), std::max<double>(reach.yMin, region_->y),
+                       std::min<double>(reach.xMax, region_->right()), std::min<double>(reach.yMax, region_->bottom())};
     }
     const int rx = static_cast<int>(reach.xMin), ry = static_cast<int>(reach.yMin);
     const int rw = static_cast<int>(reach.xMax) - rx, rh = static_cast<int>(reach.yMax) - ry;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,6 +38,15 @@ std::vector<int> triangulatePolygon(const std::vector<Point>& points);
 // The software renderer copies bitmaps that stay upright exactly (the usual card at rest, a
 // repeating fill on a rectangle) and draws turned or sheared ones as textured triangles, which
 // sample up to one texel off and without filtering; it draws no antialiased edges.
+//
+// Redrawing part of a frame. A software renderer keeps its pixels from one frame to the next, so a
+// frame may draw only some rectangles again (`beginPartialFrame`, then `beginRegion`/`endRegion` for
+// each): each is cleared and everything drawn in it is clipped to it, which gives the pixels an
+// unclipped frame gives. SDL's software renderer has one exception, a stretched bitmap copy that the
+// clip cuts (it samples its texels from the cut): the canvas draws such a copy as SDL draws it
+// uncut, scaled whole into a texture of its size (kept while it is drawn) that is then copied
+// clipped. When that texture cannot be made, `endRegion` answers the box of the copy, and the
+// caller draws a region grown over it again.
 class SdlCanvas final : public Canvas {
 public:
     explicit SdlCanvas(SDL_Renderer* renderer);
@@ -45,8 +56,27 @@ public:
 
     // Starts a frame: the whole output becomes `color`.
     void clear(const Color& color);
-    // Ends a frame: closes masks left open, forgets textures of bitmaps that are gone or have not
-    // been drawn for a while.
+    // Starts a frame that keeps the picture of the last one and redraws only the regions begun.
+    void beginPartialFrame();
+    // Clears `rect` (output pixels) to `color` and clips what is drawn to it until `endRegion`.
+    void beginRegion(const PixelRect& rect, const Color& color);
+    // Ends the region; answers the box of stretched bitmap copies its edge cut (empty: every pixel
+    // of the region is as an unclipped frame draws it).
+    PixelRect endRegion();
+    // What this frame cleared and drew: the whole output after `clear`, the regions begun after
+    // `beginPartialFrame` (a region holding the one begun just before replaces it).
+    const std::vector<PixelRect>& redrawn() const { return redrawn_; }
+    // Whether the output keeps its pixels between frames, so that a partial frame is possible: a
+    // software renderer's does, an accelerated renderer's back buffer does not.
+    bool keepsPixels() const { return software_; }
+    // Reads the output's size again; answers whether it changed since it was last read (a changed
+    // output keeps nothing).
+    bool syncOutputSize();
+    // Whether this frame drew a bitmap or a mask whose pixels were rewritten in place since it was
+    // last drawn: whatever shows it outside the regions redrawn is out of date.
+    bool drewRewrittenBitmap() const { return rewritten_; }
+    // Ends a frame: closes masks left open, forgets textures of bitmaps that are gone or (after a
+    // whole frame) have not been drawn for a while.
     void finishFrame();
 
     void fillPolygon(const std::vector<Point>& points, const Bounds& localBounds, const Paint& paint,
@@ -58,8 +88,8 @@ public:
     void pushMask(const BitmapPtr& mask, const Affine& maskToLocal, const DrawState& state) override;
     void popMask() override;
 
-    // Forgets every texture (the renderer lost them: a device reset); bitmaps are uploaded again
-    // when next drawn.
+    // Forgets every texture (the renderer lost them: a device reset, lost render targets); bitmaps
+    // are uploaded again when next drawn.
     void dropTextures();
 
     // Output pixels per content unit (0, the default: not known). Known, a bitmap whose loader says
@@ -115,6 +145,24 @@ private:
     };
 
     SDL_Texture* textureFor(const BitmapPtr& bitmap, bool premultiplied);
+    // How SDL's software renderer draws textured triangles: one by one, or two at a time as a copy
+    // of a part of the texture; `stretched` copies change size.
+    struct SoftwarePiece {
+        int first = 0;  // into the indices
+        int count = 3;  // 3 for a triangle, 6 for a copy
+        bool stretched = false;
+        PixelRect source;  // texels
+        PixelRect dest;    // output pixels
+        std::array<std::uint8_t, 4> colour{};
+    };
+    std::vector<SoftwarePiece> softwarePieces(SDL_Texture* texture, const std::vector<Vertex>& vertices,
+                                              const std::vector<int>& indices) const;
+    // With a region begun: draws the triangles when the region's edge cuts a stretched copy of them
+    // (answers false, drawing nothing, otherwise).
+    bool submitCut(SDL_Texture* texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices,
+                   int mode);
+    // `source` of `texture` scaled to width x height, made or kept; null when no texture can be made.
+    SDL_Texture* stretchedCopy(SDL_Texture* texture, const PixelRect& source, int width, int height);
     SDL_Texture* whiteTexture();
     // Sends triangles; `texture` may be null for plain colour.
     void submit(SDL_Texture* texture, const std::vector<Vertex>& vertices, const std::vector<int>& indices,
@@ -139,6 +187,27 @@ private:
     std::vector<TexturePtr> spareLayers_;
     TexturePtr maskResult_;
     int maskResultWidth_ = 0, maskResultHeight_ = 0;
+
+    struct Stretched {
+        SDL_Texture* texture;
+        std::uint64_t stamp;
+        PixelRect source;
+        int width, height;
+        TexturePtr copy;
+        std::uint64_t lastUsedFrame;
+    };
+    // Scaled copies of textures, by the texture and the upload it holds.
+    std::vector<Stretched> stretched_;
+    std::unordered_map<const SDL_Texture*, std::uint64_t> uploads_;
+    std::uint64_t uploadCount_ = 0;
+
+    std::vector<PixelRect> redrawn_;
+    std::optional<PixelRect> region_;
+    PixelRect cut_;
+    bool rewritten_ = false;
+    bool wholeFrame_ = true;
+    // Versions of the mask bitmaps drawn, to see one rewritten in place.
+    std::unordered_map<const Bitmap*, std::pair<std::weak_ptr<Bitmap>, std::uint64_t>> maskVersions_;
 };
 
 // A software renderer drawing into a surface in memory, with its canvas: what the headless backend

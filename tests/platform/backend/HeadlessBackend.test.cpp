@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "platform/display/Display.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/display/Screen.hpp"
+#include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/display/TextObject.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
 #include "support/Snapshot.hpp"
@@ -126,11 +129,21 @@ BitmapPtr discMask(int size) {
     return bitmap;
 }
 
+// The objects of the small scene, for the tests that change it.
+struct Scene {
+    GroupPtr cards;
+    DisplayObjectPtr sun, star, glow, glowRed, tiles, picture, porthole, bar;
+    std::shared_ptr<Line> zigzag;
+    std::shared_ptr<ImageObject> photo;
+    TextObjectPtr text;
+    GroupPtr row;  // made by the tests that want one
+};
+
 // A small scene that touches every drawing path: nested transforms, rounded cards with strokes, a
 // gradient, a concave polygon, a line, group alpha and additive blending, a repeating image fill, a
 // stretched image fill, a masked group, a turned and tinted image and a text, on a letterboxed
 // screen.
-void buildScene() {
+Scene buildScene() {
     auto table = display::newRect(160, 240, 320, 480);
     table->setFillColor(0.05, 0.36, 0.18);
 
@@ -213,6 +226,7 @@ void buildScene() {
     auto bar = display::newRect(porthole, 0, 0, 80, 16);
     bar->setFillColor(0.2, 0.1, 0.5);
     porthole->setMask(discMask(64));
+    return Scene{cards, sun, starShape, glow, a, tiles, picture, porthole, bar, zigzag, photo, text};
 }
 
 TEST(HeadlessBackend, SnapshotOfASmallScene) {
@@ -224,6 +238,188 @@ TEST(HeadlessBackend, SnapshotOfASmallScene) {
     BitmapPtr actual = Bitmap::load(actualPath.string());
     ASSERT_TRUE(actual);
     qk::test::expectMatchesSnapshot(*actual, "headless-scene");
+}
+
+// --- Frames drawn as the window draws them ---
+
+::testing::AssertionResult samePixels(const Bitmap& shown, const Bitmap& whole) {
+    if (shown.width() != whole.width() || shown.height() != whole.height()) {
+        return ::testing::AssertionFailure() << "size " << shown.width() << "x" << shown.height() << " instead of "
+                                             << whole.width() << "x" << whole.height();
+    }
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * shown.width() + x) * 4;
+            if (std::equal(shown.data() + i, shown.data() + i + 4, whole.data() + i)) continue;
+            if (differing++ == 0) firstX = x, firstY = y;
+        }
+    }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ from a whole redraw, the first at (" << firstX
+                                         << ", " << firstY << ")";
+}
+
+// The pixels a display object covers now on the engine's screen.
+PixelRect pixelBoxOf(Engine& engine, const DisplayObject& object) {
+    const PixelRect output{0, 0, engine.screen().pixelWidth(), engine.screen().pixelHeight()};
+    return PixelRect::covering(engine.screen().contentToPixels().apply(object.contentBounds()), 0, output);
+}
+
+bool covered(const PixelRect& box, const std::vector<PixelRect>& rects) {
+    // Every pixel of the box lies in one of the rectangles.
+    for (int y = box.y; y < box.bottom(); ++y)
+        for (int x = box.x; x < box.right(); ++x)
+            if (std::none_of(rects.begin(), rects.end(), [&](const PixelRect& r) { return r.contains({x, y, 1, 1}); }))
+                return false;
+    return true;
+}
+
+TEST(HeadlessBackend, AMovedCardRedrawsOnlyTheRectanglesItLeftAndEntered) {
+    // The app's window: 480 x 720, 1.5 pixels a unit.
+    Engine engine(headless(480, 720));
+    auto felt = display::newRect(160, 240, 320, 480);
+    felt->setFillColor(0.05, 0.36, 0.18);
+    std::vector<DisplayObjectPtr> cards;
+    for (int i = 0; i < 3; ++i) {
+        auto card = display::newRoundedRect(60 + i * 90.0, 120, 60, 84, 6);
+        card->setFillColor(0.98, 0.97, 0.92);
+        cards.push_back(card);
+    }
+    HeadlessBackend& backend = headlessOf(engine);
+    EXPECT_TRUE(backend.drawFrame().everything);  // the first frame has nothing to keep
+
+    const PixelRect left = pixelBoxOf(engine, *cards[0]);
+    cards[0]->translate(12, 150);
+    const PixelRect entered = pixelBoxOf(engine, *cards[0]);
+    const FramePresenter::Frame& frame = backend.drawFrame();
+    EXPECT_FALSE(frame.everything);
+    // The canvas's own account of what it cleared and drew: both boxes, and near nothing else.
+    ASSERT_FALSE(frame.rects.empty());
+    EXPECT_TRUE(covered(left, frame.rects));
+    EXPECT_TRUE(covered(entered, frame.rects));
+    const int margin = static_cast<int>(Stage::kDamageMargin) + 1;
+    auto grown = [&](PixelRect r) { return PixelRect{r.x - margin, r.y - margin, r.w + 2 * margin, r.h + 2 * margin}; };
+    for (const PixelRect& r : frame.rects) {
+        SCOPED_TRACE("rect at " + std::to_string(r.x) + ", " + std::to_string(r.y));
+        EXPECT_TRUE(grown(left).contains(r) || grown(entered).contains(r));
+    }
+    EXPECT_LE(frame.pixels(), grown(left).area() + grown(entered).area());
+    // The cards that stayed are not drawn again.
+    for (int i : {1, 2})
+        EXPECT_FALSE(std::any_of(frame.rects.begin(), frame.rects.end(),
+                                 [&](const PixelRect& r) { return r.intersects(pixelBoxOf(engine, *cards[i])); }));
+    EXPECT_TRUE(samePixels(*backend.shownFrame(), *backend.renderToBitmap()));
+
+    // Nothing changed: nothing is drawn.
+    EXPECT_TRUE(backend.drawFrame().rects.empty());
+}
+
+TEST(HeadlessBackend, AWholeRedrawFollowsAResize) {
+    Engine engine(headless(480, 720));
+    buildScene();
+    HeadlessBackend& backend = headlessOf(engine);
+    backend.drawFrame();
+    backend.resize(600, 720);
+    const FramePresenter::Frame& frame = backend.drawFrame();
+    EXPECT_TRUE(frame.everything);
+    EXPECT_EQ(frame.rects, (std::vector<PixelRect>{{0, 0, 600, 720}}));
+    EXPECT_TRUE(samePixels(*backend.shownFrame(), *backend.renderToBitmap()));
+    // A change the display list does not report is redrawn whole too.
+    bumpDisplayRevision();
+    EXPECT_TRUE(backend.drawFrame().everything);
+    backend.setClearColor(Color{0.2, 0.2, 0.2, 1});
+    EXPECT_TRUE(backend.drawFrame().everything);
+}
+
+// After each change a frame that redraws only what changed shows what a whole redraw shows, to the
+// pixel, on a letterboxed screen that stretches bitmaps.
+TEST(HeadlessBackend, APartialFrameShowsWhatAWholeRedrawShows) {
+    struct Case {
+        const char* label;
+        std::function<void(Scene&)> setup;  // before the first frame
+        std::function<void(Scene&)> change;
+        bool partial;  // redrawn in part
+    };
+    auto none = [](Scene&) {};
+    auto upright = [](Scene& s) { s.photo->setRotation(0); };
+    const std::vector<Case> cases{
+        {"a card of a turned group moves", none, [](Scene& s) { s.cards->child(3)->translate(15, 8); }, true},
+        {"the turned group moves", none, [](Scene& s) { s.cards->translate(-10, 12); }, true},
+        {"a card turns", none, [](Scene& s) { s.cards->child(2)->rotate(20); }, true},
+        {"a lower card comes to the front", none, [](Scene& s) { s.cards->child(1)->toFront(); }, true},
+        {"the sun fades", none, [](Scene& s) { s.sun->setAlpha(0.4); }, true},
+        {"the star hides", none, [](Scene& s) { s.star->setVisible(false); }, true},
+        {"the star's stroke widens", none, [](Scene& s) { s.star->setStrokeWidth(7); }, true},
+        {"a circle of the faded group leaves", none, [](Scene& s) { s.glowRed->removeSelf(); }, true},
+        {"a card is dealt", none,
+         [](Scene& s) {
+             auto card = display::newRoundedRect(200, 330, 60, 84, 6);
+             card->setStrokeWidth(2);
+             card->setStrokeColor(0, 0, 0);
+         },
+         true},
+        {"the text changes", none, [](Scene& s) { s.text->setText("Klondike"); }, true},
+        {"the line grows", none,
+         [](Scene& s) {
+             s.zigzag->append({230, 320});
+         },
+         true},
+        {"the mask moves", none, [](Scene& s) { s.porthole->setMaskX(12); }, true},
+        {"a masked bar moves", none, [](Scene& s) { s.bar->translate(0, 22); }, true},
+        {"the photo is recoloured", none, [](Scene& s) { s.photo->setFillColor(0.5, 1, 0.5); }, true},
+        {"the stretched picture moves over the tiles", none, [](Scene& s) { s.picture->translate(150, -25); }, true},
+        {"the sun moves over the upright stretched photo", upright, [](Scene& s) { s.sun->setPosition(262, 150); },
+         true},
+        {"the upright photo moves off the window's edge", upright, [](Scene& s) { s.photo->setPosition(-70, 180); },
+         true},
+        {"a hidden group's circle moves and the group shows", [](Scene& s) { s.glow->setVisible(false); },
+         [](Scene& s) {
+             s.glowRed->translate(-30, 10);
+             s.glow->setVisible(true);
+         },
+         true},
+        {"a card moves away and back in one frame", none,
+         [](Scene& s) {
+             s.cards->child(2)->translate(40, 0);
+             s.cards->child(2)->translate(-40, 0);
+         },
+         false},
+        {"a group placed by its children's box loses one",
+         [](Scene& s) {
+             auto row = display::newGroup();
+             row->setAnchorChildren(true);
+             row->setPosition(160, 300);
+             for (int i = 0; i < 3; ++i) display::newRect(row, i * 30.0, 0, 24, 24)->setFillColor(0.9, 0.2, 0.2);
+             s.row = row;
+         },
+         // The other two slide to keep the box centred.
+         [](Scene& s) { s.row->child(3)->removeSelf(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Engine engine(headless(300, 400));
+        Scene scene = buildScene();
+        c.setup(scene);
+        HeadlessBackend& backend = headlessOf(engine);
+        backend.drawFrame();
+        c.change(scene);
+        const FramePresenter::Frame& frame = backend.drawFrame();
+        if (c.partial) {
+            EXPECT_FALSE(frame.everything);
+            EXPECT_FALSE(frame.rects.empty());
+        }
+        EXPECT_TRUE(samePixels(*backend.shownFrame(), *backend.renderToBitmap()));
+    }
+}
+
+TEST(HeadlessBackend, RectanglesMergeIntoAFew) {
+    // Overlapping ones become one; far apart ones stay apart until there are too many.
+    EXPECT_EQ(mergeRects({{0, 0, 10, 10}, {5, 0, 10, 10}, {100, 100, 4, 4}, {0, 0, 0, 5}}, 8),
+              (std::vector<PixelRect>{{0, 0, 15, 10}, {100, 100, 4, 4}}));
+    const auto few = mergeRects({{0, 0, 4, 4}, {50, 0, 4, 4}, {0, 50, 4, 4}, {200, 200, 4, 4}}, 2);
+    ASSERT_EQ(few.size(), 2u);
+    EXPECT_TRUE(std::any_of(few.begin(), few.end(), [](const PixelRect& r) { return r == PixelRect{200, 200, 4, 4}; }));
 }
 
 }  // namespace

@@ -119,17 +119,24 @@ TEST_F(SdlBackendTest, DrawsInSoftwareAndOnlyWhenTheDisplayChanged) {
     auto rect = display::newRect(160, 240, 100, 100);
     engine->loop().step();
     EXPECT_EQ(engine->backend().framesDrawn(), 1u);
+    EXPECT_TRUE(sdl().lastFrame().everything);
     engine->loop().runFor(200);
     EXPECT_EQ(engine->backend().framesDrawn(), 1u);  // nothing changed
     rect->setX(170);
     engine->loop().step();
     EXPECT_EQ(engine->backend().framesDrawn(), 2u);
+    // Only around the rectangle, where it was and where it is (content scale 1, 80-pixel bar).
+    EXPECT_FALSE(sdl().lastFrame().everything);
+    ASSERT_EQ(sdl().lastFrame().rects.size(), 1u);
+    EXPECT_TRUE(sdl().lastFrame().rects[0].contains(PixelRect{190, 190, 110, 100}));
+    EXPECT_LT(sdl().lastFrame().pixels(), 130 * 120);
     engine->loop().step();
     EXPECT_EQ(engine->backend().framesDrawn(), 2u);
     pushWindow(SDL_WINDOWEVENT_EXPOSED);
     sdl().pumpEvents();
     engine->loop().step();
     EXPECT_EQ(engine->backend().framesDrawn(), 3u);
+    EXPECT_TRUE(sdl().lastFrame().everything);  // the window's picture may have been lost
 }
 
 // A table at rest: a card posed again where it is on every frame and a clock that sets its time
@@ -249,6 +256,8 @@ TEST_F(SdlBackendTest, AResizedWindowResizesTheScreen) {
     const std::uint64_t before = engine->backend().framesDrawn();
     engine->loop().step();
     EXPECT_EQ(engine->backend().framesDrawn(), before + 1);
+    EXPECT_TRUE(sdl().lastFrame().everything);
+    EXPECT_EQ(sdl().lastFrame().rects, (std::vector<PixelRect>{{0, 0, 640, 960}}));
 }
 
 TEST_F(SdlBackendTest, ClosingTheWindowExitsTheApplicationAndEndsRun) {
