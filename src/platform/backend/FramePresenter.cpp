@@ -53,7 +53,7 @@ FramePresenter::FramePresenter(Stage& stage, Screen& screen) : stage_(stage), sc
 
 const FramePresenter::Frame& FramePresenter::draw(SdlCanvas& canvas, const Color& background) {
     frame_ = Frame{};
-    bool everything = everything_ || !canvas.keepsPixels();
+    bool everything = everything_ || !canvas.isKeepingPixels();
     // Read each of these every frame, so that a change seen is not seen again later.
     everything = canvas.syncOutputSize() || everything;
     if (screen_.revision() != screenRevision_) everything = true;
@@ -99,7 +99,7 @@ const FramePresenter::Frame& FramePresenter::draw(SdlCanvas& canvas, const Color
                 if (everything) break;
             }
             // A bitmap rewritten in place shows its new pixels only where this frame drew it.
-            if (canvas.drewRewrittenBitmap()) everything = true;
+            if (canvas.hasDrawnRewrittenBitmap()) everything = true;
             if (!everything) {
                 canvas.finishFrame();
                 frame_.rects = canvas.redrawn();

@@ -68,13 +68,13 @@ public:
     const std::vector<PixelRect>& redrawn() const { return redrawn_; }
     // Whether the output keeps its pixels between frames, so that a partial frame is possible: a
     // software renderer's does, an accelerated renderer's back buffer does not.
-    bool keepsPixels() const { return software_; }
+    bool isKeepingPixels() const { return software_; }
     // Reads the output's size again; answers whether it changed since it was last read (a changed
     // output keeps nothing).
     bool syncOutputSize();
     // Whether this frame drew a bitmap or a mask whose pixels were rewritten in place since it was
     // last drawn: whatever shows it outside the regions redrawn is out of date.
-    bool drewRewrittenBitmap() const { return rewritten_; }
+    bool hasDrawnRewrittenBitmap() const { return rewritten_; }
     // Ends a frame: closes masks left open, forgets textures of bitmaps that are gone or (after a
     // whole frame) have not been drawn for a while.
     void finishFrame();
