@@ -36,9 +36,9 @@ namespace qk::test {
 
 struct TestRequest {
     std::string method;
-    std::string target;  // the path with its query, as sent
-    std::string path;    // without the query
-    std::string query;   // after "?", empty when there is none
+    std::string target;                          // the path with its query, as sent
+    std::string path;                            // without the query
+    std::string query;                           // after "?", empty when there is none
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
 };

@@ -169,7 +169,9 @@ TEST_F(HttpTest, AnAnswerPastTheSizeBoundEndsAsAnError) {
     inflating.body = packed;
     inflating.headers = {{"Content-Encoding", "gzip"}};
     server.route("/inflating", inflating);
-    server.route("/kilobyte", TestAnswer{200, std::string(1024, 'k')});
+    TestAnswer kilobyte;
+    kilobyte.body = std::string(1024, 'k');
+    server.route("/kilobyte", kilobyte);
 
     struct Case {
         const char* label;
