@@ -42,13 +42,16 @@
 #include "qklibrary/QKInteraction/QKInteractionUsageData.hpp"
 #include "qklibrary/QKLeakDetector.hpp"
 #include "qklibrary/QKLifeBar.hpp"
+#include "qklibrary/QKLogger.hpp"
 #include "qklibrary/QKLoadingBar.hpp"
 #include "qklibrary/QKMovingBackground.hpp"
+#include "qklibrary/QKNormalizer.hpp"
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKObjectListeners.hpp"
 #include "qklibrary/QKParallax.hpp"
 #include "qklibrary/QKParticleLoader.hpp"
 #include "qklibrary/QKPersistence.hpp"
+#include "qklibrary/QKProgressionsModule.hpp"
 #include "qklibrary/QKPopUp.hpp"
 #include "qklibrary/QKPowerBar.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
@@ -284,6 +287,11 @@ constexpr Entry kModules[] = {
     {AdObject::kModuleName, &AdObject::defineModule},
     {AdObjectStorage::kModuleName, &AdObjectStorage::defineModule},
     {AdObjectLoader::kModuleName, &AdObjectLoader::defineModule},
+    // Report buckets, progression curves and the debug builds' file logger.
+    {QKNormalizer::kModuleName, &QKNormalizer::defineModule},
+    {QKScoreNormalizer::kModuleName, &QKScoreNormalizer::defineModule},
+    {QKProgressionsModule::kModuleName, &QKProgressionsModule::defineModule},
+    {QKLogger::kModuleName, &QKLogger::defineModule},
 };
 
 }  // namespace
