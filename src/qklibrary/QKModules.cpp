@@ -34,6 +34,7 @@
 #include "qklibrary/QKGridController.hpp"
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKI18nJsonBackend.hpp"
+#include "qklibrary/QKInstallReferrer.hpp"
 #include "qklibrary/QKInteraction/QKInteraction.hpp"
 #include "qklibrary/QKInteraction/QKInteractionCenter.hpp"
 #include "qklibrary/QKInteraction/QKInteractionCommonActions.hpp"
@@ -79,6 +80,7 @@
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 #include "qklibrary/QKUI.hpp"
+#include "qklibrary/QKUserId.hpp"
 #include "qklibrary/QKUtil.hpp"
 #include "qklibrary/QKVersion.hpp"
 #include "qklibrary/QKVersionChecker.hpp"
@@ -292,6 +294,10 @@ constexpr Entry kModules[] = {
     {QKScoreNormalizer::kModuleName, &QKScoreNormalizer::defineModule},
     {QKProgressionsModule::kModuleName, &QKProgressionsModule::defineModule},
     {QKLogger::kModuleName, &QKLogger::defineModule},
+    // Install attribution and the anonymous user id.
+    {QKInstallReferrer::kModuleName, &QKInstallReferrer::defineModule},
+    {QKSearchAdsAttribution::kModuleName, &QKSearchAdsAttribution::defineModule},
+    {QKUserId::kModuleName, &QKUserId::defineModule},
 };
 
 }  // namespace
