@@ -67,9 +67,8 @@ void init() {
     s->started = true;
     TablePtr info = QKTableToDisk::read(kInfoFile);
     if (!info) info = Table::make();
-    s->referrers = Engine::current().runtime().listen(kEventName, Function::fromVoid([](const Values& a) {
-        onReferrer(arg(a, 0));
-    }));
+    s->referrers = Engine::current().runtime().listen(
+        kEventName, Function::fromVoid([](const Values& a) { onReferrer(arg(a, 0)); }));
     if (QKGlobals::platform().android) {
         QKNativePluginLoader::PluginRequest request;
         request.pluginName = kPluginName;
@@ -85,7 +84,8 @@ void init() {
     }
     QKFacebookAppEvents::fetchDeferredAppLink();
     info->set("tracked", true);
-    if (!QKTableToDisk::write(info, kInfoFile)) logWarning("QKInstallReferrer: could not store " + std::string(kInfoFile));
+    if (!QKTableToDisk::write(info, kInfoFile))
+        logWarning("QKInstallReferrer: could not store " + std::string(kInfoFile));
 }
 
 Value makeModule() {
@@ -144,8 +144,9 @@ void fetchSearchAdsInfo() {
 }
 
 Value makeModule() {
-    return Value(Table::make({{"init", Function::fromVoid([](const Values&) { init(); })},
-                              {"fetchSearchAdsInfo", Function::fromVoid([](const Values&) { fetchSearchAdsInfo(); })}}));
+    return Value(
+        Table::make({{"init", Function::fromVoid([](const Values&) { init(); })},
+                     {"fetchSearchAdsInfo", Function::fromVoid([](const Values&) { fetchSearchAdsInfo(); })}}));
 }
 
 void defineModule(const std::string& libPath) {

@@ -24,6 +24,7 @@
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
+#include "qklibrary/QKDeterministicRandom.hpp"
 #include "qklibrary/QKFB.hpp"
 #include "qklibrary/QKFBInstall.hpp"
 #include "qklibrary/QKFacebookAppEvents.hpp"
@@ -294,6 +295,7 @@ constexpr Entry kModules[] = {
     {QKScoreNormalizer::kModuleName, &QKScoreNormalizer::defineModule},
     {QKProgressionsModule::kModuleName, &QKProgressionsModule::defineModule},
     {QKLogger::kModuleName, &QKLogger::defineModule},
+    {QKDeterministicRandom::kModuleName, &QKDeterministicRandom::defineModule},
     // Install attribution and the anonymous user id.
     {QKInstallReferrer::kModuleName, &QKInstallReferrer::defineModule},
     {QKSearchAdsAttribution::kModuleName, &QKSearchAdsAttribution::defineModule},

@@ -57,7 +57,8 @@ Environment environment() {
 }
 
 bool isPlainHostAndPort(const std::string& text) {
-    static const std::regex plain(R"(^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*(:[0-9]{1,5})?$)");
+    static const std::regex plain(
+        R"(^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*(:[0-9]{1,5})?$)");
     return text.size() <= 253 && std::regex_match(text, plain);
 }
 

@@ -68,16 +68,17 @@ protected:
                        Value(Function::fromVoid([this](const Values&) { calls.push_back("deferred link"); })));
         engine().plugins().add(QKFacebookAppEvents::kPluginName, Value(appEvents));
         for (const char* name : {"firebase", "other"}) {
-            QKAnalytics::addModule(Value(Table::make(
-                {{"name", name}, {"track", Function::fromVoid([this, name](const Values& a) {
-                      // Called as a method or as a function: the event name is the first text.
-                      for (const Value& v : a) {
-                          if (v.isString()) {
-                              tracked.push_back(std::string(name) + " " + v.asString());
-                              break;
-                          }
-                      }
-                  })}})));
+            QKAnalytics::addModule(Value(
+                Table::make({{"name", name}, {"track", Function::fromVoid([this, name](const Values& a) {
+                                                  // Called as a method or as a function: the event name is the first
+                                                  // text.
+                                                  for (const Value& v : a) {
+                                                      if (v.isString()) {
+                                                          tracked.push_back(std::string(name) + " " + v.asString());
+                                                          break;
+                                                      }
+                                                  }
+                                              })}})));
         }
     }
 
@@ -152,8 +153,9 @@ protected:
             "firebaseProjectId": "corvenna-freecell", "cloudMessagingEndpoint": "messaging.example.test",
             "cloudMessagingDevelopmentEndpoint": ")" +
                           endpoint + R"("})";
-        o.tagFiles = {{"DefaultTagsData/GTMData.json",
-                       R"({"MinimumVersionCode": 0, "QKCloudMessagingProductionEndpoint": "remote.example.test:8443"})"}};
+        o.tagFiles = {
+            {"DefaultTagsData/GTMData.json",
+             R"({"MinimumVersionCode": 0, "QKCloudMessagingProductionEndpoint": "remote.example.test:8443"})"}};
         return o;
     }
     explicit UserIdTest(bool simulator = true, bool debug = true, int port = 0)
@@ -167,9 +169,11 @@ protected:
     void giveInstallationId() {
         engine().plugins().add(
             QKNativeInfo::kNativeModuleName,
-            Value(Table::make({{"getDeviceId", Function::fromValue([](const Values&) { return Value("device-1"); })}})));
-        defineModule("qklibrary.QKFirebaseAnalytics",
-                     Value(Table::make({{"getInstanceId", Function::fromValue([](const Values&) { return Value("fb-"); })}})));
+            Value(
+                Table::make({{"getDeviceId", Function::fromValue([](const Values&) { return Value("device-1"); })}})));
+        defineModule(
+            "qklibrary.QKFirebaseAnalytics",
+            Value(Table::make({{"getInstanceId", Function::fromValue([](const Values&) { return Value("fb-"); })}})));
     }
 
     // Steps the loop until the request has been answered.
@@ -262,7 +266,8 @@ TEST_F(ReleaseUserIdTest, ProductionTakesTheRemoteEndpointOnlyWhenItIsAPlainHost
         SCOPED_TRACE(bad);
         EXPECT_FALSE(QKUserId::isPlainHostAndPort(bad));
     }
-    for (const char* good : {"a.b.c", "h:8443", "127.0.0.1", "x-y.example"}) EXPECT_TRUE(QKUserId::isPlainHostAndPort(good)) << good;
+    for (const char* good : {"a.b.c", "h:8443", "127.0.0.1", "x-y.example"})
+        EXPECT_TRUE(QKUserId::isPlainHostAndPort(good)) << good;
 }
 
 }  // namespace
