@@ -23,6 +23,7 @@
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
+#include "qklibrary/QKDebug.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
 #include "qklibrary/QKDeterministicRandom.hpp"
 #include "qklibrary/QKFB.hpp"
@@ -55,6 +56,7 @@
 #include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKProgressionsModule.hpp"
 #include "qklibrary/QKPopUp.hpp"
+#include "qklibrary/QKPositionGizmo.hpp"
 #include "qklibrary/QKPowerBar.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
 #include "qklibrary/QKRate.hpp"
@@ -296,6 +298,8 @@ constexpr Entry kModules[] = {
     {QKProgressionsModule::kModuleName, &QKProgressionsModule::defineModule},
     {QKLogger::kModuleName, &QKLogger::defineModule},
     {QKDeterministicRandom::kModuleName, &QKDeterministicRandom::defineModule},
+    {QKDebug::kModuleName, &QKDebug::defineModule},
+    {QKPositionGizmo::kModuleName, &QKPositionGizmo::defineModule},
     // Install attribution and the anonymous user id.
     {QKInstallReferrer::kModuleName, &QKInstallReferrer::defineModule},
     {QKSearchAdsAttribution::kModuleName, &QKSearchAdsAttribution::defineModule},
