@@ -14,6 +14,7 @@
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
+#include "qklibrary/QKAsyncData.hpp"
 #include "qklibrary/QKAudio.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKBitmapText.hpp"
@@ -209,6 +210,8 @@ constexpr Entry kModules[] = {
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
     // The table store and its backends, the settings stores, high scores and object persistence.
     {nullptr, &QKPersistence::defineModules},
+    // Observable data and the remote JSON documents kept in the table store.
+    {QKAsyncData::kModuleName, &QKAsyncData::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},

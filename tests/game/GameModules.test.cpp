@@ -74,6 +74,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKDB",
         "qklibrary.ExternalLibraries.SQLitePersistent",
         "qklibrary.ExternalLibraries.SQLBuilder",
+        "qklibrary.QKAsyncData",
         // Presentation and media.
         "qklibrary.QKStyle",
         "qklibrary.QKText",
