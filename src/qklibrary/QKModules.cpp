@@ -60,6 +60,7 @@
 #include "qklibrary/QKRateAction.hpp"
 #include "qklibrary/QKRateDialogue.hpp"
 #include "qklibrary/QKRating.hpp"
+#include "qklibrary/QKRemoteJson.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKScrollList.hpp"
 #include "qklibrary/QKStage.hpp"
@@ -212,6 +213,7 @@ constexpr Entry kModules[] = {
     {nullptr, &QKPersistence::defineModules},
     // Observable data and the remote JSON documents kept in the table store.
     {QKAsyncData::kModuleName, &QKAsyncData::defineModule},
+    {QKRemoteJson::kModuleName, &QKRemoteJson::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},

@@ -75,6 +75,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.ExternalLibraries.SQLitePersistent",
         "qklibrary.ExternalLibraries.SQLBuilder",
         "qklibrary.QKAsyncData",
+        "qklibrary.QKRemoteJson",
         // Presentation and media.
         "qklibrary.QKStyle",
         "qklibrary.QKText",
