@@ -62,6 +62,7 @@
 #include "qklibrary/QKRating.hpp"
 #include "qklibrary/QKRemoteJson.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKSaveArchive.hpp"
 #include "qklibrary/QKScrollList.hpp"
 #include "qklibrary/QKStage.hpp"
 #include "qklibrary/QKStateButton.hpp"
@@ -214,6 +215,8 @@ constexpr Entry kModules[] = {
     // Observable data and the remote JSON documents kept in the table store.
     {QKAsyncData::kModuleName, &QKAsyncData::defineModule},
     {QKRemoteJson::kModuleName, &QKRemoteJson::defineModule},
+    // The save archive (it needs the game's QKSaveArchiveConfig).
+    {QKSaveArchive::kModuleName, &QKSaveArchive::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},
