@@ -21,6 +21,7 @@
 #include "qklibrary/QKBuildSettingsInfo.hpp"
 #include "qklibrary/QKCache.hpp"
 #include "qklibrary/QKChronometer.hpp"
+#include "qklibrary/QKCloudSave.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
@@ -215,8 +216,9 @@ constexpr Entry kModules[] = {
     // Observable data and the remote JSON documents kept in the table store.
     {QKAsyncData::kModuleName, &QKAsyncData::defineModule},
     {QKRemoteJson::kModuleName, &QKRemoteJson::defineModule},
-    // The save archive (it needs the game's QKSaveArchiveConfig).
+    // The save archive (it needs the game's QKSaveArchiveConfig) and cloud save over it.
     {QKSaveArchive::kModuleName, &QKSaveArchive::defineModule},
+    {QKCloudSave::kModuleName, &QKCloudSave::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},

@@ -134,7 +134,9 @@ std::optional<Decoded> decodeArchive(std::string_view bytes) {
     std::string error;
     const std::optional<json::Prefix> prefix = json::decodePrefix(bytes, &error);
     if (!prefix) throw ArchiveError("Cloud Save archive: the header is no JSON: " + error);
-    if (!prefix->value.isTable()) throw ArchiveError("Cloud Save archive: the header is no object");
+    // An array reads as a table too: the header's first character tells them apart.
+    if (!prefix->value.isTable() || bytes[bytes.find_first_not_of(" \t\r\n")] != '{')
+        throw ArchiveError("Cloud Save archive: the header is no object");
     const TablePtr header = adjustHeaderToCurrentVersion(prefix->value.asTable());
     if (!header) return std::nullopt;
 

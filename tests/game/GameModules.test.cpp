@@ -76,6 +76,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.ExternalLibraries.SQLBuilder",
         "qklibrary.QKAsyncData",
         "qklibrary.QKRemoteJson",
+        "qklibrary.QKCloudSave",
         // Presentation and media.
         "qklibrary.QKStyle",
         "qklibrary.QKText",

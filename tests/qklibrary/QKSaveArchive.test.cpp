@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PersistenceTestSupport.hpp"
+#include "SaveArchiveTestSupport.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Json.hpp"
 #include "platform/native/Native.hpp"
@@ -20,39 +21,9 @@ namespace qk {
 namespace {
 
 using QKSaveArchive::Files;
+using testing_support::ArchiveConfig;
+using testing_support::folderContents;
 using testing_support::PersistenceEnv;
-
-// The game's QKSaveArchiveConfig for a test: the extra files it names and its information.
-class ArchiveConfig {
-public:
-    explicit ArchiveConfig(std::vector<std::string> extraFiles = {})
-        : module_(QKGlobals::libConfigPath() + QKSaveArchive::kConfigModule,
-                  Value(Table::make({{"extraFiles", Function::fromValue([extraFiles](const Values&) {
-                                          TablePtr list = Table::make();
-                                          for (const auto& name : extraFiles) list->append(Value(name));
-                                          return Value(list);
-                                      })},
-                                     {"gameInformation", Function::fromValue([](const Values&) {
-                                          return Value(Table::make({{"progress", 7}}));
-                                      })}}))) {}
-
-private:
-    QKRequire::ScopedModule module_;
-};
-
-// Every file under a folder by path relative to it, with its size and a digest of its bytes (kept
-// short so that a failure prints readably).
-std::map<std::string, std::string> folderContents(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(in), {});
-        out[std::filesystem::relative(entry.path(), folder).string()] =
-            std::to_string(bytes.size()) + ":" + std::to_string(std::hash<std::string>()(bytes));
-    }
-    return out;
-}
 
 TEST(QKSaveArchive, FilesSurviveEncodingAndAVersionZeroHeaderGetsTheRealNames) {
     PersistenceEnv env("archive-roundtrip");
@@ -100,39 +71,105 @@ TEST(QKSaveArchive, HostileArchivesAreRefusedAsDamaged) {
     struct Case {
         const char* label;
         std::string bytes;
+        const char* why;  // a part of the refusal's text
     };
     const std::string nul("{\"order\":[\"a\\u0000b\"],\"sizes\":{\"a\\u0000b\":1}}x");
     const Case cases[] = {
-        {"climbing out", R"({"order":["../x"],"sizes":{"../x":1}})x"},
-        {"climbing out from a folder", R"({"order":["a/../../x"],"sizes":{"a/../../x":1}})x"},
-        {"an absolute name", R"({"order":["/tmp/x"],"sizes":{"/tmp/x":1}})x"},
-        {"a backslash", R"({"order":["a\\..\\x"],"sizes":{"a\\..\\x":1}})x"},
-        {"an empty name", R"({"order":[""],"sizes":{"":1}})x"},
-        {"an empty part", R"({"order":["a//b"],"sizes":{"a//b":1}})x"},
-        {"a NUL", nul},
-        {"a size past the end", R"({"order":["a"],"sizes":{"a":5}})xy"},
-        {"a size of 10^15", R"({"order":["a"],"sizes":{"a":1000000000000000}})x"},
-        {"a size past 2^53", R"({"order":["a"],"sizes":{"a":1e300}})x"},
-        {"a missing size", R"({"order":["a","b"],"sizes":{"a":1}})x"},
-        {"a negative size", R"({"order":["a"],"sizes":{"a":-1}})x"},
-        {"a fractional size", R"({"order":["a"],"sizes":{"a":0.5}})x"},
-        {"a text size", R"({"order":["a"],"sizes":{"a":"1"}})x"},
-        {"trailing bytes", R"({"order":["a"],"sizes":{"a":1}})xy"},
-        {"a name twice", R"({"order":["a","a"],"sizes":{"a":1}})xx"},
-        {"order is no list", R"({"order":{"a":1},"sizes":{"a":1}})x"},
-        {"order holds a number", R"({"order":[1],"sizes":{"1":1}})x"},
-        {"no order", R"({"sizes":{"a":1}})x"},
-        {"no sizes", R"({"order":["a"]})x"},
-        {"a header that is no object", R"(["a"])x"},
-        {"a header that is no JSON", "{\"order\":"},
-        {"nothing", ""},
-        {"a text metadataVersion", R"({"metadataVersion":"1","order":[],"sizes":{}})"},
-        {"a fractional metadataVersion", R"({"metadataVersion":0.5,"order":[],"sizes":{}})"},
+        {"climbing out",
+         R"j({"order":["../x"],"sizes":{"../x":1}})j"
+         "x",
+         "leaves the documents folder"},
+        {"climbing out from a folder",
+         R"j({"order":["a/../../x"],"sizes":{"a/../../x":1}})j"
+         "x",
+         "leaves the documents folder"},
+        {"an absolute name",
+         R"j({"order":["/tmp/x"],"sizes":{"/tmp/x":1}})j"
+         "x",
+         "leaves the documents folder"},
+        {"a backslash",
+         R"j({"order":["a\\..\\x"],"sizes":{"a\\..\\x":1}})j"
+         "x",
+         "leaves the documents folder"},
+        {"an empty name",
+         R"j({"order":[""],"sizes":{"":1}})j"
+         "x",
+         "leaves the documents folder"},
+        {"an empty part",
+         R"j({"order":["a//b"],"sizes":{"a//b":1}})j"
+         "x",
+         "leaves the documents folder"},
+        {"a NUL", nul, "leaves the documents folder"},
+        {"a size past the end",
+         R"j({"order":["a"],"sizes":{"a":5}})j"
+         "xy",
+         "run past its end"},
+        {"a size of 10^15",
+         R"j({"order":["a"],"sizes":{"a":1000000000000000}})j"
+         "x",
+         "run past its end"},
+        {"a size past 2^53",
+         R"j({"order":["a"],"sizes":{"a":1e300}})j"
+         "x",
+         "no whole number"},
+        {"a missing size",
+         R"j({"order":["a","b"],"sizes":{"a":1}})j"
+         "x",
+         "no whole number"},
+        {"a negative size",
+         R"j({"order":["a"],"sizes":{"a":-1}})j"
+         "x",
+         "no whole number"},
+        {"a fractional size",
+         R"j({"order":["a"],"sizes":{"a":0.5}})j"
+         "x",
+         "no whole number"},
+        {"a text size",
+         R"j({"order":["a"],"sizes":{"a":"1"}})j"
+         "x",
+         "no whole number"},
+        {"trailing bytes",
+         R"j({"order":["a"],"sizes":{"a":1}})j"
+         "xy",
+         "bytes after the last file"},
+        {"a name twice",
+         R"j({"order":["a","a"],"sizes":{"a":1}})j"
+         "xx",
+         "given twice"},
+        {"order is no list",
+         R"j({"order":{"a":1},"sizes":{"a":1}})j"
+         "x",
+         "order is no list"},
+        {"order holds a number",
+         R"j({"order":[1],"sizes":{"1":1}})j"
+         "x",
+         "is no name"},
+        {"no order",
+         R"j({"sizes":{"a":1}})j"
+         "x",
+         "order is no list"},
+        {"no sizes",
+         R"j({"order":["a"]})j"
+         "x",
+         "sizes is no table"},
+        {"a header that is no object",
+         R"j(["a"])j"
+         "x",
+         "no object"},
+        {"a header that is no JSON", "{\"order\":", "no JSON"},
+        {"nothing", "", "no JSON"},
+        {"a text metadataVersion", R"({"metadataVersion":"1","order":[],"sizes":{}})", "metadataVersion"},
+        {"a fractional metadataVersion", R"({"metadataVersion":0.5,"order":[],"sizes":{}})", "metadataVersion"},
     };
     const auto before = folderContents(env.documents());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        EXPECT_THROW(QKSaveArchive::decodeArchive(c.bytes), QKSaveArchive::ArchiveError);
+        try {
+            static_cast<void>(QKSaveArchive::decodeArchive(c.bytes));
+            ADD_FAILURE() << "not refused";
+        } catch (const QKSaveArchive::ArchiveError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+        }
     }
     EXPECT_EQ(folderContents(env.documents()), before);
 
