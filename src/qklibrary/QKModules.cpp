@@ -51,6 +51,7 @@
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKObjectListeners.hpp"
 #include "qklibrary/QKParallax.hpp"
+#include "qklibrary/QKParse.hpp"
 #include "qklibrary/QKParticleLoader.hpp"
 #include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKProgressionsModule.hpp"
@@ -219,6 +220,8 @@ constexpr Entry kModules[] = {
     // The save archive (it needs the game's QKSaveArchiveConfig) and cloud save over it.
     {QKSaveArchive::kModuleName, &QKSaveArchive::defineModule},
     {QKCloudSave::kModuleName, &QKCloudSave::defineModule},
+    // The Parse client (it needs the game's QKParseConfig), with its substitute "DummyQKParse".
+    {QKParse::kModuleName, &QKParse::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},
