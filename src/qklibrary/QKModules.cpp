@@ -14,12 +14,14 @@
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
+#include "qklibrary/QKAsyncData.hpp"
 #include "qklibrary/QKAudio.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKBitmapText.hpp"
 #include "qklibrary/QKBuildSettingsInfo.hpp"
 #include "qklibrary/QKCache.hpp"
 #include "qklibrary/QKChronometer.hpp"
+#include "qklibrary/QKCloudSave.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
@@ -52,6 +54,7 @@
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKObjectListeners.hpp"
 #include "qklibrary/QKParallax.hpp"
+#include "qklibrary/QKParse.hpp"
 #include "qklibrary/QKParticleLoader.hpp"
 #include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKProgressionsModule.hpp"
@@ -63,7 +66,9 @@
 #include "qklibrary/QKRateAction.hpp"
 #include "qklibrary/QKRateDialogue.hpp"
 #include "qklibrary/QKRating.hpp"
+#include "qklibrary/QKRemoteJson.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKSaveArchive.hpp"
 #include "qklibrary/QKScrollList.hpp"
 #include "qklibrary/QKStage.hpp"
 #include "qklibrary/QKStateButton.hpp"
@@ -214,6 +219,14 @@ constexpr Entry kModules[] = {
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
     // The table store and its backends, the settings stores, high scores and object persistence.
     {nullptr, &QKPersistence::defineModules},
+    // Observable data and the remote JSON documents kept in the table store.
+    {QKAsyncData::kModuleName, &QKAsyncData::defineModule},
+    {QKRemoteJson::kModuleName, &QKRemoteJson::defineModule},
+    // The save archive (it needs the game's QKSaveArchiveConfig) and cloud save over it.
+    {QKSaveArchive::kModuleName, &QKSaveArchive::defineModule},
+    {QKCloudSave::kModuleName, &QKCloudSave::defineModule},
+    // The Parse client (it needs the game's QKParseConfig), with its substitute "DummyQKParse".
+    {QKParse::kModuleName, &QKParse::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},

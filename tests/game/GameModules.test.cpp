@@ -74,6 +74,9 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKDB",
         "qklibrary.ExternalLibraries.SQLitePersistent",
         "qklibrary.ExternalLibraries.SQLBuilder",
+        "qklibrary.QKAsyncData",
+        "qklibrary.QKRemoteJson",
+        "qklibrary.QKCloudSave",
         // Presentation and media.
         "qklibrary.QKStyle",
         "qklibrary.QKText",
