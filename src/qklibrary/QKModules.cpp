@@ -73,6 +73,7 @@
 #include "qklibrary/QKTagsManager.hpp"
 #include "qklibrary/QKText.hpp"
 #include "qklibrary/QKTextField.hpp"
+#include "qklibrary/QKTextFieldInputHighlightPopup.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 #include "qklibrary/QKUI.hpp"
@@ -235,6 +236,7 @@ constexpr Entry kModules[] = {
     {QKStyle::kModuleName, &QKStyle::defineModule},
     {QKText::kModuleName, &QKText::defineModule},
     {QKTextFieldModule::kModuleName, &QKTextFieldModule::defineModule},
+    {QKTextFieldInputHighlightPopup::kModuleName, &QKTextFieldInputHighlightPopup::defineModule},
     {QKCache::kModuleName, &QKCache::defineModule},
     {QKGraphicsUtils::kModuleName, &QKGraphicsUtils::defineModule},
     {QKObjectListeners::kModuleName, &QKObjectListeners::defineModule},

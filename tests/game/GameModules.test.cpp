@@ -78,6 +78,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKStyle",
         "qklibrary.QKText",
         "qklibrary.QKTextField",
+        "qklibrary.QKTextField.QKTextFieldInputHighlightPopup",
         "qklibrary.QKCache",
         "qklibrary.QKGraphicsUtils",
         "qklibrary.widgetLibrary.widget",
