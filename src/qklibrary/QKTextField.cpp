@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/Error.hpp"
 #include "platform/OptionReader.hpp"
@@ -64,7 +65,9 @@ std::shared_ptr<QKTextField> QKTextField::new_(QKTextFieldOptions options) {
                        if (auto self = weak.lock()) self->onStop();
                    })));
     QKGameObject::addFeaturesTo(Value(std::static_pointer_cast<Group>(field)), Value(callbacks));
-    if (o.group) o.group->insert(field);
+    // The group is where the field starts out, not something the field keeps: its parent holds it,
+    // and a field holding its parent back would keep both alive for good.
+    if (field->options_.group) std::exchange(field->options_.group, nullptr)->insert(field);
     return field;
 }
 

@@ -19,7 +19,8 @@
 // and the callback calls `addEditableTextField` itself.
 //
 // The field holds its callbacks; the input, the touch listeners and the back-key entry hold the
-// field weakly. Not built here: the background image and the mask of the drawn text.
+// field weakly. `group` is only where the field is inserted at first: the field does not keep it. Not built here: the
+// background image and the mask of the drawn text.
 
 #include <functional>
 #include <memory>

@@ -26,7 +26,7 @@ struct HighlightTextFieldParams {
 };
 
 namespace QKTextFieldHighlighted {
-// The field; `popup` (when given) is told each popup the field opens, for callers and tests.
+// The field, a plain text field when `highlight` has no content stack.
 std::shared_ptr<QKTextField> new_(QKTextFieldOptions options, std::optional<HighlightTextFieldParams> highlight);
 // The last popup the field opened, or null.
 std::shared_ptr<QKTextFieldInputHighlightPopup> textFieldInputHolder(const QKTextField& field);

@@ -161,6 +161,23 @@ TEST_F(QKTextFieldTest, APasswordFieldDrawsStarsAndOpensASecureInput) {
     EXPECT_TRUE(field->nativeTextField()->isSecure());
 }
 
+TEST_F(QKTextFieldTest, AFieldMadeInAGroupGoesWithTheGroup) {
+    // Edited once and left in its group: the group is the only owner, so both go together.
+    auto group = std::make_shared<Group>();
+    std::weak_ptr<Group> weakGroup = group;
+    QKTextFieldOptions o;
+    o.group = group;
+    std::weak_ptr<QKTextField> weakField = QKTextField::new_(std::move(o));
+    ASSERT_FALSE(weakField.expired());
+    EXPECT_EQ(weakField.lock()->parent(), group.get());
+    weakField.lock()->tap();
+    inputs().typeText("me");
+    inputs().pressReturn();
+    group.reset();
+    EXPECT_TRUE(weakGroup.expired());
+    EXPECT_TRUE(weakField.expired());
+}
+
 }  // namespace
 }  // namespace qk
 

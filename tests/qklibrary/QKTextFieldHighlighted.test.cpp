@@ -86,6 +86,16 @@ TEST_F(QKTextFieldHighlightedTest, TheFieldFliesUpIsEditedAndFliesBack) {
     EXPECT_FALSE(locked());
     EXPECT_NEAR(field->x(), 40, 1e-6);
     EXPECT_NEAR(field->y(), 400, 1e-6);
+    // Back in its parent after the edit, the field goes with the parent: neither the popup nor the
+    // field's own callbacks keep it.
+    const std::weak_ptr<QKTextField> weakField = field;
+    const std::weak_ptr<QKTextFieldInputHighlightPopup> weakPopup = popup;
+    popup.reset();
+    field.reset();
+    parent->removeSelf();
+    parent.reset();
+    EXPECT_TRUE(weakPopup.expired());
+    EXPECT_TRUE(weakField.expired());
 }
 
 TEST_F(QKTextFieldHighlightedTest, APopupStoppedInItsFlyInLeavesNothingLocked) {
