@@ -77,6 +77,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         // Presentation and media.
         "qklibrary.QKStyle",
         "qklibrary.QKText",
+        "qklibrary.QKTextBox",
         "qklibrary.QKTextField",
         "qklibrary.QKTextField.QKTextFieldInputHighlightPopup",
         "qklibrary.QKCache",
