@@ -84,7 +84,9 @@
 #include "qklibrary/QKWidget/Core/QKButton.hpp"
 #include "qklibrary/QKTagsManager.hpp"
 #include "qklibrary/QKText.hpp"
+#include "qklibrary/QKTextBox.hpp"
 #include "qklibrary/QKTextField.hpp"
+#include "qklibrary/QKTextFieldInputHighlightPopup.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 #include "qklibrary/QKUI.hpp"
@@ -256,6 +258,8 @@ constexpr Entry kModules[] = {
     {QKStyle::kModuleName, &QKStyle::defineModule},
     {QKText::kModuleName, &QKText::defineModule},
     {QKTextFieldModule::kModuleName, &QKTextFieldModule::defineModule},
+    {QKTextBoxModule::kModuleName, &QKTextBoxModule::defineModule},
+    {QKTextFieldInputHighlightPopup::kModuleName, &QKTextFieldInputHighlightPopup::defineModule},
     {QKCache::kModuleName, &QKCache::defineModule},
     {QKGraphicsUtils::kModuleName, &QKGraphicsUtils::defineModule},
     {QKObjectListeners::kModuleName, &QKObjectListeners::defineModule},

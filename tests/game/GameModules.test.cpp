@@ -80,7 +80,9 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         // Presentation and media.
         "qklibrary.QKStyle",
         "qklibrary.QKText",
+        "qklibrary.QKTextBox",
         "qklibrary.QKTextField",
+        "qklibrary.QKTextField.QKTextFieldInputHighlightPopup",
         "qklibrary.QKCache",
         "qklibrary.QKGraphicsUtils",
         "qklibrary.widgetLibrary.widget",
