@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/Error.hpp"
 #include "platform/UnhandledError.hpp"
@@ -55,6 +56,12 @@ Loop::~Loop() {
 
 void Loop::step(double elapsedMs) {
     if (!std::isfinite(elapsedMs) || elapsedMs < 0) throw Error("step: elapsed time must be a number >= 0");
+    // A step made from inside a step (a test driving the loop from a callback) begins where the
+    // outer one stands and hands it back its own start.
+    const bool outer = !stepping_;
+    const double outerStart = frameStart_;
+    frameStart_ = now_;
+    stepping_ = true;
     const double frameEnd = now_ + elapsedMs;
     runDueCalls(frameEnd);
     // A call due a rounding error after the frame end has fired in it and set the clock to its due
@@ -62,29 +69,60 @@ void Loop::step(double elapsedMs) {
     now_ = std::max(now_, frameEnd);
     ++frame_;
     dispatchEnterFrame();
+    lastFrameEventTime_ = now_;
     runFrameHooks();
+    stepping_ = !outer;
+    if (!outer) frameStart_ = outerStart;
 }
 
-void Loop::runFor(double ms) {
+void Loop::runFor(double ms, FramePace pace) {
     if (!std::isfinite(ms) || ms < 0) throw Error("runFor: time must be a number >= 0");
     const double target = now_ + ms;
     // The last frame takes whatever is left, so the clock lands on the target exactly instead of
     // drifting by the rounding of 1000 / 60.
     while (now_ < target) {
         const double left = target - now_;
-        step(left <= kFrameMs * (1 + 1e-9) ? left : kFrameMs);
+        const double elapsed = left <= kFrameMs * (1 + 1e-9) ? left : kFrameMs;
+        if (pace == FramePace::AsNeeded && skip(elapsed)) continue;
+        step(elapsed);
     }
 }
 
-Loop::FrameHookId Loop::addFrameHook(std::function<void()> hook) {
+bool Loop::wantsFrame() const {
+    if (!deferred_.empty()) return true;
+    static const std::string kEnterFrame = "enterFrame";
+    if (runtime_ && runtime_->wouldCallListeners(kEnterFrame)) return true;
+    return std::any_of(hooks_->begin(), hooks_->end(),
+                       [](const Hook& hook) { return !hook.wantsFrame || hook.wantsFrame(); });
+}
+
+double Loop::nextDueTime() const {
+    if (!deferred_.empty()) return now_;
+    if (queue_.empty()) return std::numeric_limits<double>::infinity();
+    return queue_.begin()->first.first;
+}
+
+bool Loop::skip(double elapsedMs) {
+    if (!std::isfinite(elapsedMs) || elapsedMs < 0) throw Error("skip: elapsed time must be a number >= 0");
+    if (stepping_) throw Error("skip: a frame cannot be skipped while one is stepped");
+    const double frameEnd = now_ + elapsedMs;
+    // The horizon a step would fire calls up to.
+    if (nextDueTime() <= frameEnd + kDueTolerance || wantsFrame()) return false;
+    now_ = std::max(now_, frameEnd);
+    lastFrameEventTime_ = now_;
+    return true;
+}
+
+Loop::FrameHookId Loop::addFrameHook(std::function<void()> hook, std::function<bool()> wantsFrame) {
     if (!hook) throw Error("addFrameHook: hook cannot be empty");
     const FrameHookId id = nextHookId_++;
-    writableHooks().push_back(Hook{id, std::make_shared<std::function<void()>>(std::move(hook))});
+    writableHooks().push_back(
+        Hook{id, std::make_shared<std::function<void()>>(std::move(hook)), std::move(wantsFrame)});
     return id;
 }
 
-Subscription Loop::listenFrames(std::function<void()> hook) {
-    const FrameHookId id = addFrameHook(std::move(hook));
+Subscription Loop::listenFrames(std::function<void()> hook, std::function<bool()> wantsFrame) {
+    const FrameHookId id = addFrameHook(std::move(hook), std::move(wantsFrame));
     return Subscription(lifetime_.weakRef(this), [id](Loop& loop) { loop.removeFrameHook(id); });
 }
 
@@ -223,9 +261,10 @@ void Loop::fire(const DelayedCallPtr& call) {
 }
 
 void Loop::dispatchEnterFrame() {
-    // Nobody to tell: the event is not even made (an idle window steps 60 frames a second).
+    // Nobody to tell (no listener, or only listeners at rest with nothing to do): the event is not
+    // even made.
     static const std::string kEnterFrame = "enterFrame";
-    if (!runtime_ || !runtime_->hasEventListeners(kEnterFrame)) return;
+    if (!runtime_ || !runtime_->wouldCallListeners(kEnterFrame)) return;
     auto event = Table::make({{"name", "enterFrame"}, {"time", now_}, {"frame", static_cast<double>(frame_)}});
     runGuarded([&] { runtime_->dispatchEvent(event); });
 }
