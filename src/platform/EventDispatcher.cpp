@@ -126,13 +126,16 @@ bool EventDispatcher::dispatchEvent(const TablePtr& event) {
     const Value eventValue(event);
     // One argument list for every function listener: they take it by const reference.
     const Values args{eventValue};
-    // Where the walk stands, for a listener woken meanwhile to know whether it has been passed.
+    // Where the walk stands, for a listener woken meanwhile to know whether it has been passed. A
+    // listener may suspend a coroutine in the middle of a walk, so walks do not always end in the
+    // order they began: each takes out its own entry.
     Walk walk{&name.asString(), snapshot.get(), 0, event};
     walks_.push_back(&walk);
     struct Done {
         std::vector<Walk*>& walks;
-        ~Done() { walks.pop_back(); }
-    } done{walks_};
+        Walk* mine;
+        ~Done() { walks.erase(std::find(walks.begin(), walks.end(), mine)); }
+    } done{walks_, &walk};
     for (const auto& entry : *snapshot) {
         if (entry->removed) {
             ++walk.at;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Coroutine.hpp"
+
 namespace qk {
 namespace {
 
@@ -191,6 +193,27 @@ TEST_F(EventDispatcherRest, WokenDuringAWalkItIsCalledUnlessTheWalkHasPassedItAn
     EXPECT_TRUE(woken.wasResting);
     EXPECT_EQ(woken.missed, nullptr);
     EXPECT_EQ(tick(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(EventDispatcherRest, AWalkSuspendedInACoroutineKeepsItsPlaceWhileTheWalksAroundItEnd) {
+    // "inner": b at rest, then a listener that suspends the coroutine walking it.
+    const TablePtr inner = event("inner");
+    dispatcher.addEventListener("inner", b);
+    dispatcher.addEventListener("inner", Function::fromVoid([](const Values&) { Coroutine::yield(); }));
+    ASSERT_TRUE(dispatcher.restEventListener("inner", b, [] { return false; }));
+    const CoroutinePtr walker = Coroutine::create([&](const Values&) {
+        dispatcher.dispatchEvent(inner);
+        return Values{};
+    });
+    // "outer" starts that walk and ends while it is suspended, b passed.
+    dispatcher.addEventListener("outer", Function::fromVoid([&](const Values&) { walker->resume(); }));
+    dispatcher.dispatchEvent(event("outer"));
+    ASSERT_EQ(walker->status(), CoroutineStatus::Suspended);
+    EXPECT_EQ(dispatcher.wakeEventListener("inner", b).missed, inner);
+    ASSERT_TRUE(walker->resume());
+    EXPECT_TRUE(walker->isDead());
+    ASSERT_TRUE(dispatcher.restEventListener("inner", b, [] { return false; }));
+    EXPECT_EQ(dispatcher.wakeEventListener("inner", b).missed, nullptr) << "no walk left";
 }
 
 }  // namespace
