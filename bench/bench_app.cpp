@@ -112,7 +112,7 @@ struct Window {
         const double end = loop.now() + ms;
         while (loop.now() < end) {
             // The whole frames before the one in which the next call falls due.
-            const double quiet = std::min(loop.nextDueTime(), end) - loop.now();
+            const double quiet = std::min(loop.nextWakeTime(), end) - loop.now();
             const double whole = std::floor(quiet / Loop::kFrameMs - 1e-9) * Loop::kFrameMs;
             if (whole > 0 && loop.skip(whole)) continue;
             const double elapsed = std::min(Loop::kFrameMs, end - loop.now());

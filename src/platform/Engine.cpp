@@ -110,7 +110,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
         },
         [backend] {
             auto b = backend.lock();
-            return b && b->wantsFrame();
+            return b && b->isFrameWanted();
         });
 }
 

@@ -402,7 +402,7 @@ TEST_F(QKSkeletonTest, ARestingDriverAsksForNoFrameAndCountsNoTimeItRested) {
     run(1100);
     ASSERT_FALSE(s->hasAnimationPlaying());
     // The frame after the end has been drawn: from then on nothing is left to do.
-    EXPECT_FALSE(loop.wantsFrame());
+    EXPECT_FALSE(loop.isFrameWanted());
     std::uint64_t frames = loop.frame();
     loop.runFor(3000, FramePace::AsNeeded);
     EXPECT_EQ(loop.frame(), frames) << "no frame stepped while it rests";
@@ -419,10 +419,10 @@ TEST_F(QKSkeletonTest, ARestingDriverAsksForNoFrameAndCountsNoTimeItRested) {
     // A skin set on the skeleton while it rests (straight on the field the driver reads) wants the
     // one frame that draws it.
     loop.runFor(1000, FramePace::AsNeeded);
-    ASSERT_FALSE(loop.wantsFrame());
+    ASSERT_FALSE(loop.isFrameWanted());
     ASSERT_NE(s->skin, s->data().defaultSkin.get());
     s->skin = s->data().defaultSkin.get();
-    EXPECT_TRUE(loop.wantsFrame());
+    EXPECT_TRUE(loop.isFrameWanted());
     frames = loop.frame();
     loop.runFor(1000, FramePace::AsNeeded);
     EXPECT_EQ(loop.frame(), frames + 1) << "drawn in one frame, it rests again";

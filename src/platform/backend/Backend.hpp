@@ -44,7 +44,7 @@ public:
     virtual void frameEnded() = 0;
     // Whether `frameEnded` has something to do in the next frame (the window: something to draw), so
     // that the loop steps it. The headless backend never has.
-    virtual bool wantsFrame() const { return false; }
+    virtual bool isFrameWanted() const { return false; }
 
     // Sends "applicationStart" (and "applicationOpen" with the launch URL when there is one), then
     // runs frames until the application ends; answers the process exit status. The headless

@@ -147,9 +147,9 @@ int SdlBackend::run() {
     // followed at once by the next one (after the events that came meanwhile), and the schedule
     // starts again from there instead of running the missed frames back to back.
     //
-    // Frames with nothing to do are not stepped (Loop::wantsFrame): the schedule goes on without
-    // them and the wait lasts until the slot in which the next delayed call falls due, or until
-    // input comes. Before an event is handled the clock catches up with the last slot that passed,
+    // Frames with nothing to do are not stepped (Loop::isFrameWanted): the schedule goes on without
+    // them and the wait lasts until the slot in which the next delayed call falls due (one that may
+    // fire late waits for a frame stepped anyway: Loop::nextWakeTime), or until input comes. Before an event is handled the clock catches up with the last slot that passed,
     // so that the event and whatever it arms see the time the schedule has reached.
     clockStart_ = SDL_GetPerformanceCounter();
     clockOffsetMs_ = loop.now();
@@ -161,18 +161,22 @@ int SdlBackend::run() {
     const auto catchUp = [&] {
         const double lastSlot = due - Loop::kFrameMs;
         // Refused (and then left to the next step) when the time up to there has work after all.
-        if (lastSlot > loop.now()) static_cast<void>(loop.skip(lastSlot - loop.now()));
+        // Calls that may fire late fire in it, and a frame they gave work is stepped there.
+        if (lastSlot <= loop.now()) return;
+        const std::uint64_t before = loop.frame();
+        static_cast<void>(loop.skip(lastSlot - loop.now()));
+        framesStepped_ += loop.frame() - before;
     };
     // Whether the last pass found nothing to do.
     bool resting = false;
     while (!quitRequested_) {
         double slot = due;
         const double now = realMs();
-        if (!loop.wantsFrame()) {
+        if (!loop.isFrameWanted()) {
             // The slot in which the next call falls due (at once when that slot has passed), and
             // the schedule goes on without frames: its next slot is the first one from now.
             resting = true;
-            const double next = loop.nextDueTime();
+            const double next = loop.nextWakeTime();
             slot = std::isfinite(next) ? std::max(now, slotFrom(next)) : std::numeric_limits<double>::infinity();
             if (due < now) due = slotFrom(now);
         } else if (resting) {
@@ -212,7 +216,7 @@ int SdlBackend::run() {
     return 0;
 }
 
-bool SdlBackend::wantsFrame() const {
+bool SdlBackend::isFrameWanted() const {
     if (suspended_ || quitRequested_) return false;
     return needsRedraw_ || displayRevision() != drawnRevision_ || context_.screen.revision() != drawnScreenRevision_;
 }

@@ -47,7 +47,7 @@ public:
     int pixelWidth() const override;
     int pixelHeight() const override;
     void frameEnded() override;
-    bool wantsFrame() const override;
+    bool isFrameWanted() const override;
     int run() override;
 
     // Whether the renderer draws in software.

@@ -63,7 +63,14 @@ void Loop::step(double elapsedMs) {
     frameStart_ = now_;
     stepping_ = true;
     const double frameEnd = now_ + elapsedMs;
+    takeDeferredCalls();
     runDueCalls(frameEnd);
+    finishStep(frameEnd);
+    stepping_ = !outer;
+    if (!outer) frameStart_ = outerStart;
+}
+
+void Loop::finishStep(double frameEnd) {
     // A call due a rounding error after the frame end has fired in it and set the clock to its due
     // time; the clock never goes back.
     now_ = std::max(now_, frameEnd);
@@ -71,8 +78,6 @@ void Loop::step(double elapsedMs) {
     dispatchEnterFrame();
     lastFrameEventTime_ = now_;
     runFrameHooks();
-    stepping_ = !outer;
-    if (!outer) frameStart_ = outerStart;
 }
 
 void Loop::runFor(double ms, FramePace pace) {
@@ -88,7 +93,7 @@ void Loop::runFor(double ms, FramePace pace) {
     }
 }
 
-bool Loop::wantsFrame() const {
+bool Loop::isFrameWanted() const {
     if (!deferred_.empty()) return true;
     static const std::string kEnterFrame = "enterFrame";
     if (runtime_ && runtime_->wouldCallListeners(kEnterFrame)) return true;
@@ -102,12 +107,35 @@ double Loop::nextDueTime() const {
     return queue_.begin()->first.first;
 }
 
+double Loop::nextWakeTime() const {
+    if (!deferred_.empty()) return now_;
+    for (const auto& [key, call] : queue_) {
+        if (!call->late_) return key.first;
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
 bool Loop::skip(double elapsedMs) {
     if (!std::isfinite(elapsedMs) || elapsedMs < 0) throw Error("skip: elapsed time must be a number >= 0");
     if (stepping_) throw Error("skip: a frame cannot be skipped while one is stepped");
     const double frameEnd = now_ + elapsedMs;
     // The horizon a step would fire calls up to.
-    if (nextDueTime() <= frameEnd + kDueTolerance || wantsFrame()) return false;
+    if (nextWakeTime() <= frameEnd + kDueTolerance || isFrameWanted()) return false;
+    if (nextDueTime() <= frameEnd + kDueTolerance) {
+        // Calls that may fire late fall due in it: they fire here as the step would fire them.
+        frameStart_ = now_;
+        stepping_ = true;
+        const bool calm = runDueCalls(frameEnd, true);
+        if (!calm || isFrameWanted()) {
+            // They gave the frame work: it is stepped after all, from where they left it (a 0 ms
+            // call they armed waits for the next frame, as in a step).
+            runDueCalls(frameEnd);
+            finishStep(frameEnd);
+            stepping_ = false;
+            return true;
+        }
+        stepping_ = false;
+    }
     now_ = std::max(now_, frameEnd);
     lastFrameEventTime_ = now_;
     return true;
@@ -221,15 +249,25 @@ void Loop::disarm(const DelayedCallPtr& call) {
     }
 }
 
-void Loop::runDueCalls(double frameEnd) {
+void Loop::setCanFireLate(const DelayedCallPtr& call, bool late) {
+    if (call) ownCall(call)->late_ = late;
+}
+
+void Loop::takeDeferredCalls() {
     for (auto& call : deferred_) queue_.emplace(QueueKey{call->due_, call->sequence_}, call);
     deferred_.clear();
+}
 
+bool Loop::runDueCalls(double frameEnd, bool lateOnly) {
     // Frames of 1000 / 60 ms add up to a hair below whole milliseconds: a call due within that hair
     // of the frame end belongs to this frame, not the next one.
     const double horizon = frameEnd + kDueTolerance;
     firing_ = true;
     while (!queue_.empty() && queue_.begin()->first.first <= horizon) {
+        if (lateOnly && !queue_.begin()->second->late_) {
+            firing_ = false;
+            return false;
+        }
         DelayedCallPtr call = queue_.begin()->second;
         queue_.erase(queue_.begin());
         call->queued_ = false;
@@ -239,6 +277,7 @@ void Loop::runDueCalls(double frameEnd) {
         fire(call);
     }
     firing_ = false;
+    return true;
 }
 
 void Loop::fire(const DelayedCallPtr& call) {

@@ -35,6 +35,8 @@ public:
     double dueTime() const { return due_; }
     // While paused: the milliseconds that were left when it was paused.
     double remainingTime() const { return remaining_; }
+    // Whether its firings may wait for a frame that is stepped anyway (Loop::setCanFireLate).
+    bool canFireLate() const { return late_; }
 
 private:
     friend class Loop;
@@ -51,6 +53,7 @@ private:
     bool paused_ = false;
     bool ended_ = false;
     bool queued_ = false;
+    bool late_ = false;
 };
 using DelayedCallPtr = std::shared_ptr<DelayedCall>;
 
@@ -95,6 +98,17 @@ enum class FramePace { EveryFrame, AsNeeded };
 // time passes (`skip`) and nothing runs, which changes nothing that stepping it would have changed.
 // The window skips such frames and sleeps until the next delayed call or input; tests do the same
 // with runFor(ms, FramePace::AsNeeded).
+//
+// Calls that may fire late. A delayed call so marked (`setCanFireLate`) does not by itself give its
+// frame work: a frame in which only such calls fall due may still be skipped, and the calls then
+// fire in the skip, in due order and each at its own due time, exactly as a step would fire them.
+// When one of them gives the frame work after all (a frame is wanted once they have fired, or a call
+// that may not fire late falls due among them), the skip goes on as the step of that frame. The
+// window sleeps until `nextWakeTime`, which passes over such calls, and lets the skipped time pass
+// before it handles input or steps, so they fire before anything that comes after them. Whoever
+// marks a call states that running it late, together with others, changes nothing anyone sees:
+// what shows needs no frame of its own (it arms a call that may not fire late for the frame in which
+// it does), and whatever reads its effects reads them in a later frame or event.
 class Loop {
 public:
     static constexpr double kFrameMs = 1000.0 / 60.0;
@@ -133,14 +147,20 @@ public:
 
     // Whether the next frame has something to do besides delayed calls falling due in it (see
     // above).
-    bool wantsFrame() const;
+    bool isFrameWanted() const;
     // The loop time at which the earliest armed delayed call is due (now for a 0 ms call waiting for
     // the next frame); infinity when none is armed.
     double nextDueTime() const;
+    // The loop time at which the earliest armed delayed call that may not fire late is due: the
+    // time the window must wake for (now for a 0 ms call waiting for the next frame); infinity when
+    // there is none.
+    double nextWakeTime() const;
     // Lets a frame of `elapsedMs` pass without stepping it, when stepping it would do nothing: no
-    // frame is wanted and no delayed call falls due in it. The clock moves on as a step would move
-    // it; the frame count does not. Answers false, and lets no time pass, when the frame has work.
-    // Raises qk::Error for a negative or non-finite elapsed time, and during a step.
+    // frame is wanted and no delayed call that may not fire late falls due in it. The clock moves on
+    // as a step would move it; the frame count does not. The calls that may fire late and fall due
+    // in it fire; when they give the frame work, it is stepped after all (and answers true). Answers
+    // false, and lets no time pass, when the frame has work. Raises qk::Error for a negative or
+    // non-finite elapsed time, and during a step.
     bool skip(double elapsedMs = kFrameMs);
 
     // Hooks run after every frame, in the order added; a hook may add or remove hooks (one removed
@@ -179,6 +199,9 @@ public:
     void cancelBase(const DelayedCallPtr& call);
     void pauseBase(const DelayedCallPtr& call);
     void resumeBase(const DelayedCallPtr& call);
+    // Marks a base call as one that may fire late, or not (see above; calls are made not late).
+    // A null call is ignored; a handle of another loop raises qk::Error.
+    void setCanFireLate(const DelayedCallPtr& call, bool late);
     // Armed (running) base calls.
     std::size_t activeCallCount() const { return queue_.size() + deferred_.size(); }
 
@@ -191,7 +214,13 @@ private:
     void arm(const DelayedCallPtr& call, double due);
     void disarm(const DelayedCallPtr& call);
     void fire(const DelayedCallPtr& call);
-    void runDueCalls(double frameEnd);
+    // The 0 ms calls armed while calls fired join the queue: a new frame begins.
+    void takeDeferredCalls();
+    // Fires the calls due up to the frame end. With `lateOnly`, stops before the first one that may
+    // not fire late and answers false; otherwise answers true.
+    bool runDueCalls(double frameEnd, bool lateOnly = false);
+    // The phases of a step after its calls: the clock reaches the frame end, "enterFrame", hooks.
+    void finishStep(double frameEnd);
     void dispatchEnterFrame();
     void runFrameHooks();
 

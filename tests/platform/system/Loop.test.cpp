@@ -449,7 +449,7 @@ TEST(LoopFramePace, SkippedFramesChangeNothingThatSteppingThemWould) {
     // frame it falls due in (the 0 ms call fires in the second); the listener's three frames from
     // the one in which the 400 ms call wakes it.
     EXPECT_EQ(asNeeded.loop.frame(), 3u + 3 * 4 + 3);
-    EXPECT_FALSE(asNeeded.loop.wantsFrame());
+    EXPECT_FALSE(asNeeded.loop.isFrameWanted());
     EXPECT_EQ(asNeeded.loop.nextDueTime(), std::numeric_limits<double>::infinity());
 }
 
@@ -470,7 +470,7 @@ TEST(LoopFramePace, ASkipIsRefusedWhereTheFrameHasWork) {
 
     bool wanted = true;
     const Loop::FrameHookId hook = loop.addFrameHook([] {}, [&] { return wanted; });
-    EXPECT_TRUE(loop.wantsFrame());
+    EXPECT_TRUE(loop.isFrameWanted());
     EXPECT_FALSE(loop.skip());
     wanted = false;
     EXPECT_TRUE(loop.skip());
