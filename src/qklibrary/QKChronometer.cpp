@@ -79,11 +79,13 @@ void QKChronometer::planFrames() {
                                        : std::min((std::floor(time_ / unit) + 1) * unit - time_, maxTime_ - time_);
         const double period = timer->duration() * timer->speed();
         if (left > 0 && std::isfinite(left) && period > 0) {
-            // The first tick at or after that moment (a hair early rather than late): ticks fall due
-            // one period apart from the next one.
+            // The tick before the first one at or after that moment: ticks fall due one period
+            // apart from the next one, and the time they will bring may round to either side of the
+            // unit's edge. That tick's frame plans again, so the frames of the ticks on both sides
+            // of the edge are stepped.
             const double first = tick->dueTime();
             const double changeAt = (referenceTime_ + left) * 1000;
-            const double ticks = std::max(0.0, std::ceil((changeAt - first) / period - 1e-6));
+            const double ticks = std::max(0.0, std::ceil((changeAt - first) / period - 1e-6) - 1);
             wakeAt = first + ticks * period;
             late = true;
         }
@@ -94,6 +96,7 @@ void QKChronometer::planFrames() {
     if (wake_) loop.cancelBase(wake_);
     wake_.reset();
     if (late) {
+        // The tick of its frame plans again; the call itself does nothing.
         static const Function nothing = Function::fromVoid([](const Values&) {});
         wake_ = loop.performWithDelayBase(wakeAt - loop.now(), nothing);
     }

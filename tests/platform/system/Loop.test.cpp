@@ -509,5 +509,56 @@ TEST(LoopFramePace, FrameStartAndTheLastFrameEventFollowTheStepsPhases) {
     EXPECT_EQ(seen, (std::vector<std::string>{"call 20 20", "enterFrame 20 20", "hook 20 30", "between 30 30"}));
 }
 
+TEST(LoopFramePace, CallsThatMayFireLateFireInASkipAndTurnItIntoTheStepWhenTheyGiveItWork) {
+    Runtime runtime;
+    Loop loop(&runtime);
+    std::vector<std::string> seen;
+    const auto note = [&](const std::string& what) { seen.push_back(what + " @" + Value(loop.now()).toString()); };
+    bool work = false;
+    loop.addFrameHook([&] { note("hook"); }, [&] { return work; });
+    const DelayedCallPtr tick = loop.performWithDelayBase(
+        10, Function::fromVoid([&](const Values& a) { note("tick " + arg(a, 0)["count"].toString()); }), 0);
+    loop.setCanFireLate(tick, true);
+    EXPECT_TRUE(tick->canFireLate());
+    const Value wake = loop.performWithDelay(95, Function::fromVoid([&](const Values&) { note("wake"); }));
+    EXPECT_DOUBLE_EQ(loop.nextDueTime(), 10);
+    EXPECT_DOUBLE_EQ(loop.nextWakeTime(), 95) << "the late call does not wake the loop";
+
+    EXPECT_FALSE(loop.skip(100)) << "the 95 ms call falls due in it";
+    EXPECT_TRUE(loop.skip(45));
+    EXPECT_EQ(seen, (std::vector<std::string>{"tick 1 @10", "tick 2 @20", "tick 3 @30", "tick 4 @40"}));
+    EXPECT_DOUBLE_EQ(loop.now(), 45);
+    EXPECT_EQ(loop.frame(), 0u) << "skipped: the ticks gave the frame no work";
+
+    // A call that may not fire late refuses the skip of its frame.
+    loop.cancel(wake);
+    loop.performWithDelay(7, Function::fromVoid([&](const Values&) { note("on time"); }));
+    EXPECT_FALSE(loop.skip(10));
+    seen.clear();
+    loop.step(10);
+    EXPECT_EQ(seen, (std::vector<std::string>{"tick 5 @50", "on time @52", "hook @55"}));
+    loop.step(10);
+    seen.clear();
+
+    // A late call that gives the frame work: the skip goes on as the frame's step (hook included),
+    // and a 0 ms call armed in it waits for the next frame, as in a step.
+    const DelayedCallPtr giver = loop.performWithDelayBase(
+        12, Function::fromVoid([&](const Values&) {
+            note("gives work");
+            work = true;
+            loop.performWithDelay(0, Function::fromVoid([&](const Values&) { note("0 ms after"); }));
+        }));
+    loop.setCanFireLate(giver, true);
+    const std::uint64_t frames = loop.frame();
+    EXPECT_TRUE(loop.skip(20));
+    EXPECT_EQ(seen, (std::vector<std::string>{"tick 7 @70", "gives work @77", "tick 8 @80", "hook @85"}));
+    EXPECT_EQ(loop.frame(), frames + 1) << "stepped after all";
+    seen.clear();
+    work = false;
+    loop.step(5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 ms after @85", "tick 9 @90", "hook @90"}));
+    loop.setCanFireLate(nullptr, true);
+}
+
 }  // namespace
 }  // namespace qk
