@@ -67,6 +67,8 @@
 #include "qklibrary/QKRateDialogue.hpp"
 #include "qklibrary/QKRating.hpp"
 #include "qklibrary/QKRemoteJson.hpp"
+#include "qklibrary/QKRealWorldAlarms.hpp"
+#include "qklibrary/QKRealWorldClocks.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSaveArchive.hpp"
 #include "qklibrary/QKScrollList.hpp"
@@ -75,6 +77,7 @@
 #include "qklibrary/QKStateMachine.hpp"
 #include "qklibrary/QKStoreRedirector.hpp"
 #include "qklibrary/QKStyle.hpp"
+#include "qklibrary/QKTimeManager.hpp"
 #include "qklibrary/QKTimedButton.hpp"
 #include "qklibrary/QKWidget/Core/ButtonBaseBasic.hpp"
 #include "qklibrary/QKWidget/Core/ButtonBaseOld.hpp"
@@ -317,6 +320,10 @@ constexpr Entry kModules[] = {
     {QKDeterministicRandom::kModuleName, &QKDeterministicRandom::defineModule},
     {QKDebug::kModuleName, &QKDebug::defineModule},
     {QKPositionGizmo::kModuleName, &QKPositionGizmo::defineModule},
+    // Time on the wall clock: offline time, alarms and countdown clocks.
+    {QKTimeManager::kModuleName, &QKTimeManager::defineModule},
+    {QKRealWorldAlarms::kModuleName, &QKRealWorldAlarms::defineModule},
+    {QKRealWorldClocks::kModuleName, &QKRealWorldClocks::defineModule},
     // Install attribution and the anonymous user id.
     {QKInstallReferrer::kModuleName, &QKInstallReferrer::defineModule},
     {QKSearchAdsAttribution::kModuleName, &QKSearchAdsAttribution::defineModule},
