@@ -151,9 +151,10 @@ int SdlBackend::run() {
     //
     // Frames with nothing to do are not stepped (Loop::isFrameWanted): the schedule goes on without
     // them and the wait lasts until the slot in which the next delayed call falls due (one that may
-    // fire late waits for a frame stepped anyway: Loop::nextWakeTime), or until input comes. Before an event is handled
-    // the clock catches up with the last slot that passed, so that the event and whatever it arms see the time the
-    // schedule has reached.
+    // fire late waits for a frame stepped anyway: Loop::nextWakeTime), or until input comes.
+    // Before an event is handled the clock catches up with the last slot that passed (the calls
+    // that may fire late and fell due meanwhile fire then), so that the event and whatever it arms
+    // see the time the schedule has reached.
     clockStart_ = SDL_GetPerformanceCounter();
     clockOffsetMs_ = loop.now();
     double due = realMs() + Loop::kFrameMs;
