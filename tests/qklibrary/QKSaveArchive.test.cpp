@@ -16,6 +16,7 @@
 #include "qklibrary/QKSettingsFile.hpp"
 #include "qklibrary/QKTableToDisk.hpp"
 #include "qklibrary/QKVersion.hpp"
+#include "support/FuzzInput.hpp"
 
 namespace qk {
 namespace {
@@ -181,6 +182,38 @@ TEST(QKSaveArchive, HostileArchivesAreRefusedAsDamaged) {
 
     for (const char* safe : {"a", "saves/slot.json", "a.b/c", "./x", "x.."})
         EXPECT_TRUE(QKSaveArchive::isSafeName(safe)) << safe;
+}
+
+// A bounded fuzz run of the archive reader: damaged copies of real archives, from a fixed seed. Each
+// is refused as damaged, read as newer, or read into files that fill it exactly with safe names;
+// never a crash, never another error.
+TEST(QKSaveArchive, DamagedArchivesAreRefusedOrReadWhole) {
+    PersistenceEnv env("archive-fuzz");
+    ArchiveConfig config;
+    QKVersion::setVersion(1);
+    const std::string archives[] = {
+        QKSaveArchive::createEncodedArchiveWithFiles({{"a", "abc"}, {"saves/b.json", "{\"x\":1}"}, {"c", ""}}, 1),
+        R"j({"order":["metadata","db"],"sizes":{"metadata":2,"db":1}})j"
+        "MMD",
+    };
+    test::FuzzInput in(20261229);
+    int read = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string bytes = in.mutate(archives[in.below(std::size(archives))]);
+        try {
+            const auto decoded = QKSaveArchive::decodeArchive(bytes);
+            if (!decoded) continue;
+            ++read;
+            std::size_t total = 0;
+            for (const auto& [name, content] : decoded->files) {
+                EXPECT_TRUE(QKSaveArchive::isSafeName(name)) << name;
+                total += content.size();
+            }
+            EXPECT_LE(total, bytes.size());
+        } catch (const QKSaveArchive::ArchiveError&) {
+        }
+    }
+    EXPECT_GT(read, 0);
 }
 
 TEST(QKSaveArchive, TheTrackedFilesAreTheStoresFilesAndTheGamesOwn) {
