@@ -10,7 +10,9 @@
 #include "SaveArchiveTestSupport.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Json.hpp"
+#include "platform/Subscription.hpp"
 #include "platform/native/Native.hpp"
+#include "platform/system/Runtime.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
@@ -270,6 +272,25 @@ TEST(QKSaveArchive, ARestoreWritesEveryFileOrKeepsTheOldOnes) {
     EXPECT_TRUE(QKTableToDisk::isIgnoringWrites()) << "nothing of the running app overwrites the restored files";
     EXPECT_FALSE(QKTableToDisk::write(Table::make({{"v", 1}}), "late.json"));
     EXPECT_TRUE(env.engine().native().exitRequested());
+}
+
+// The simulator ends at once; a device build asks the platform to exit, which sends the exit event
+// (whose settings save the ignored writes keep off the restored files).
+TEST(QKSaveArchive, ARestoreEndsTheAppAtOnceOnlyInTheSimulator) {
+    for (bool simulator : {true, false}) {
+        SCOPED_TRACE(simulator ? "simulator" : "device");
+        PersistenceEnv env(simulator ? "archive-exit-sim" : "archive-exit-device", simulator);
+        ArchiveConfig config;
+        int exitEvents = 0;
+        Subscription listening =
+            env.engine().runtime().listen("system", Function::fromVoid([&exitEvents](const Values& a) {
+                                              exitEvents += arg(a, 0)["type"] == Value("applicationExit");
+                                          }));
+        EXPECT_TRUE(QKSaveArchive::writeDecodedArchiveToDiskAndExit({{"a", "restored"}}));
+        EXPECT_TRUE(env.engine().native().exitRequested());
+        EXPECT_EQ(exitEvents, simulator ? 0 : 1);
+        EXPECT_EQ(env.contentOf("a"), "restored");
+    }
 }
 
 TEST(QKSaveArchive, LoadingChecksTheGamesConfiguration) {
