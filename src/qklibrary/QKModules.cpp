@@ -6,6 +6,9 @@
 #include "qklibrary/DummyQKGoogleAnalytics.hpp"
 #include "qklibrary/ExternalLibraries/bmf.hpp"
 #include "qklibrary/ExternalLibraries/i18n/init.hpp"
+#include "qklibrary/QKAchievementsDisplay.hpp"
+#include "qklibrary/QKAchievementsManager.hpp"
+#include "qklibrary/QKAchievementsReporter.hpp"
 #include "qklibrary/QKActivityIndicator.hpp"
 #include "qklibrary/QKAds/AdConstants.hpp"
 #include "qklibrary/QKAds/AdObject.hpp"
@@ -28,6 +31,7 @@
 #include "qklibrary/QKFBInstall.hpp"
 #include "qklibrary/QKFacebookAppEvents.hpp"
 #include "qklibrary/QKFirebaseAnalytics.hpp"
+#include "qklibrary/QKGameNetwork.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKGoogleAnalytics.hpp"
 #include "qklibrary/QKGraphicsUtils.hpp"
@@ -292,6 +296,11 @@ constexpr Entry kModules[] = {
     {QKScoreNormalizer::kModuleName, &QKScoreNormalizer::defineModule},
     {QKProgressionsModule::kModuleName, &QKProgressionsModule::defineModule},
     {QKLogger::kModuleName, &QKLogger::defineModule},
+    // Achievements, the store's game network, the achievement toasts and the reporter.
+    {QKAchievementsManager::kModuleName, &QKAchievementsManager::defineModule},
+    {QKGameNetwork::kModuleName, &QKGameNetwork::defineModule},
+    {QKAchievementsDisplay::kModuleName, &QKAchievementsDisplay::defineModule},
+    {QKAchievementsReporter::kModuleName, &QKAchievementsReporter::defineModule},
 };
 
 }  // namespace
