@@ -412,6 +412,37 @@ TEST(QKAchievementsManager, TheModuleMakesTheGlobalManagerWithItsDynamicFace) {
     EXPECT_FALSE(QKAchievementsManager::from(manager)->shouldShowBanner());
 }
 
+// The progress table is the player's file: records of the wrong shape are rebuilt where they are
+// needed, and the achievement goes on from what can be read.
+TEST(QKAchievementsManager, ADamagedProgressTableLoadsAndProgressGoesOn) {
+    struct Case {
+        const char* label;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"a record that is a number", R"({"a": 7})"},
+        {"conditions that are a text", R"({"a": {"conditions": "x", "sequentialConditions": 3}})"},
+        {"a sum that is a text", R"({"a": {"conditions": {"win": {"accumulatedValue": "lots", "completed": "yes"}}}})"},
+        {"a list instead of a map", R"([1, 2, 3])"},
+        {"not JSON", R"({"a": )"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PersistenceEnv env("ach-damaged", true);
+        env.put("QKAchievementsManagerFile.json", c.stored);
+        auto m = QKAchievementsManager::new_(Table::make(
+            {{"achievementsBufferSize", 1},
+             {"achievements",
+              list({Value(achievement(
+                  {{"id", "a"}, {"conditions", Value(conditions({{"win", Value(condition(2, true))}}))}}))})}}));
+        m->postEvent("win", Value(value(1)));
+        m->postEvent("win", Value(value(1)));
+        EXPECT_TRUE(completed(m, "a"));
+        m->save();
+        EXPECT_TRUE(env.onDisk("QKAchievementsManagerFile.json")->get("a")["completed"].truthy());
+    }
+}
+
 // Misuse is refused before anything is bound or stored: the stored progress stays what it was.
 TEST(QKAchievementsManager, BadInputRaisesAndLeavesTheRecordsAlone) {
     PersistenceEnv env("ach-bad");
