@@ -19,6 +19,51 @@ namespace {
 
 constexpr const char* kName = "QKAchievementsManager";
 
+// The field names the hot paths read, made once: a key made from a literal at every read costs a
+// string and its hash each time.
+namespace key {
+const Value& completed() {
+    static const Value v("completed");
+    return v;
+}
+const Value& accumulatedValue() {
+    static const Value v("accumulatedValue");
+    return v;
+}
+const Value& lastValue() {
+    static const Value v("lastValue");
+    return v;
+}
+const Value& conditions() {
+    static const Value v("conditions");
+    return v;
+}
+const Value& sequentialConditions() {
+    static const Value v("sequentialConditions");
+    return v;
+}
+const Value& cumulative() {
+    static const Value v("cumulative");
+    return v;
+}
+const Value& persists() {
+    static const Value v("persists");
+    return v;
+}
+const Value& value() {
+    static const Value v("value");
+    return v;
+}
+const Value& evalFunc() {
+    static const Value v("evalFunc");
+    return v;
+}
+const Value& open() {
+    static const Value v("open");
+    return v;
+}
+}  // namespace key
+
 enum class Comparison { Equal, NotEqual, Greater, GreaterOrEqual, Lower, LowerOrEqual };
 
 std::optional<Comparison> comparisonNamed(const Value& name) {
@@ -78,13 +123,13 @@ double percentOf(Comparison comparison, double c, double t) {
 
 Comparison comparisonOf(const TablePtr& condition) {
     // Every condition was checked when the manager was made.
-    return comparisonNamed(condition->get("evalFunc")).value_or(Comparison::GreaterOrEqual);
+    return comparisonNamed(condition->get(key::evalFunc())).value_or(Comparison::GreaterOrEqual);
 }
 
 // The conditions of a definition: its plain map (when it has one) and each of its groups.
 void forEachConditionMap(const TablePtr& definition, const std::function<void(const TablePtr&)>& visit) {
-    if (TablePtr plain = tableIn(definition->get("conditions"))) visit(plain);
-    if (TablePtr groups = tableIn(definition->get("sequentialConditions")))
+    if (TablePtr plain = tableIn(definition->get(key::conditions()))) visit(plain);
+    if (TablePtr groups = tableIn(definition->get(key::sequentialConditions())))
         for (const Value& g : groups->listValues())
             if (TablePtr group = tableIn(g)) visit(group);
 }
@@ -94,33 +139,35 @@ void forEachConditionMap(const TablePtr& definition, const std::function<void(co
 void restart(const TablePtr& conditions, const TablePtr& progress) {
     for (const auto& [event, c] : conditions->entries()) {
         TablePtr p = childOf(progress, event);
-        if (TablePtr condition = tableIn(c); condition && condition->get("persists").truthy()) continue;
-        p->set("accumulatedValue", 0);
-        p->set("completed", false);
+        if (TablePtr condition = tableIn(c); condition && condition->get(key::persists()).truthy()) continue;
+        p->set(key::accumulatedValue(), 0);
+        p->set(key::completed(), false);
     }
 }
 
 bool allComplete(const TablePtr& conditions, const TablePtr& progress) {
     if (!conditions) return true;
-    for (const auto& [event, c] : conditions->entries()) {
-        TablePtr p = progress ? tableIn(progress->get(event)) : nullptr;
-        if (!p || !p->get("completed").truthy()) return false;
-    }
-    return true;
+    bool complete = true;
+    conditions->forEach([&](const Value& event, const Value&) {
+        const Value p = progress ? progress->get(event) : Value();
+        complete = p.isTable() && p.asTable()->get(key::completed()).truthy();
+        return complete;
+    });
+    return complete;
 }
 
 // Feeds one event value to one condition's progress.
 void update(const TablePtr& condition, const TablePtr& progress, const Value& v) {
-    const Value target = condition->get("value");
+    const Value target = condition->get(key::value());
     Value current = v;
-    if (condition->get("cumulative").truthy()) {
-        const double sum = progress->get("accumulatedValue").numberOr(0) + v.asNumber();
-        progress->set("accumulatedValue", sum);
+    if (condition->get(key::cumulative()).truthy()) {
+        const double sum = progress->get(key::accumulatedValue()).numberOr(0) + v.asNumber();
+        progress->set(key::accumulatedValue(), sum);
         current = Value(sum);
     } else {
-        progress->set("lastValue", v);
+        progress->set(key::lastValue(), v);
     }
-    progress->set("completed", holds(comparisonOf(condition), current, target));
+    progress->set(key::completed(), holds(comparisonOf(condition), current, target));
 }
 
 }  // namespace
@@ -142,9 +189,9 @@ std::shared_ptr<QKAchievementsManager> QKAchievementsManager::new_(const TablePt
             for (const auto& [event, c] : conditions->entries()) {
                 TablePtr condition = tableIn(c);
                 if (!condition) continue;
-                if (!comparisonNamed(condition->get("evalFunc")))
+                if (!comparisonNamed(condition->get(key::evalFunc())))
                     throw Error(std::string(kName) + ": unknown evalFunc " +
-                                QKUtil::injectiveToString(condition->get("evalFunc")) + " for event " +
+                                QKUtil::injectiveToString(condition->get(key::evalFunc())) + " for event " +
                                 QKUtil::injectiveToString(event) + " of achievement " + QKUtil::injectiveToString(id));
             }
         });
@@ -221,9 +268,10 @@ void QKAchievementsManager::clean() {
         TablePtr definition = tableIn(d);
         if (!definition) continue;
         TablePtr record = recordOf(definition);
-        if (TablePtr plain = tableIn(definition->get("conditions"))) restart(plain, childOf(record, "conditions"));
-        if (TablePtr groups = tableIn(definition->get("sequentialConditions"))) {
-            TablePtr progress = childOf(record, "sequentialConditions");
+        if (TablePtr plain = tableIn(definition->get(key::conditions())))
+            restart(plain, childOf(record, key::conditions()));
+        if (TablePtr groups = tableIn(definition->get(key::sequentialConditions()))) {
+            TablePtr progress = childOf(record, key::sequentialConditions());
             const Values list = groups->listValues();
             for (std::size_t g = 0; g < list.size(); ++g)
                 if (TablePtr group = tableIn(list[g])) restart(group, childOf(progress, static_cast<double>(g + 1)));
@@ -269,12 +317,12 @@ void QKAchievementsManager::updateLevel() {
 void QKAchievementsManager::refresh(const TablePtr& definition) {
     TablePtr record = recordOf(definition);
     definition->set("savedInfo", Value(record));
-    definition->set("completed", record->get("completed"));
-    definition->set("open", record->get("open"));
+    definition->set(key::completed(), record->get(key::completed()));
+    definition->set(key::open(), record->get(key::open()));
 }
 
 bool QKAchievementsManager::isComplete(const TablePtr& definition) {
-    return recordOf(definition)->get("completed").truthy();
+    return recordOf(definition)->get(key::completed()).truthy();
 }
 
 TablePtr QKAchievementsManager::getAchievementsForLevel(double level) {
@@ -298,7 +346,7 @@ TablePtr QKAchievementsManager::getCurrentAchievements(bool refreshList) {
         for (const Value& d : getAchievementsForLevel(getCurrentLevel())->listValues()) {
             TablePtr definition = d.asTable();
             TablePtr record = recordOf(definition);
-            if (record->get("completed").truthy()) continue;
+            if (record->get(key::completed()).truthy()) continue;
             current_->append(d);
             forEachConditionMap(definition, [&](const TablePtr& conditions) {
                 for (const auto& [event, c] : conditions->entries()) {
@@ -308,7 +356,7 @@ TablePtr QKAchievementsManager::getCurrentAchievements(bool refreshList) {
                     if (!known) listeners->append(d);
                 }
             });
-            if (!record->get("open").truthy()) record->set("open", true);
+            if (!record->get(key::open()).truthy()) record->set(key::open(), true);
             refresh(definition);
             if (static_cast<double>(current_->length()) >= buffer) break;
         }
@@ -324,7 +372,7 @@ TablePtr QKAchievementsManager::getCurrentCompletedAchievements() {
 }
 
 void QKAchievementsManager::postEvent(const std::string& name, const Value& params) {
-    const Value value = params.isTable() ? params.asTable()->get("value") : Value();
+    const Value value = params.isTable() ? params.asTable()->get(key::value()) : Value();
     if (value.isNumber() && !std::isfinite(value.asNumber()))
         throw Error(std::string(kName) + ": postEvent - the value of '" + name + "' must be a finite number, got " +
                     value.toString());
@@ -337,7 +385,7 @@ void QKAchievementsManager::postEvent(const std::string& name, const Value& para
     for (const Value& d : listeners->listValues())
         forEachConditionMap(d.asTable(), [&](const TablePtr& conditions) {
             TablePtr condition = tableIn(conditions->get(event));
-            if (condition && condition->get("cumulative").truthy() && !value.isNumber())
+            if (condition && condition->get(key::cumulative()).truthy() && !value.isNumber())
                 throw Error(std::string(kName) + ": postEvent - the cumulative condition '" + name +
                             "' needs a number, got " + QKUtil::injectiveToString(value));
         });
@@ -345,14 +393,14 @@ void QKAchievementsManager::postEvent(const std::string& name, const Value& para
     for (const Value& d : listeners->listValues()) {
         TablePtr definition = d.asTable();
         TablePtr record = recordOf(definition);
-        if (record->get("completed").truthy()) continue;
-        TablePtr plain = tableIn(definition->get("conditions"));
-        TablePtr plainProgress = childOf(record, "conditions");
+        if (record->get(key::completed()).truthy()) continue;
+        TablePtr plain = tableIn(definition->get(key::conditions()));
+        TablePtr plainProgress = childOf(record, key::conditions());
         if (plain)
             if (TablePtr condition = tableIn(plain->get(event)))
                 update(condition, childOf(plainProgress, event), value);
-        TablePtr groups = tableIn(definition->get("sequentialConditions"));
-        TablePtr groupsProgress = childOf(record, "sequentialConditions");
+        TablePtr groups = tableIn(definition->get(key::sequentialConditions()));
+        TablePtr groupsProgress = childOf(record, key::sequentialConditions());
         bool groupsComplete = true;
         if (groups) {
             bool active = true;
@@ -379,8 +427,8 @@ void QKAchievementsManager::postEvent(const std::string& name, const Value& para
 void QKAchievementsManager::complete(const TablePtr& list) {
     for (const Value& d : list->listValues()) {
         TablePtr definition = d.asTable();
-        definition->set("completed", true);
-        recordOf(definition)->set("completed", true);
+        definition->set(key::completed(), true);
+        recordOf(definition)->set(key::completed(), true);
         QKAnalytics::sendEventHit(Value(kHitCategory), Value(kHitAction), definition->get("id"));
     }
     dispatch("completed", list);
@@ -407,13 +455,13 @@ void QKAchievementsManager::reset() {
 
 double QKAchievementsManager::getConditionCompletePercent(const TablePtr& condition, const TablePtr& progress) const {
     if (!condition) return 0;
-    if (progress && progress->get("completed").truthy()) return 100;
-    const Value target = condition->get("value");
+    if (progress && progress->get(key::completed()).truthy()) return 100;
+    const Value target = condition->get(key::value());
     if (!target.isNumber()) return 0;
     double current = 0;
     if (progress) {
-        if (const Value a = progress->get("accumulatedValue"); a.isNumber()) current = a.asNumber();
-        else if (const Value l = progress->get("lastValue"); l.isNumber()) current = l.asNumber();
+        if (const Value a = progress->get(key::accumulatedValue()); a.isNumber()) current = a.asNumber();
+        else if (const Value l = progress->get(key::lastValue()); l.isNumber()) current = l.asNumber();
     }
     return percentOf(comparisonOf(condition), current, target.asNumber());
 }
@@ -447,7 +495,7 @@ double QKAchievementsManager::groupsPercent(const TablePtr& groups, const TableP
             int count = 0;
             for (const auto& [event, c] : group->entries()) {
                 TablePtr condition = tableIn(c);
-                if (!condition || !condition->get("persists").truthy()) continue;
+                if (!condition || !condition->get(key::persists()).truthy()) continue;
                 sum += getConditionCompletePercent(condition,
                                                    groupProgress ? tableIn(groupProgress->get(event)) : nullptr);
                 ++count;
@@ -467,38 +515,38 @@ double QKAchievementsManager::getSequentialConditionsCompletePercent(const Table
 double QKAchievementsManager::getAchievementCompletePercent(const TablePtr& definition) {
     if (!definition) return 0;
     TablePtr record = recordOf(definition);
-    TablePtr plain = tableIn(definition->get("conditions"));
-    TablePtr groups = tableIn(definition->get("sequentialConditions"));
+    TablePtr plain = tableIn(definition->get(key::conditions()));
+    TablePtr groups = tableIn(definition->get(key::sequentialConditions()));
     if (!plain && !groups) return 100;
     double sum = 0;
     int parts = 0;
-    if (plain) sum += getConditionsCompletePercent(plain, tableIn(record->get("conditions"))), ++parts;
-    if (groups) sum += groupsPercent(groups, tableIn(record->get("sequentialConditions")), false), ++parts;
+    if (plain) sum += getConditionsCompletePercent(plain, tableIn(record->get(key::conditions()))), ++parts;
+    if (groups) sum += groupsPercent(groups, tableIn(record->get(key::sequentialConditions())), false), ++parts;
     return sum / parts;
 }
 
 double QKAchievementsManager::getPersistAchievementCompletePercent(const TablePtr& definition) {
     if (!definition) return 0;
     TablePtr record = recordOf(definition);
-    TablePtr plain = tableIn(definition->get("conditions"));
-    TablePtr groups = tableIn(definition->get("sequentialConditions"));
+    TablePtr plain = tableIn(definition->get(key::conditions()));
+    TablePtr groups = tableIn(definition->get(key::sequentialConditions()));
     if (!plain && !groups) return 100;
     double sum = 0;
     int parts = 0;
     if (plain) {
-        TablePtr progress = tableIn(record->get("conditions"));
+        TablePtr progress = tableIn(record->get(key::conditions()));
         double persisting = 0;
         int count = 0;
         for (const auto& [event, c] : plain->entries()) {
             TablePtr condition = tableIn(c);
-            if (!condition || !condition->get("persists").truthy()) continue;
+            if (!condition || !condition->get(key::persists()).truthy()) continue;
             persisting += getConditionCompletePercent(condition, progress ? tableIn(progress->get(event)) : nullptr);
             ++count;
         }
         sum += count > 1 ? persisting / count : persisting;
         ++parts;
     }
-    if (groups) sum += groupsPercent(groups, tableIn(record->get("sequentialConditions")), true), ++parts;
+    if (groups) sum += groupsPercent(groups, tableIn(record->get(key::sequentialConditions())), true), ++parts;
     return sum / parts;
 }
 
