@@ -254,6 +254,77 @@ DisplayObjectPtr QKAchievementsDisplay::newNotificationForAchievement(const Valu
     return box;
 }
 
+Value QKAchievementsDisplay::getProperty(std::string_view name) const {
+    if (name == "queue") {
+        TablePtr list = Table::make();
+        for (const Value& a : queue_) list->append(a);
+        return Value(list);
+    }
+    if (name == "notification") return notification_ ? Value(notification_) : Value();
+    if (name == "achievementsManager") return manager_;
+    if (name == "displayNotification") return Value(displayNotification_);
+    if (name == "started") return Value(started_);
+    using Operation = Values (*)(QKAchievementsDisplay&, const Values&);
+    static const std::pair<std::string_view, Operation> operations[] = {
+        {"displayAchievements",
+         [](QKAchievementsDisplay& d, const Values& a) -> Values {
+             d.displayAchievements(tableIn(arg(a, 1)));
+             return {};
+         }},
+        {"displayAchievement",
+         [](QKAchievementsDisplay& d, const Values& a) -> Values {
+             d.displayAchievement(arg(a, 1));
+             return {};
+         }},
+        {"hideAchievement",
+         [](QKAchievementsDisplay& d, const Values&) -> Values {
+             d.hideAchievement();
+             return {};
+         }},
+        {"newNotificationForAchievement",
+         [](QKAchievementsDisplay& d, const Values& a) -> Values {
+             return {Value(d.newNotificationForAchievement(arg(a, 1)))};
+         }},
+        {"setDisplayNotification",
+         [](QKAchievementsDisplay& d, const Values& a) -> Values {
+             d.setDisplayNotification(arg(a, 1).truthy());
+             return {};
+         }},
+        {"enqueueAchievement",
+         [](QKAchievementsDisplay& d, const Values& a) -> Values {
+             d.enqueueAchievement(arg(a, 1));
+             return {};
+         }},
+        {"dequeueAchievement",
+         [](QKAchievementsDisplay& d, const Values&) -> Values { return {d.dequeueAchievement()}; }},
+        {"checkAchievementsQueue",
+         [](QKAchievementsDisplay& d, const Values&) -> Values {
+             d.checkAchievementsQueue();
+             return {};
+         }},
+        {"achievementsManagerListener",
+         [](QKAchievementsDisplay& d, const Values& a) -> Values {
+             d.achievementsManagerListener(arg(a, 1));
+             return {};
+         }},
+        {"onStop",
+         [](QKAchievementsDisplay& d, const Values&) -> Values {
+             d.onStop();
+             return {};
+         }},
+    };
+    for (const auto& [operationName, operation] : operations) {
+        if (name != operationName) continue;
+        std::weak_ptr<const Object> weak = shared_from_this();
+        return Value(Function([weak, operation](const Values& a) -> Values {
+            auto self = std::dynamic_pointer_cast<QKAchievementsDisplay>(std::const_pointer_cast<Object>(weak.lock()));
+            if (!self) return {};
+            return operation(*self, a);
+        }));
+    }
+    return Group::getProperty(name);
+}
+
 Value QKAchievementsDisplay::makeModule() {
     QKGlobals::set(kAnimationTypeMoveName, kAnimationTypeMove);
     TablePtr m = Table::make();

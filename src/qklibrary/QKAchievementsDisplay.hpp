@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
@@ -72,6 +73,11 @@ public:
     bool isStarted() const { return started_; }
     bool isDisplayingNotifications() const { return displayNotification_; }
     const Value& achievementsManager() const { return manager_; }
+
+    // The dynamic face: the fields `queue` (a copy), `notification`, `achievementsManager`,
+    // `displayNotification` and `started`, and the operations above, called with the display first
+    // (`display:displayAchievement(a)`); an operation of a display that has gone does nothing.
+    Value getProperty(std::string_view name) const override;
 
     // The module table {new}; loading it defines the global kAchievementsDisplayAnimationTypeMove.
     static Value makeModule();

@@ -183,6 +183,33 @@ TEST_F(AchievementsDisplayTest, SnapshotOfAToast) {
     testing_support::expectSnapshot("qkachievements-toast");
 }
 
+TEST_F(AchievementsDisplayTest, TheModuleMakesDisplaysWithADynamicFace) {
+    QKAchievementsDisplay::defineModule("qklibrary.");
+    const Value module = QKRequire::require("qklibrary.QKAchievementsDisplay");
+    EXPECT_EQ(QKGlobals::get("kAchievementsDisplayAnimationTypeMove"), Value(1));
+    const Value display = arg(module["new"].asFunction()({module, Value(displayOptions())}), 0);
+    ASSERT_TRUE(display.isObject());
+    // What the dynamic side reads of the object, as it reads any display object's field.
+    auto field = [&](const char* name) { return display.as<DisplayObject>()->getProperty(name); };
+    EXPECT_EQ(field("started"), Value(true));
+    auto call = [&](const char* operation, Values args = {}) {
+        args.insert(args.begin(), display);
+        return field(operation).asFunction()(args);
+    };
+    call("displayAchievement", {achievement("a", "First")});
+    call("displayAchievement", {achievement("b", "Second")});
+    ASSERT_TRUE(field("notification").isObject());
+    EXPECT_EQ(field("queue").asTable()->length(), 1u);
+    EXPECT_EQ(arg(call("dequeueAchievement"), 0)["id"], Value("b"));
+    call("hideAchievement");
+    run(1600);
+    EXPECT_TRUE(field("notification").isNil()) << "left early: the exit replaced the entry in its slot";
+    call("setDisplayNotification", {Value(false)});
+    EXPECT_EQ(field("displayNotification"), Value(false));
+    call("onStop");
+    EXPECT_EQ(field("started"), Value(false));
+}
+
 // The reporter over doubles of the game network and of the social client.
 class AchievementsReporterTest : public AchievementsDisplayTest {
 protected:
