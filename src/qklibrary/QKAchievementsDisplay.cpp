@@ -80,9 +80,11 @@ void resolveAnchor(const TablePtr& options, const char* referencePoint, const ch
     if (!options->get(anchorY).isNumber()) options->set(anchorY, 0.5);
 }
 
-// A style id looked up in the sheet's kind; the reference itself when the sheet has no such entry.
+// A style id looked up in the sheet's kind (a sheet table, or the module path of one); the reference
+// itself when there is no sheet or the sheet has no such entry.
 Value styleIn(const Value& sheet, const char* kind, const Value& style) {
-    const Value found = sheet[kind][style];
+    const Value table = sheet.isString() ? QKRequire::require(sheet.asString()) : sheet;
+    const Value found = table.isTable() && !style.isNil() ? table[kind][style] : Value();
     return found.isNil() ? style : found;
 }
 

@@ -18,6 +18,7 @@
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
+#include "qklibrary/QKStylePanels.hpp"
 #include "support/TempDir.hpp"
 
 namespace qk {
@@ -129,6 +130,29 @@ TEST_F(AchievementsDisplayTest, ToastsOfOneEventShowInTurnEachAfterThePreviousIs
     EXPECT_FALSE(display->notification());
     EXPECT_EQ(display->numChildren(), 0);
     EXPECT_EQ(display->queueLength(), 0u);
+}
+
+TEST_F(AchievementsDisplayTest, StyleIdsAreLookedUpInTheSheetOrUsedThemselves) {
+    const TablePtr wide = Table::make({{"color", Value(colour(0.5, 0.1, 0.1))}});
+    QKRequire::ScopedModule sheetModule(
+        "styles.Toasts", Value(Table::make({{"box", Value(Table::make({{"wide", Value(wide)}}))},
+                                            {"text", Value(Table::make({{"small", Value(textStyle(10))}}))}})));
+    for (const Value& sheet : {Value("styles.Toasts"), QKRequire::require("styles.Toasts")}) {
+        SCOPED_TRACE(sheet.isString() ? "a module path" : "a sheet table");
+        TablePtr options = displayOptions();
+        options->set("stylesheet", sheet);
+        options->set("boxStyle", "wide");
+        options->set("titleStyle", "small");
+        auto display = QKAchievementsDisplay::new_(options);
+        auto toast =
+            std::dynamic_pointer_cast<StyledBox>(display->newNotificationForAchievement(achievement("a", "Ace")));
+        ASSERT_TRUE(toast && toast->background());
+        EXPECT_EQ(toast->background()->fill().color, (Color{0.5, 0.1, 0.1, 1}));
+        auto content = std::dynamic_pointer_cast<Group>(toast->child(toast->numChildren()));
+        auto title = std::dynamic_pointer_cast<TextObject>(content->child(1));
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->fontSize(), 10);
+    }
 }
 
 TEST_F(AchievementsDisplayTest, AnotherAnimationTypeShowsWithoutMovingAndLeavesAtOnce) {
