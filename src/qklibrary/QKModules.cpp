@@ -6,6 +6,9 @@
 #include "qklibrary/DummyQKGoogleAnalytics.hpp"
 #include "qklibrary/ExternalLibraries/bmf.hpp"
 #include "qklibrary/ExternalLibraries/i18n/init.hpp"
+#include "qklibrary/QKAchievementsDisplay.hpp"
+#include "qklibrary/QKAchievementsManager.hpp"
+#include "qklibrary/QKAchievementsReporter.hpp"
 #include "qklibrary/QKActivityIndicator.hpp"
 #include "qklibrary/QKAds/AdConstants.hpp"
 #include "qklibrary/QKAds/AdObject.hpp"
@@ -32,6 +35,7 @@
 #include "qklibrary/QKFBInstall.hpp"
 #include "qklibrary/QKFacebookAppEvents.hpp"
 #include "qklibrary/QKFirebaseAnalytics.hpp"
+#include "qklibrary/QKGameNetwork.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKGoogleAnalytics.hpp"
 #include "qklibrary/QKGraphicsUtils.hpp"
@@ -328,6 +332,11 @@ constexpr Entry kModules[] = {
     {QKInstallReferrer::kModuleName, &QKInstallReferrer::defineModule},
     {QKSearchAdsAttribution::kModuleName, &QKSearchAdsAttribution::defineModule},
     {QKUserId::kModuleName, &QKUserId::defineModule},
+    // Achievements, the store's game network, the achievement toasts and the reporter.
+    {QKAchievementsManager::kModuleName, &QKAchievementsManager::defineModule},
+    {QKGameNetwork::kModuleName, &QKGameNetwork::defineModule},
+    {QKAchievementsDisplay::kModuleName, &QKAchievementsDisplay::defineModule},
+    {QKAchievementsReporter::kModuleName, &QKAchievementsReporter::defineModule},
 };
 
 }  // namespace

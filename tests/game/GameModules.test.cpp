@@ -122,6 +122,11 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKAds.AdObject",
         "qklibrary.QKAds.AdObjectStorage",
         "qklibrary.QKAds.AdObjectLoader",
+        // Achievements, the game network, the toasts and the reporter.
+        "qklibrary.QKAchievementsManager",
+        "qklibrary.QKGameNetwork",
+        "qklibrary.QKAchievementsDisplay",
+        "qklibrary.QKAchievementsReporter",
     };
     ScopedLogCapture log;
     for (const char* name : names) {
