@@ -37,7 +37,9 @@ protected:
         o.y = 400;
         o.group = parent;
         o.onSubmitCallback = [this](QKTextField&, const std::string& text) { submitted.push_back(text); };
-        field = QKTextFieldHighlighted::new_(o, HighlightTextFieldParams{.contentStack = stack});
+        HighlightTextFieldParams highlight;
+        highlight.contentStack = stack;
+        field = QKTextFieldHighlighted::new_(o, highlight);
         QKGameObject::of(Value(std::static_pointer_cast<Group>(field)))->start();
     }
     ~QKTextFieldHighlightedTest() override {
