@@ -256,9 +256,9 @@ Value levelBarOperation(const LevelBar& self, std::string_view name) {
     }
     using Step = void (LevelBar::*)();
     for (const auto& entry : {std::pair<std::string_view, Step>{"pause", &LevelBar::pause},
-                                         {"resume", &LevelBar::resume},
-                                         {"stop", &LevelBar::stop},
-                                         {"stopAllSounds", &LevelBar::stopAllSounds}}) {
+                              {"resume", &LevelBar::resume},
+                              {"stop", &LevelBar::stop},
+                              {"stopAllSounds", &LevelBar::stopAllSounds}}) {
         if (name == entry.first) {
             return operation([step = entry.second](LevelBar& bar, const Values&) -> Values {
                 (bar.*step)();

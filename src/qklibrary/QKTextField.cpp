@@ -257,10 +257,10 @@ Value QKTextField::getProperty(std::string_view name) const {
     }
     using Step = void (QKTextField::*)();
     for (const auto& entry : {std::pair<std::string_view, Step>{"updateText", &QKTextField::updateText},
-                                         {"addEditableTextField", &QKTextField::addEditableTextField},
-                                         {"removeEditableTextField", &QKTextField::removeEditableTextField},
-                                         {"cancelInputTextClosure", &QKTextField::cancelInputTextClosure},
-                                         {"remove", &QKTextField::remove}}) {
+                              {"addEditableTextField", &QKTextField::addEditableTextField},
+                              {"removeEditableTextField", &QKTextField::removeEditableTextField},
+                              {"cancelInputTextClosure", &QKTextField::cancelInputTextClosure},
+                              {"remove", &QKTextField::remove}}) {
         if (name == entry.first) {
             return operation([step = entry.second](QKTextField& field, const Values&) -> Values {
                 (field.*step)();

@@ -155,11 +155,11 @@ Value QKTextFieldInputHighlightPopup::getProperty(std::string_view name) const {
         return stack ? Value(std::static_pointer_cast<Group>(stack)) : Value();
     }
     if (name == "finish") {
-        return operationField<QKTextFieldInputHighlightPopup>(
-            *this, "QKTextFieldInputHighlightPopup", name, [](QKTextFieldInputHighlightPopup& popup, const Values&) {
-                popup.finish();
-                return Values{};
-            });
+        return operationField<QKTextFieldInputHighlightPopup>(*this, "QKTextFieldInputHighlightPopup", name,
+                                                              [](QKTextFieldInputHighlightPopup& popup, const Values&) {
+                                                                  popup.finish();
+                                                                  return Values{};
+                                                              });
     }
     return Group::getProperty(name);
 }
