@@ -24,7 +24,10 @@
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
+#include "qklibrary/DummyFacebook.hpp"
 #include "qklibrary/QKFB.hpp"
+#include "qklibrary/QKFBService.hpp"
+#include "qklibrary/QKRegister.hpp"
 #include "qklibrary/QKFBInstall.hpp"
 #include "qklibrary/QKFacebookAppEvents.hpp"
 #include "qklibrary/QKFirebaseAnalytics.hpp"
@@ -215,7 +218,10 @@ constexpr Entry kModules[] = {
     {QKFacebookAppEvents::kModuleName, &QKFacebookAppEvents::defineModule},
     {QKFBInstall::kModuleName, &QKFBInstall::defineModule},
     {QKFB::kModuleName, &QKFB::defineModule},
-    {QKTagsManager::kModuleName, &QKTagsManager::defineModule},  // with "QKGTM", "QKFirebaseRemoteConfig"
+    {DummyFacebook::kModuleName, &DummyFacebook::defineModule},
+    {QKRegister::kModuleName, &QKRegister::defineModule},
+    {QKFBService::kModuleName, &QKFBServiceModule::defineModule},  // with "QKFBServiceSingleton"
+    {QKTagsManager::kModuleName, &QKTagsManager::defineModule},    // with "QKGTM", "QKFirebaseRemoteConfig"
     {QKVersion::kModuleName, &QKVersion::defineModule},
     {QKVersionChecker::kModuleName, &QKVersionChecker::defineModule},
     {QKInteractionManager::kModuleName, &QKInteractionManager::defineModule},
