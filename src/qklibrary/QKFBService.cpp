@@ -125,10 +125,12 @@ void QKFBService::start() {
         Function onLogin = Function::fromVoid([weak](const Values& a) {
             if (auto self = weak.lock()) self->onLoginFinished(arg(a, 1), arg(a, 2));
         });
-        subscriptions_.push_back(
-            hub->subscribe(Value(Table::list({"QKFB", "requestBegan", QKFB::FB_LOGOUT})), Value(onLogout)));
-        subscriptions_.push_back(
-            hub->subscribe(Value(Table::list({"QKFB", "requestFinished", QKFB::FB_LOGIN})), Value(onLogin)));
+        auto at = [](const char* phase, int type, const Function& listener) {
+            return Value(
+                Table::make({{"QKFB", Value(Table::make({{phase, Value(Table::make({{type, Value(listener)}}))}}))}}));
+        };
+        subscriptions_.push_back(hub->subscribe(at("requestBegan", QKFB::FB_LOGOUT, onLogout)));
+        subscriptions_.push_back(hub->subscribe(at("requestFinished", QKFB::FB_LOGIN, onLogin)));
     }
     restoreLocalData();
     Value fbConfig = QKRequire::optionalRequire(QKGlobals::libConfigPath() + QKFB::kConfigModule);
