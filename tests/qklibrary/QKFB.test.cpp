@@ -9,6 +9,7 @@
 #include "platform/Log.hpp"
 #include "platform/native/Native.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
+#include "support/TestServer.hpp"
 
 namespace qk {
 namespace {
@@ -309,6 +310,103 @@ TEST_F(QKFBQueueTest, OperationsBuildTheirRecords) {
     EXPECT_EQ(trace, (Trace{"plugin request me/apprequests?fields=id,data GET",
                             R"(plugin request me/friends GET {"fields":"name"})",
                             R"(plugin request 12%2F%2E%2E%2Fme%3Fx%3D1 POST {"method":"delete"})"}));
+}
+
+TEST_F(QKFBQueueTest, OperationsEdgeCases) {
+    struct Case {
+        const char* label;
+        std::function<void(QKFBQueueTest&)> play;
+        Trace expected;
+    };
+    auto note = [](QKFBQueueTest& t, const std::string& name) {
+        return Value(Function::fromVoid([&t, name](const Values& a) {
+            const Value& v = arg(a, 0);
+            std::string text = name + " " + testing_support::describe(v);
+            t.trace.push_back(text);
+        }));
+    };
+    const std::vector<Case> cases = {
+        {"getPermissions answers from its cache before returning; invalidateCache asks again",
+         [note](QKFBQueueTest& t) {
+             t.fake.grant({"public_profile"});
+             QKFB::getPermissions(Value(Table::make({{"callback", note(t, "first")}})));
+             t.fake.request(R"({"data":[{"permission":"public_profile","status":"granted"}]})");
+             t.trace.clear();
+             QKFB::getPermissions(Value(Table::make(
+                 {{"callback", Value(Function::fromVoid([&t](const Values&) { t.trace.push_back("cached"); }))}})));
+             t.trace.push_back("returned");
+             QKFB::getPermissions(Value(Table::make({{"invalidateCache", true}})));
+         },
+         {"cached", "returned", "plugin request me/permissions GET"}},
+        {"getUserFriends without user_friends logs in for it; refused, no graph request is sent",
+         [note](QKFBQueueTest& t) {
+             t.fake.grant({"public_profile"});
+             QKFB::getUserFriends(Value(Table::make({{"callback", note(t, "friends")}})));
+             t.fake.session("login");
+         },
+         {R"(plugin login ["public_profile","user_friends"])", R"(friends {"isError":true})"}},
+        {"setEnableScoreSync(false) answers after the call has returned and wins over the token",
+         [](QKFBQueueTest& t) {
+             t.fake.grant({"public_profile", "publish_actions"});
+             QKFB::setEnableScoreSync(Value(false), Value(Function::fromVoid([&t](const Values& a) {
+                                          t.trace.push_back("sync " + arg(a, 0).toString());
+                                      })));
+             t.trace.push_back("returned");
+             t.run(17);
+             t.trace.push_back(std::string("enabled ") + (QKFB::getEnableScoreSync() ? "true" : "false"));
+             QKFB::setScore(Value(Table::make({{"score", 5}})));
+         },
+         {"returned", "sync false", "enabled false"}},
+        {"the invite dialog turns error_code=4201 into a cancelled flow",
+         [note](QKFBQueueTest& t) {
+             t.fake.grant({"public_profile"});
+             QKFB::showInviteFriendsWithoutAppDialog(Value(Table::make({{"callback", note(t, "invite")}})));
+             t.fake.dialog("fbconnect://success?error_code=4201&error_message=cancelled");
+         },
+         {"plugin dialog requests",
+          R"(invite {"type":"dialog","response":"fbconnect://success?error_code=4201&error_message=cancelled",)"
+          R"("isError":true,"error":{"code":4201,"message":"User cancelled the Dialog flow"}})"}},
+        {"postToWall localises its texts and blocks by default",
+         [](QKFBQueueTest& t) {
+             t.fake.grant({"public_profile"});
+             QKFB::postToWall(Value(Table::make(
+                 {{"requestParams",
+                   Value(Table::make({{"name", "N"}, {"caption", "C"}, {"description", "D"}, {"link", "L"}}))}})));
+             t.trace.push_back(std::string("indicator ") +
+                               (t.engine().native().activityIndicator().isVisible() ? "shown" : "hidden"));
+         },
+         {"plugin dialog feed", "indicator shown"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fresh();
+        trace.clear();
+        c.play(*this);
+        EXPECT_EQ(trace, c.expected);
+    }
+}
+
+TEST_F(QKFBQueueTest, UserListPicturesAnswerAfterOneDelayPerUserInListOrder) {
+    // The server knows no user: no picture, and each user still takes one 0 ms delay, in order.
+    test::TestServer server;
+    config->set("graphBaseAddress", server.url("/"));
+    fresh();
+    Value result;
+    QKFB::getUserListPictures(Value(Table::make(
+        {{"userList", Value(Table::list({Value(Table::make({{"id", "1"}})), Value(Table::make({{"id", "2"}}))}))},
+         {"callback", Value(Function::fromVoid([&](const Values& a) { result = arg(a, 0); }))}})));
+    ASSERT_TRUE(pump([&] { return !result.isNil(); }));
+    ASSERT_TRUE(result.isTable());
+    ASSERT_EQ(result.asTable()->length(), 2u);
+    EXPECT_EQ(result[1]["user"]["id"], Value("1"));
+    EXPECT_EQ(result[2]["user"]["id"], Value("2"));
+    EXPECT_TRUE(result[1]["picture"].isNil());
+
+    result = Value();
+    QKFB::getUserListPictures(
+        Value(Table::make({{"callback", Value(Function::fromVoid([&](const Values& a) { result = arg(a, 0); }))}})));
+    ASSERT_TRUE(result.isTable());  // an empty list answers at once
+    EXPECT_TRUE(result.asTable()->empty());
 }
 
 // Outside the simulator without a plug-in of its own, the desktop's stand-in fails every call a
