@@ -138,6 +138,7 @@ void Engine::makeServices() {
     infoOptions.dataDir = p.files.dataDirectory();
     infoOptions.displayPixelWidth = p.backend->pixelWidth();
     infoOptions.displayPixelHeight = p.backend->pixelHeight();
+    infoOptions.textureMemoryUsed = [backend = p.backend.get()] { return backend->textureMemoryBytes(); };
     p.systemInfo = std::make_unique<SystemInfo>(infoOptions);
     SystemInfo::setCurrent(p.systemInfo.get());
 }

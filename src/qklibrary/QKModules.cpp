@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/OptionReader.hpp"
+#include "qklibrary/DummyFacebook.hpp"
 #include "qklibrary/DummyQKGoogleAnalytics.hpp"
 #include "qklibrary/ExternalLibraries/bmf.hpp"
 #include "qklibrary/ExternalLibraries/i18n/init.hpp"
@@ -24,7 +25,7 @@
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
-#include "qklibrary/DummyFacebook.hpp"
+#include "qklibrary/QKDeterministicRandom.hpp"
 #include "qklibrary/QKFB.hpp"
 #include "qklibrary/QKFBService.hpp"
 #include "qklibrary/QKRegister.hpp"
@@ -37,6 +38,7 @@
 #include "qklibrary/QKGridController.hpp"
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKI18nJsonBackend.hpp"
+#include "qklibrary/QKInstallReferrer.hpp"
 #include "qklibrary/QKInteraction/QKInteraction.hpp"
 #include "qklibrary/QKInteraction/QKInteractionCenter.hpp"
 #include "qklibrary/QKInteraction/QKInteractionCommonActions.hpp"
@@ -45,13 +47,16 @@
 #include "qklibrary/QKInteraction/QKInteractionUsageData.hpp"
 #include "qklibrary/QKLeakDetector.hpp"
 #include "qklibrary/QKLifeBar.hpp"
+#include "qklibrary/QKLogger.hpp"
 #include "qklibrary/QKLoadingBar.hpp"
 #include "qklibrary/QKMovingBackground.hpp"
+#include "qklibrary/QKNormalizer.hpp"
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKObjectListeners.hpp"
 #include "qklibrary/QKParallax.hpp"
 #include "qklibrary/QKParticleLoader.hpp"
 #include "qklibrary/QKPersistence.hpp"
+#include "qklibrary/QKProgressionsModule.hpp"
 #include "qklibrary/QKPopUp.hpp"
 #include "qklibrary/QKPowerBar.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
@@ -79,6 +84,7 @@
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 #include "qklibrary/QKUI.hpp"
+#include "qklibrary/QKUserId.hpp"
 #include "qklibrary/QKUtil.hpp"
 #include "qklibrary/QKVersion.hpp"
 #include "qklibrary/QKVersionChecker.hpp"
@@ -290,6 +296,16 @@ constexpr Entry kModules[] = {
     {AdObject::kModuleName, &AdObject::defineModule},
     {AdObjectStorage::kModuleName, &AdObjectStorage::defineModule},
     {AdObjectLoader::kModuleName, &AdObjectLoader::defineModule},
+    // Report buckets, progression curves and the debug builds' file logger.
+    {QKNormalizer::kModuleName, &QKNormalizer::defineModule},
+    {QKScoreNormalizer::kModuleName, &QKScoreNormalizer::defineModule},
+    {QKProgressionsModule::kModuleName, &QKProgressionsModule::defineModule},
+    {QKLogger::kModuleName, &QKLogger::defineModule},
+    {QKDeterministicRandom::kModuleName, &QKDeterministicRandom::defineModule},
+    // Install attribution and the anonymous user id.
+    {QKInstallReferrer::kModuleName, &QKInstallReferrer::defineModule},
+    {QKSearchAdsAttribution::kModuleName, &QKSearchAdsAttribution::defineModule},
+    {QKUserId::kModuleName, &QKUserId::defineModule},
 };
 
 }  // namespace

@@ -39,6 +39,9 @@ public:
     virtual int pixelWidth() const = 0;
     virtual int pixelHeight() const = 0;
 
+    // Bytes of texture memory the output's canvas holds.
+    virtual double textureMemoryBytes() const = 0;
+
     // Runs after every frame of the loop (the engine's frame hook). The window draws here when the
     // display changed since it last drew; the headless backend draws nothing.
     virtual void frameEnded() = 0;

@@ -116,6 +116,8 @@ int SdlBackend::pixelWidth() const {
     return w;
 }
 
+double SdlBackend::textureMemoryBytes() const { return canvas_ ? canvas_->textureBytes() : 0; }
+
 int SdlBackend::pixelHeight() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -229,15 +231,18 @@ void SdlBackend::handle(const SDL_Event& event) {
             if (event.window.windowID == SDL_GetWindowID(window_)) handleWindowEvent(event);
             break;
         case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which != SDL_TOUCH_MOUSEID) sendMouse(event.button.x, event.button.y);
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || mouseDown_) break;
             mouseDown_ = true;
             sendTouch(1, "began", event.button.x, event.button.y);
             break;
         case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID) sendMouse(event.motion.x, event.motion.y);
             if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
             sendTouch(1, "moved", event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONUP:
+            if (event.button.which != SDL_TOUCH_MOUSEID) sendMouse(event.button.x, event.button.y);
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
             mouseDown_ = false;
             sendTouch(1, "ended", event.button.x, event.button.y);
@@ -307,14 +312,31 @@ void SdlBackend::handleWindowEvent(const SDL_Event& event) {
     }
 }
 
-void SdlBackend::sendTouch(double id, const char* phase, double windowX, double windowY) {
+Point SdlBackend::windowToContent(double windowX, double windowY) {
     // Window coordinates are in window points; the screen works in drawable pixels, which differ
     // on high-density displays.
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     const int pw = pixelWidth(), ph = pixelHeight();
     const double sx = ww > 0 ? static_cast<double>(pw) / ww : 1, sy = wh > 0 ? static_cast<double>(ph) / wh : 1;
-    const Point content = context_.screen.pixelsToContent(Point{windowX * sx, windowY * sy});
+    return context_.screen.pixelsToContent(Point{windowX * sx, windowY * sy});
+}
+
+void SdlBackend::sendMouse(double windowX, double windowY) {
+    // The buttons as they stand after this event.
+    const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    const Point content = windowToContent(windowX, windowY);
+    Runtime::MouseEvent mouse;
+    mouse.x = content.x;
+    mouse.y = content.y;
+    mouse.isPrimaryButtonDown = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+    mouse.isSecondaryButtonDown = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+    mouse.isMiddleButtonDown = (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
+    context_.runtime.dispatchMouse(mouse);
+}
+
+void SdlBackend::sendTouch(double id, const char* phase, double windowX, double windowY) {
+    const Point content = windowToContent(windowX, windowY);
     TouchInput input;
     input.id = id;
     input.phase = phase;

@@ -43,6 +43,7 @@ public:
     std::string_view name() const override { return "sdl"; }
     int pixelWidth() const override;
     int pixelHeight() const override;
+    double textureMemoryBytes() const override;
     void frameEnded() override;
     int run() override;
 
@@ -56,6 +57,8 @@ public:
 private:
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_Event& event);
+    Point windowToContent(double windowX, double windowY);
+    void sendMouse(double windowX, double windowY);
     void sendTouch(double id, const char* phase, double windowX, double windowY);
     void syncSize();
     void suspend();
