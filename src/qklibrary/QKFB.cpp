@@ -69,9 +69,9 @@ private:
 struct Config {
     double timeoutMs = kDefaultTimeoutMs;
     Value appId;
-    std::string graphBase = kDefaultGraphBaseAddress;
+    std::string graphBase;
     std::size_t maxPictureBytes = HttpRequest::kDefaultMaxResponseBytes;
-    std::string pageId, pageAppLinkAndroid, pageAppLinkIOS, pageWebAddress;
+    std::string pageAppLinkAndroid, pageAppLinkIOS, pageWebAddress;
 };
 
 struct State {
@@ -374,10 +374,9 @@ Config readConfig() {
     OptionReader read(kConfigModule, module);
     c.timeoutMs = read.number("timeoutTime", kDefaultTimeoutMs);
     c.appId = module["appId"];
-    c.graphBase = read.stringOr("graphBaseAddress").value_or(kDefaultGraphBaseAddress);
+    c.graphBase = read.stringOr("graphBaseAddress").value_or("");
     const double bound = read.number("maxPictureBytes", double(HttpRequest::kDefaultMaxResponseBytes));
     c.maxPictureBytes = bound >= 1 ? std::size_t(std::min(bound, 1e15)) : HttpRequest::kDefaultMaxResponseBytes;
-    c.pageId = read.stringOr("pageId").value_or("");
     c.pageAppLinkAndroid = read.stringOr("pageAppLinkAndroid").value_or("");
     c.pageAppLinkIOS = read.stringOr("pageAppLinkIOS").value_or("");
     c.pageWebAddress = read.stringOr("pageWebAddress").value_or("");
@@ -642,7 +641,7 @@ bool processPagedResponse(const TablePtr& event, const Value& filter) {
             const std::string& address = next.asString();
             // Only a next page on the graph API itself is followed, so that no answer can send the
             // client's next request to another server.
-            if (address.size() > base.size() && address.compare(0, base.size(), base) == 0) {
+            if (!base.empty() && address.size() > base.size() && address.compare(0, base.size(), base) == 0) {
                 std::string path = address.substr(base.size());
                 if (path.size() > 1 && path[0] == 'v') {
                     const auto slash = path.find('/');
@@ -1031,7 +1030,7 @@ void getPicture(const Value& options) {
     });
     path += "&";
     Http* http = Http::current();
-    if (!http) {
+    if (!http || s->config.graphBase.empty()) {
         answerPicture(cb, Value());
         return;
     }

@@ -33,9 +33,11 @@
 // the items gathered so far.
 //
 // Configuration (the game's module "QKFBConfig"; absent counts as empty): `timeoutTime` (ms, 30000),
-// `appId`, and the settings of the outside service: `graphBaseAddress` (default
-// kDefaultGraphBaseAddress), `maxPictureBytes` (the HTTP answer bound of a picture download, default
-// the HTTP default), `pageId`, `pageAppLinkAndroid`, `pageAppLinkIOS`, `pageWebAddress`.
+// `appId`, and the settings of the outside service, empty unless a build names them:
+// `graphBaseAddress` (the graph API's base address, ending in "/"; without it no picture is looked up
+// and no paging `next` is followed), `maxPictureBytes` (the HTTP answer bound of a picture download,
+// default the HTTP default), `pageAppLinkAndroid`, `pageAppLinkIOS`, `pageWebAddress` (the maker's
+// page).
 
 #include <memory>
 #include <string>
@@ -51,7 +53,6 @@ inline constexpr const char* kDataKey = "kQKFBData";
 inline constexpr const char* kConfigModule = "QKFBConfig";  // under libConfigPath
 inline constexpr const char* kPluginName = "plugin.facebook.v4";
 inline constexpr const char* kWinPhoneWrapper = "QKWPWrappers.WPFacebookWrapper";  // under libPath
-inline constexpr const char* kDefaultGraphBaseAddress = "https://graph.facebook.com/";
 // The plug-in's dialog success address; with an empty or "(null)" PostID the user cancelled.
 inline constexpr const char* kDialogSuccessAddress = "fbconnect://success";
 inline constexpr double kDefaultTimeoutMs = 30000;

@@ -32,7 +32,7 @@ TEST_F(QKFBQueueTest, EdgeCasesOnAHandSteppedClock) {
         std::function<void(QKFBQueueTest&)> play;
         Trace expected;
     };
-    const std::string base = QKFB::kDefaultGraphBaseAddress;
+    const std::string base = testing_support::kGraphBase;
     const std::vector<Case> cases = {
         {"plain requests queued behind a login go out in the order they were queued",
          [](QKFBQueueTest& t) {
@@ -234,7 +234,7 @@ TEST_F(QKFBQueueTest, ProcessorsOnMalformedAndHostileAnswers) {
         std::string response;
         std::string expected;  // the event afterwards
     };
-    const std::string base = QKFB::kDefaultGraphBaseAddress;
+    const std::string base = testing_support::kGraphBase;
     const std::vector<Case> cases = {
         {"malformed graph JSON decodes to nothing", &QKFB::processJSONResponse, "{\"id\": ", "[]"},
         {"a dialog cancelled by the user", &QKFB::processDialogResponse, "The dialog was cancelled by user",
@@ -407,6 +407,24 @@ TEST_F(QKFBQueueTest, UserListPicturesAnswerAfterOneDelayPerUserInListOrder) {
         Value(Table::make({{"callback", Value(Function::fromVoid([&](const Values& a) { result = arg(a, 0); }))}})));
     ASSERT_TRUE(result.isTable());  // an empty list answers at once
     EXPECT_TRUE(result.asTable()->empty());
+}
+
+TEST_F(QKFBQueueTest, WithoutAGraphAddressNoPictureIsLookedUpAndNoPageFollowed) {
+    config->set("graphBaseAddress", Value());
+    fresh();
+    bool answered = false;
+    QKFB::getPicture(Value(Table::make(
+        {{"callback", Value(Function::fromVoid([&](const Values& a) { answered = arg(a, 0).isNil(); }))}})));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(engine().http().pendingCount(), 0u);
+
+    fake.grant({"public_profile"});
+    Value data;
+    QKFB::getScore(
+        Value(Table::make({{"callback", Value(Function::fromVoid([&](const Values& a) { data = arg(a, 0); }))}})));
+    fake.request(R"({"data":[{"score":1}],"paging":{"next":"v2.5/me/scores?after=A"}})");
+    EXPECT_FALSE(QKFB::isBusy());
+    EXPECT_EQ(testing_support::describe(data), R"([{"score":1}])");
 }
 
 // Outside the simulator without a plug-in of its own, the desktop's stand-in fails every call a

@@ -17,7 +17,7 @@ namespace {
 class QKFBFuzzTest : public testing_support::SocialTest {};
 
 TEST_F(QKFBFuzzTest, DamagedAnswersEndEveryRequestOnce) {
-    const std::string base = QKFB::kDefaultGraphBaseAddress;
+    const std::string base = testing_support::kGraphBase;
     const std::string seeds[] = {
         R"({"data":[{"id":"1","app":true},{"id":"2"}],"paging":{"next":")" + base + R"(v2.5/me/friends?after=QQ"}})",
         R"({"data":[{"id":"r1","from":{"id":"s"},"data":"{\"a\":1}"}],"paging":{"next":"http://127.0.0.2/x"}})",

@@ -77,6 +77,9 @@ struct FakeSocialPlugin {
     }
 };
 
+// The graph API's base address the tests configure; nothing is ever sent to it.
+inline constexpr const char* kGraphBase = "https://graph.example.test/";
+
 struct SocialRunOptions {
     bool debug = true;
     bool simulator = false;
@@ -87,7 +90,7 @@ struct SocialRunOptions {
 class SocialTest : public ::testing::Test {
 public:  // the case tables' scenarios reach the run through a reference
     explicit SocialTest(SocialRunOptions options = {}) : options_(options) {
-        config = Table::make();
+        config = Table::make({{"graphBaseAddress", kGraphBase}});
         fresh();
     }
     ~SocialTest() override {
