@@ -97,14 +97,21 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     }
     // Sprites and particle emitters move on before the frame is drawn.
     Loop* loop = &p.loop;
-    p.spriteHook = p.loop.addFrameHook([loop] {
-        Sprite::advanceAll(loop->now());
-        ParticleEmitter::advanceAll(loop->now());
-    });
+    p.spriteHook = p.loop.addFrameHook(
+        [loop] {
+            Sprite::advanceAll(loop->now());
+            ParticleEmitter::advanceAll(loop->now());
+        },
+        [] { return Sprite::anyPlaying() || ParticleEmitter::anyActive(); });
     std::weak_ptr<Backend> backend = p.backend;
-    p.renderHook = p.loop.addFrameHook([backend] {
-        if (auto b = backend.lock()) b->frameEnded();
-    });
+    p.renderHook = p.loop.addFrameHook(
+        [backend] {
+            if (auto b = backend.lock()) b->frameEnded();
+        },
+        [backend] {
+            auto b = backend.lock();
+            return b && b->isFrameWanted();
+        });
 }
 
 // The services come before the frame hooks of sprites and drawing, so what their own frame hooks

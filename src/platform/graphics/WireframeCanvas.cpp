@@ -30,7 +30,8 @@ void WireframeCanvas::strokePolyline(const std::vector<Point>& points, bool clos
 
 void WireframeCanvas::drawBitmap(const BitmapPtr&, const Bounds&, const Bounds& dest, const Color&,
                                  const DrawState& state) {
-    const std::vector<Point> box{{dest.xMin, dest.yMin}, {dest.xMax, dest.yMin}, {dest.xMax, dest.yMax}, {dest.xMin, dest.yMax}};
+    const std::vector<Point> box{
+        {dest.xMin, dest.yMin}, {dest.xMax, dest.yMin}, {dest.xMax, dest.yMax}, {dest.xMin, dest.yMax}};
     DrawState opaque = state;
     opaque.alpha = 1;
     target_.strokePolyline(box, true, onePixel(state), kLineColor, opaque);
