@@ -14,7 +14,6 @@
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTable.hpp"
-#include "qklibrary/QKTableToDisk.hpp"
 
 namespace qk {
 
@@ -45,71 +44,32 @@ Value textOrNil(const Value& v) { return v.isString() ? v : Value(); }
 }  // namespace
 
 QKFBService::QKFBService(TablePtr config)
-    : config_(std::move(config)), data_(Table::make()), currentSessionPictures_(Table::make()) {}
+    : config_(std::move(config)), asyncData_(QKAsyncData::new_(config_)), currentSessionPictures_(Table::make()) {}
 
 std::shared_ptr<QKFBService> QKFBService::new_(const Value& config) {
     return std::make_shared<QKFBService>(completeConfig(config));
 }
 
-// ---- the observable store
+Value QKFBService::getLocalData(const std::string& key) const { return asyncData_->getLocalData(Value(key)); }
 
-void QKFBService::notifyWithPrefix(const std::string& name, const Values& payload) {
-    TablePtr path = Table::make();
-    Value prefix = config_->get("notificationsPrefix");
-    if (prefix.isString()) path->append(prefix);
-    else
-        for (const Value& v : prefix.asTable()->listValues()) path->append(v);
-    path->append(Value(name));
-    QKNotification::shared()->notify(Value(path), payload);
-}
-
-void QKFBService::announce(const std::string& key) {
-    bool known = false;
-    for (const char* k : kDataKeys) known = known || key == k;
-    if (!known) return;
-    notifyWithPrefix(key, {data_->get(key), Value(key)});
-}
-
-void QKFBService::writeLocalData(const std::string& key, const Value& value) {
-    Value old = data_->get(key);
-    if (!old.isTable() && old == value) return;
-    data_->set(key, value);
-    announce(key);
-}
-
-void QKFBService::writeLocalDataAndSave(const std::string& key, const Value& value) {
-    writeLocalData(key, value);
-    overwriteSavedData();
-}
-
-void QKFBService::clearLocalData() {
-    data_ = Table::make();
-    for (const char* k : kDataKeys) announce(k);
-}
-
-void QKFBService::overwriteSavedData() {
+void QKFBService::save() {
     // A store that cannot write has reported it; the data stays in memory for this run.
-    static_cast<void>(QKTableToDisk::write(data_, config_->get("filename").asString()));
+    static_cast<void>(asyncData_->overwriteSavedData());
 }
 
-void QKFBService::restoreLocalData() {
-    clearLocalData();
-    TablePtr saved = QKTableToDisk::read(config_->get("filename").asString());
-    if (!saved) return;
-    for (const auto& [key, value] : saved->entries())
-        if (key.isString()) writeLocalData(key.asString(), value);
+void QKFBService::writeAndSave(const std::string& key, const Value& value) {
+    asyncData_->writeLocalData(Value(key), value);
+    save();
 }
 
-void QKFBService::notifyAllCurrentData() {
-    for (const char* k : kDataKeys) announce(k);
+void QKFBService::notifyLoggedIn(bool ok) {
+    asyncData_->notifyWithPrefix(Value("loggedIn"), Value(ok), Value("loggedIn"));
 }
-
-Value QKFBService::getLocalData(const std::string& key) const { return data_->get(key); }
 
 void QKFBService::store(const std::string& key, const Value& value) {
     bool write = value.isString() || value.isNumber() || value.isBool();
     if (value.isTable() && !isErrorTable(value)) write = !value.asTable()->empty() || key == "friendsList";
-    if (write) writeLocalDataAndSave(key, value);
+    if (write) writeAndSave(key, value);
 }
 
 // ---- lifecycle
@@ -132,15 +92,15 @@ void QKFBService::start() {
         subscriptions_.push_back(hub->subscribe(at("requestBegan", QKFB::FB_LOGOUT, onLogout)));
         subscriptions_.push_back(hub->subscribe(at("requestFinished", QKFB::FB_LOGIN, onLogin)));
     }
-    restoreLocalData();
+    asyncData_->restoreLocalData();
     Value fbConfig = QKRequire::optionalRequire(QKGlobals::libConfigPath() + QKFB::kConfigModule);
     if (QKFB::didLogin() && !fbConfig["dontReconnectOnStart"].truthy()) connect();
 }
 
 void QKFBService::stop() {
     subscriptions_.clear();
-    overwriteSavedData();
-    clearLocalData();
+    // Saved, then emptied in memory whatever the save answered (a failed save was reported).
+    static_cast<void>(asyncData_->hibernateData());
 }
 
 void QKFBService::connect() { QKFB::login(); }
@@ -152,25 +112,25 @@ void QKFBService::onLoginFinished(const Value& record, const Value& event) {
         if (ok) fetchUserInfo(true);
         else disconnect();
     }
-    notifyWithPrefix("loggedIn", {Value(ok), Value("loggedIn")});
+    notifyLoggedIn(ok);
 }
 
 void QKFBService::onLogoutBegan() {
-    clearLocalData();
-    overwriteSavedData();
-    notifyWithPrefix("loggedIn", {Value(false), Value("loggedIn")});
+    asyncData_->clearLocalData();
+    save();
+    notifyLoggedIn(false);
 }
 
 void QKFBService::broadcastCurrentState() {
-    Value pictures = data_->get("pictures");
+    Value pictures = getLocalData("pictures");
     if (pictures.isTable()) {
         TablePtr kept = Table::make();
         for (const auto& [user, picture] : pictures.asTable()->entries())
             if (picture.isTable() && QKIO::doesFileExist(picture["filename"].stringOr(""), BaseDirectory::Temporary))
                 kept->set(user, picture);
-        writeLocalDataAndSave("pictures", Value(kept));
+        writeAndSave("pictures", Value(kept));
     }
-    notifyAllCurrentData();
+    asyncData_->notifyAllCurrentData();
 }
 
 // ---- fetches
@@ -252,12 +212,13 @@ void QKFBService::fetchPicture(const Value& options) {
     const double width = read.number("width", 40);
     const double height = read.number("height", 40);
     Value userId = options["userId"];
-    if (userId.isNil()) userId = data_->get("userInfo")["id"];
+    if (userId.isNil()) userId = getLocalData("userInfo")["id"];
     if (!options["ignoreSessionCache"].truthy() && !userId.isNil() && currentSessionPictures_->get(userId).truthy() &&
-        data_->get("pictures")[userId].isTable()) {
+        getLocalData("pictures")[userId].isTable()) {
         std::weak_ptr<QKFBService> weak = weakSelf();
         kernel::loop().performWithDelay(0, Function::fromVoid([weak](const Values&) {
-                                            if (auto self = weak.lock()) self->announce("pictures");
+                                            if (auto self = weak.lock())
+                                                self->asyncData_->sendDataNotification(Value("pictures"));
                                         }));
         return;
     }
@@ -271,10 +232,10 @@ void QKFBService::fetchPicture(const Value& options) {
               const Value& r = arg(a, 0);
               Value result = Value(Table::make({{"isError", true}}));
               if (r.isTable() && r["filename"].isString()) {
-                  Value stored = self->data_->get("pictures");
+                  Value stored = self->getLocalData("pictures");
                   TablePtr pictures = stored.isTable() ? stored.asTable() : Table::make();
                   Value key = userId;
-                  if (key.isNil()) key = self->data_->get("userInfo")["id"];
+                  if (key.isNil()) key = self->getLocalData("userInfo")["id"];
                   if (key.isNil()) key = Value("");
                   pictures->set(
                       key, Value(Table::make(
@@ -315,24 +276,24 @@ void QKFBService::deleteRequest(const Value& request, const Value& callback, boo
     if (!request.isTable() || request.asTable()->empty() || isErrorTable(request)) return;
     QKFB::deleteRequest(Value(Table::make({{"request", request}, {"callback", callback}})));
     if (keepLocal) return;
-    Value stored = data_->get("inboundRequests");
+    Value stored = getLocalData("inboundRequests");
     if (!stored.isTable()) return;
     const TablePtr& list = stored.asTable();
     const std::size_t n = list->length();
     for (std::size_t i = 1; i <= n; ++i) {
         if (list->get(double(i))["id"] == request["id"]) {
             list->remove(i);
-            writeLocalDataAndSave("inboundRequests", stored);
+            writeAndSave("inboundRequests", stored);
             return;
         }
     }
 }
 
 void QKFBService::deleteAllInboundRequests() {
-    Value stored = data_->get("inboundRequests");
+    Value stored = getLocalData("inboundRequests");
     if (!stored.isTable() || stored.asTable()->empty()) return;
     for (const Value& request : stored.asTable()->listValues()) deleteRequest(request, Value(), true);
-    writeLocalDataAndSave("inboundRequests", Value(Table::make()));
+    writeAndSave("inboundRequests", Value(Table::make()));
 }
 
 // ---- the dynamic face
@@ -346,13 +307,6 @@ Value QKFBService::table() {
             if (auto s = weak.lock()) body(*s, a);
         }));
     };
-    TablePtr asyncData =
-        Table::make({{"getLocalData", Value(Function([weak = std::weak_ptr<QKFBService>(self)](const Values& a) {
-                          auto s = weak.lock();
-                          if (!s) return Values{};
-                          const Value& field = arg(a, 1);
-                          return Values{field.isString() ? s->getLocalData(field.asString()) : Value(s->data())};
-                      }))}});
     TablePtr t = Table::make({
         {"config", Value(config_)},
         {"start", method([](QKFBService& s, const Values&) { s.start(); })},
@@ -371,7 +325,7 @@ Value QKFBService::table() {
         {"deleteRequest",
          method([](QKFBService& s, const Values& a) { s.deleteRequest(arg(a, 1), arg(a, 2), arg(a, 3).truthy()); })},
         {"deleteAllInboundRequests", method([](QKFBService& s, const Values&) { s.deleteAllInboundRequests(); })},
-        {"asyncData", Value(asyncData)},
+        {"asyncData", Value(asyncData_->dynamicTable())},
         {"_currentSessionPictures", Value(currentSessionPictures_)},
         // The table keeps its service alive.
         {"_service", Value(std::static_pointer_cast<Object>(self))},

@@ -24,6 +24,7 @@
 
 #include "platform/Subscription.hpp"
 #include "platform/Value.hpp"
+#include "qklibrary/QKAsyncData.hpp"
 
 namespace qk {
 
@@ -62,10 +63,10 @@ public:
     void deleteRequest(const Value& request, const Value& callback = {}, bool keepLocal = false);
     void deleteAllInboundRequests();
 
-    // The completed configuration and the store.
+    // The completed configuration and the store (an observable data object over `filename`).
     const TablePtr& config() const { return config_; }
     Value getLocalData(const std::string& key) const;
-    const TablePtr& data() const { return data_; }
+    const QKAsyncDataPtr& asyncData() const { return asyncData_; }
 
     // The dynamic face: a table of the service's fields and operations (called on the table), which
     // holds the service; the same table while anything holds it.
@@ -80,20 +81,14 @@ private:
     void onLoginFinished(const Value& record, const Value& event);
     void onLogoutBegan();
 
-    // The observable store.
-    void announce(const std::string& key);
-    void writeLocalData(const std::string& key, const Value& value);
-    void writeLocalDataAndSave(const std::string& key, const Value& value);
-    void clearLocalData();
-    void overwriteSavedData();
-    void restoreLocalData();
-    void notifyAllCurrentData();
-    void notifyWithPrefix(const std::string& name, const Values& payload);
+    void writeAndSave(const std::string& key, const Value& value);
+    void save();
+    void notifyLoggedIn(bool ok);
     // The store rule.
     void store(const std::string& key, const Value& value);
 
     TablePtr config_;
-    TablePtr data_;
+    QKAsyncDataPtr asyncData_;
     TablePtr currentSessionPictures_;
     std::vector<Subscription> subscriptions_;
     std::weak_ptr<Table> table_;
