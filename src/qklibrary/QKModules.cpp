@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/OptionReader.hpp"
+#include "qklibrary/DummyFacebook.hpp"
 #include "qklibrary/DummyQKGoogleAnalytics.hpp"
 #include "qklibrary/ExternalLibraries/bmf.hpp"
 #include "qklibrary/ExternalLibraries/i18n/init.hpp"
@@ -32,6 +33,8 @@
 #include "qklibrary/QKDefaultContent.hpp"
 #include "qklibrary/QKDeterministicRandom.hpp"
 #include "qklibrary/QKFB.hpp"
+#include "qklibrary/QKFBService.hpp"
+#include "qklibrary/QKRegister.hpp"
 #include "qklibrary/QKFBInstall.hpp"
 #include "qklibrary/QKFacebookAppEvents.hpp"
 #include "qklibrary/QKFirebaseAnalytics.hpp"
@@ -245,7 +248,10 @@ constexpr Entry kModules[] = {
     {QKFacebookAppEvents::kModuleName, &QKFacebookAppEvents::defineModule},
     {QKFBInstall::kModuleName, &QKFBInstall::defineModule},
     {QKFB::kModuleName, &QKFB::defineModule},
-    {QKTagsManager::kModuleName, &QKTagsManager::defineModule},  // with "QKGTM", "QKFirebaseRemoteConfig"
+    {DummyFacebook::kModuleName, &DummyFacebook::defineModule},
+    {QKRegister::kModuleName, &QKRegister::defineModule},
+    {QKFBService::kModuleName, &QKFBServiceModule::defineModule},  // with "QKFBServiceSingleton"
+    {QKTagsManager::kModuleName, &QKTagsManager::defineModule},    // with "QKGTM", "QKFirebaseRemoteConfig"
     {QKVersion::kModuleName, &QKVersion::defineModule},
     {QKVersionChecker::kModuleName, &QKVersionChecker::defineModule},
     {QKInteractionManager::kModuleName, &QKInteractionManager::defineModule},

@@ -6,6 +6,7 @@
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/TextObject.hpp"
+#include "platform/plugins/FacebookStandIn.hpp"
 #include "platform/plugins/Plugins.hpp"
 #include "platform/system/Loop.hpp"
 
@@ -105,6 +106,8 @@ Value makeAppodealStandIn(const DesktopPluginOptions& options) {
 
 void registerDesktopPlugins(Plugins& plugins, const DesktopPluginOptions& options) {
     plugins.addMaker("plugin.appodeal", [options] { return makeAppodealStandIn(options); });
+    if (!options.simulator)
+        plugins.addMaker("plugin.facebook.v4", [options] { return makeFacebookStandIn(options.loop); });
 }
 
 }  // namespace qk
