@@ -50,6 +50,10 @@ public:
 
     // Requires `event.name` to be a string; raises qk::Error otherwise.
     bool dispatchEvent(const TablePtr& event);
+    // The same walk, answering what the listeners answered, as a host that replies to a call does:
+    // the truthy first result that stopped the walk, else the first result of the last listener
+    // that ran (false or nil), else nil when no listener ran.
+    Value dispatchEventForAnswer(const TablePtr& event);
 
 private:
     struct Entry {

@@ -80,6 +80,12 @@
 #include "qklibrary/QKVersion.hpp"
 #include "qklibrary/QKVersionChecker.hpp"
 #include "qklibrary/QKWPWrappers/QKGAWrapper.hpp"
+#include "qklibrary/QKNativeLocalNotifications.hpp"
+#include "qklibrary/QKLocalNotifications.hpp"
+#include "qklibrary/QKNotificationAnalytics.hpp"
+#include "qklibrary/QKDataAuth.hpp"
+#include "qklibrary/QKURLSchemeHandler.hpp"
+#include "qklibrary/QKInterAppCommunication.hpp"
 #include "qklibrary/widgetLibrary/widget_button.hpp"
 
 namespace qk::QKModules {
@@ -284,6 +290,13 @@ constexpr Entry kModules[] = {
     {AdObject::kModuleName, &AdObject::defineModule},
     {AdObjectStorage::kModuleName, &AdObjectStorage::defineModule},
     {AdObjectLoader::kModuleName, &AdObjectLoader::defineModule},
+    // Platform services: local notifications and their analytics, app links and signed payloads.
+    {QKNativeLocalNotifications::kModuleName, &QKNativeLocalNotifications::defineModule},
+    {QKLocalNotifications::kModuleName, &QKLocalNotifications::defineModule},
+    {QKNotificationAnalytics::kModuleName, &QKNotificationAnalytics::defineModule},
+    {QKDataAuth::kModuleName, &QKDataAuth::defineModule},
+    {QKURLSchemeHandler::kModuleName, &QKURLSchemeHandler::defineModule},
+    {QKInterAppCommunication::kModuleName, &QKInterAppCommunication::defineModule},
 };
 
 }  // namespace
