@@ -143,9 +143,9 @@ void Engine::makeServices() {
     p.systemInfo = std::make_unique<SystemInfo>(infoOptions);
     SystemInfo::setCurrent(p.systemInfo.get());
     // Scheduled notifications are kept beside the documents, so they outlive the run.
-    p.localNotifications = std::make_unique<LocalNotifications>(p.loop, p.runtime, p.wallClock, *p.stage,
-                                                                p.native->layer().get(),
-                                                                p.files.dataDirectory() / "LocalNotifications.json");
+    p.localNotifications =
+        std::make_unique<LocalNotifications>(p.loop, p.runtime, p.wallClock, *p.stage, p.native->layer().get(),
+                                             p.files.dataDirectory() / "LocalNotifications.json");
     LocalNotifications::setCurrent(p.localNotifications.get());
 }
 

@@ -225,8 +225,8 @@ struct LocalNotifications::Impl : std::enable_shared_from_this<LocalNotification
     }
 };
 
-LocalNotifications::LocalNotifications(Loop& loop, Runtime& runtime, const WallClock& clock, Stage& stage,
-                                       Group* layer, std::filesystem::path storeFile)
+LocalNotifications::LocalNotifications(Loop& loop, Runtime& runtime, const WallClock& clock, Stage& stage, Group* layer,
+                                       std::filesystem::path storeFile)
     : impl_(std::make_shared<Impl>(loop, runtime, clock, stage, layer, std::move(storeFile))) {
     impl_->load();
     impl_->missed = impl_->takeDue();
@@ -261,7 +261,8 @@ std::string LocalNotifications::schedule(const Value& when, const Value& options
         if (!time) throw Error("scheduleNotification: the date table is not a date");
         return scheduleAt(*time, copy);
     }
-    throw Error("scheduleNotification: expected a number of seconds or a UTC date table, got " + std::string(when.typeName()));
+    throw Error("scheduleNotification: expected a number of seconds or a UTC date table, got " +
+                std::string(when.typeName()));
 }
 
 std::string LocalNotifications::scheduleAt(double fireTime, const TablePtr& options) {
@@ -300,9 +301,8 @@ std::optional<TablePtr> LocalNotifications::takeLaunchNotification() {
 void LocalNotifications::update() { impl_->frame(); }
 
 TablePtr LocalNotifications::eventOf(const TablePtr& options, bool fromClosedApp) {
-    auto event = Table::make({{"name", "notification"},
-                              {"type", "local"},
-                              {"applicationState", fromClosedApp ? "inactive" : "active"}});
+    auto event = Table::make(
+        {{"name", "notification"}, {"type", "local"}, {"applicationState", fromClosedApp ? "inactive" : "active"}});
     if (options) {
         for (const char* key : {"alert", "badge", "sound"}) event->set(key, options->get(key));
         const Value custom = options->get("custom");

@@ -287,12 +287,11 @@ AlertPtr Native::showMailComposer(const Value& options, std::function<void(const
     if (const std::size_t n = attachmentCount(o["attachment"]); n > 0)
         message += "\n" + std::to_string(n) + (n == 1 ? " attachment" : " attachments");
     logInfo("Native: mail composer " + message);
-    auto alert = impl_->alerts->show("New Message", message, {"Cancel", "Send"},
-                                     [listener = std::move(listener)](const AlertAnswer& answer) {
-                                         const bool sent =
-                                             answer.action == AlertAnswer::Action::Clicked && answer.index == 2;
-                                         if (listener) listener(sent ? "sent" : "cancelled");
-                                     });
+    auto alert = impl_->alerts->show(
+        "New Message", message, {"Cancel", "Send"}, [listener = std::move(listener)](const AlertAnswer& answer) {
+            const bool sent = answer.action == AlertAnswer::Action::Clicked && answer.index == 2;
+            if (listener) listener(sent ? "sent" : "cancelled");
+        });
     impl_->keepOnTop();
     return alert;
 }

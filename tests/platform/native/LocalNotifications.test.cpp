@@ -32,9 +32,8 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         clock.setFixedTime(kNoon);
-        runtime.addEventListener("notification", Function::fromVoid([this](const Values& a) {
-                                     events.push_back(arg(a, 0).asTable());
-                                 }));
+        runtime.addEventListener(
+            "notification", Function::fromVoid([this](const Values& a) { events.push_back(arg(a, 0).asTable()); }));
     }
     ~LocalNotificationsTest() override { fs::remove_all(dir); }
 
@@ -53,10 +52,8 @@ protected:
 };
 
 TablePtr reminder(const std::string& alert, const std::string& pretty) {
-    return Table::make({{"alert", alert},
-                        {"badge", 1},
-                        {"sound", "default"},
-                        {"custom", Value(Table::make({{"pretty", pretty}}))}});
+    return Table::make(
+        {{"alert", alert}, {"badge", 1}, {"sound", "default"}, {"custom", Value(Table::make({{"pretty", pretty}}))}});
 }
 
 TEST_F(LocalNotificationsTest, DueWhileRunningShowsABannerWhoseClickDeliversTheEvent) {
@@ -122,9 +119,9 @@ TEST_F(LocalNotificationsTest, ThoseDueWhileClosedShowAtTheNextStartAndTheNewest
 TEST_F(LocalNotificationsTest, AUtcDateFallsDueAtThatMoment) {
     auto scheduler = start();
     // 12:00:30 UTC on the same day.
-    scheduler->schedule(Value(Table::make({{"year", 2025}, {"month", 12}, {"day", 29}, {"hour", 12}, {"min", 0},
-                                           {"sec", 30}})),
-                        Value(Table::make({{"alert", "At half a minute"}})));
+    scheduler->schedule(
+        Value(Table::make({{"year", 2025}, {"month", 12}, {"day", 29}, {"hour", 12}, {"min", 0}, {"sec", 30}})),
+        Value(Table::make({{"alert", "At half a minute"}})));
     ASSERT_EQ(scheduler->pending().size(), 1u);
     EXPECT_DOUBLE_EQ(scheduler->pending()[0].fireTime, kNoon + 30);
     clock.advance(29);

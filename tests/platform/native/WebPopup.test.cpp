@@ -46,11 +46,19 @@ TEST_F(WebPopupTest, TheListenerIsAskedBeforeEachAddressAndFalseClosesThePopup) 
         std::size_t asks;
     };
     const std::vector<Case> cases = {
-        {"every address allowed", {"https://a.example/terms", "https://a.example/privacy"}, "", true,
-         "https://a.example/privacy", 2},
+        {"every address allowed",
+         {"https://a.example/terms", "https://a.example/privacy"},
+         "",
+         true,
+         "https://a.example/privacy",
+         2},
         {"the first refused", {"vantor:close"}, "vantor:", false, std::nullopt, 1},
-        {"a link refused closes it", {"https://a.example/more", "vantor:close", "https://never.example/"}, "vantor:",
-         false, std::nullopt, 2},
+        {"a link refused closes it",
+         {"https://a.example/more", "vantor:close", "https://never.example/"},
+         "vantor:",
+         false,
+         std::nullopt,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
