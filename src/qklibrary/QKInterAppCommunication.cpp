@@ -29,7 +29,7 @@ std::string ownBundleId() {
 Value resolve(const Value& app) {
     if (app.isTable()) return app;
     if (app.isNil()) return {};
-    const Value config = QKRequire::globalRequire(QKGlobals::libConfigPath() + kConfigModule);
+    const Value config = QKRequire::require(QKGlobals::libConfigPath() + kConfigModule);
     if (!config.isTable()) return {};
     const Value descriptor = config.asTable()->get(app);
     return descriptor.isTable() ? descriptor : Value();

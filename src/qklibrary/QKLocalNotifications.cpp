@@ -41,7 +41,7 @@ void platformCancel(const Value& id) {
 }
 
 Value configuration() {
-    const Value config = QKRequire::globalRequire(QKGlobals::libConfigPath() + kConfigModule);
+    const Value config = QKRequire::require(QKGlobals::libConfigPath() + kConfigModule);
     return config.isTable() ? config : Value();
 }
 

@@ -21,7 +21,7 @@ struct State {
         Plugins* plugins = Plugins::current();
         if (plugins && plugins->has(kNativeModuleName)) native = plugins->find(kNativeModuleName);
         if (native.isNil() && QKGlobals::platform().winphone)
-            native = QKRequire::globalRequire(QKGlobals::libPath() + kBridgeModule);
+            native = QKRequire::require(QKGlobals::libPath() + kBridgeModule);
         if (native.isNil()) logInfo("Vantor Enterprise: QKNNativeLocalNotifications missing.");
     }
     Value native;

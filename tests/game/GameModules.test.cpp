@@ -117,6 +117,13 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKAds.AdObject",
         "qklibrary.QKAds.AdObjectStorage",
         "qklibrary.QKAds.AdObjectLoader",
+        // Platform services.
+        "qklibrary.QKNativeLocalNotifications",
+        "qklibrary.QKLocalNotifications",
+        "qklibrary.QKNotificationAnalytics",
+        "qklibrary.QKDataAuth",
+        "qklibrary.QKURLSchemeHandler",
+        "qklibrary.QKInterAppCommunication",
     };
     ScopedLogCapture log;
     for (const char* name : names) {
