@@ -86,6 +86,8 @@
 #include "qklibrary/QKDataAuth.hpp"
 #include "qklibrary/QKURLSchemeHandler.hpp"
 #include "qklibrary/QKInterAppCommunication.hpp"
+#include "qklibrary/QKPush.hpp"
+#include "qklibrary/QKPushNotifications.hpp"
 #include "qklibrary/widgetLibrary/widget_button.hpp"
 
 namespace qk::QKModules {
@@ -297,6 +299,8 @@ constexpr Entry kModules[] = {
     {QKDataAuth::kModuleName, &QKDataAuth::defineModule},
     {QKURLSchemeHandler::kModuleName, &QKURLSchemeHandler::defineModule},
     {QKInterAppCommunication::kModuleName, &QKInterAppCommunication::defineModule},
+    {QKPushNotifications::kModuleName, &QKPushNotifications::defineModule},
+    {QKPush::kModuleName, &QKPush::defineModule},
 };
 
 }  // namespace

@@ -124,6 +124,8 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKDataAuth",
         "qklibrary.QKURLSchemeHandler",
         "qklibrary.QKInterAppCommunication",
+        "qklibrary.QKPushNotifications",
+        "qklibrary.QKPush",
     };
     ScopedLogCapture log;
     for (const char* name : names) {
