@@ -24,6 +24,7 @@
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
+#include "qklibrary/QKDeterministicRandom.hpp"
 #include "qklibrary/QKFB.hpp"
 #include "qklibrary/QKFBInstall.hpp"
 #include "qklibrary/QKFacebookAppEvents.hpp"
@@ -34,6 +35,7 @@
 #include "qklibrary/QKGridController.hpp"
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKI18nJsonBackend.hpp"
+#include "qklibrary/QKInstallReferrer.hpp"
 #include "qklibrary/QKInteraction/QKInteraction.hpp"
 #include "qklibrary/QKInteraction/QKInteractionCenter.hpp"
 #include "qklibrary/QKInteraction/QKInteractionCommonActions.hpp"
@@ -42,13 +44,16 @@
 #include "qklibrary/QKInteraction/QKInteractionUsageData.hpp"
 #include "qklibrary/QKLeakDetector.hpp"
 #include "qklibrary/QKLifeBar.hpp"
+#include "qklibrary/QKLogger.hpp"
 #include "qklibrary/QKLoadingBar.hpp"
 #include "qklibrary/QKMovingBackground.hpp"
+#include "qklibrary/QKNormalizer.hpp"
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKObjectListeners.hpp"
 #include "qklibrary/QKParallax.hpp"
 #include "qklibrary/QKParticleLoader.hpp"
 #include "qklibrary/QKPersistence.hpp"
+#include "qklibrary/QKProgressionsModule.hpp"
 #include "qklibrary/QKPopUp.hpp"
 #include "qklibrary/QKPowerBar.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
@@ -76,6 +81,7 @@
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 #include "qklibrary/QKUI.hpp"
+#include "qklibrary/QKUserId.hpp"
 #include "qklibrary/QKUtil.hpp"
 #include "qklibrary/QKVersion.hpp"
 #include "qklibrary/QKVersionChecker.hpp"
@@ -292,6 +298,16 @@ constexpr Entry kModules[] = {
     {AdObject::kModuleName, &AdObject::defineModule},
     {AdObjectStorage::kModuleName, &AdObjectStorage::defineModule},
     {AdObjectLoader::kModuleName, &AdObjectLoader::defineModule},
+    // Report buckets, progression curves and the debug builds' file logger.
+    {QKNormalizer::kModuleName, &QKNormalizer::defineModule},
+    {QKScoreNormalizer::kModuleName, &QKScoreNormalizer::defineModule},
+    {QKProgressionsModule::kModuleName, &QKProgressionsModule::defineModule},
+    {QKLogger::kModuleName, &QKLogger::defineModule},
+    {QKDeterministicRandom::kModuleName, &QKDeterministicRandom::defineModule},
+    // Install attribution and the anonymous user id.
+    {QKInstallReferrer::kModuleName, &QKInstallReferrer::defineModule},
+    {QKSearchAdsAttribution::kModuleName, &QKSearchAdsAttribution::defineModule},
+    {QKUserId::kModuleName, &QKUserId::defineModule},
     // Platform services: local notifications and their analytics, app links and signed payloads.
     {QKNativeLocalNotifications::kModuleName, &QKNativeLocalNotifications::defineModule},
     {QKLocalNotifications::kModuleName, &QKLocalNotifications::defineModule},

@@ -134,47 +134,15 @@ bool write(const TablePtr& table, std::string_view name, BaseDirectory directory
 
 std::string getFilenameInDiskFor(std::string_view) { return kDatabaseFileName; }
 
-namespace {
-
-class Store final : public QKTableToDiskCommon::TableBackend {
-public:
-    TableRead read(const std::string& name, BaseDirectory directory,
-                   const std::optional<TableLocation>& defaultTable) override {
-        return readResult(name, directory, defaultTable);
-    }
-    bool write(const TablePtr& table, const std::string& name, BaseDirectory directory) override {
-        return QKTableToDB::write(table, name, directory);
-    }
-    std::string getFilenameInDiskFor(const std::string& name) override {
-        return QKTableToDB::getFilenameInDiskFor(name);
-    }
-};
-
-}  // namespace
-
 const std::shared_ptr<QKTableToDiskCommon::TableBackend>& backend() {
-    static const std::shared_ptr<QKTableToDiskCommon::TableBackend> store = std::make_shared<Store>();
+    static const std::shared_ptr<QKTableToDiskCommon::TableBackend> store =
+        QKTableToDiskCommon::makeBackend({readResult, write, getFilenameInDiskFor});
     return store;
 }
 
 Value makeModule() {
     TablePtr m = Table::make();
-    m->set("read", Function([](const Values& args) -> Values {
-               auto where = QKTableToDiskCommon::locationFromValues(arg(args, 0), arg(args, 1), "QKTableToDB");
-               if (!where) return {false};
-               TableRead r = readResult(where->name, where->directory,
-                                        QKTableToDiskCommon::defaultFromValue(arg(args, 2), false));
-               if (r.isFound()) return {Value(r.table)};
-               if (r.isUnreadable()) return {false, Value(r.reason)};
-               return {false};
-           }));
-    m->set("write", Function([](const Values& args) -> Values {
-               const Value& table = arg(args, 0);
-               if (!table.isTable()) throw Error("ERROR : QKTableToDB : write - table to write is nil!");
-               auto where = QKTableToDiskCommon::locationFromValues(arg(args, 1), arg(args, 2), "QKTableToDB");
-               if (!where) return {false};
-               return {write(table.asTable(), where->name, where->directory)};
-           }));
+    QKTableToDiskCommon::setReadAndWrite(m, backend(), "QKTableToDB");
     m->set("getFilenameInDiskFor", Function([](const Values&) -> Values { return {Value(kDatabaseFileName)}; }));
     return Value(m);
 }

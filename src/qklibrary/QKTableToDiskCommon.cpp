@@ -158,6 +158,49 @@ void close_connection_with_log(PersistentClass& cls) {
         QKErrorAnalytics::sendErrorMessage(formatArgs("%s: close_connection failed: %s", cls.name(), code));
 }
 
+namespace {
+
+class FunctionBackend final : public TableBackend {
+public:
+    explicit FunctionBackend(BackendFunctions functions) : f_(functions) {}
+    TableRead read(const std::string& name, BaseDirectory directory,
+                   const std::optional<TableLocation>& defaultTable) override {
+        return f_.read(name, directory, defaultTable);
+    }
+    bool write(const TablePtr& table, const std::string& name, BaseDirectory directory) override {
+        return f_.write(table, name, directory);
+    }
+    std::string getFilenameInDiskFor(const std::string& name) override { return f_.getFilenameInDiskFor(name); }
+
+private:
+    BackendFunctions f_;
+};
+
+}  // namespace
+
+std::shared_ptr<TableBackend> makeBackend(BackendFunctions functions) {
+    return std::make_shared<FunctionBackend>(functions);
+}
+
+void setReadAndWrite(const TablePtr& module, const std::shared_ptr<TableBackend>& backend, const char* who) {
+    const std::string name = who;
+    module->set("read", Function([backend, name](const Values& args) -> Values {
+                    auto where = locationFromValues(arg(args, 0), arg(args, 1), name);
+                    if (!where) return {false};
+                    TableRead r = backend->read(where->name, where->directory, defaultFromValue(arg(args, 2), false));
+                    if (r.isFound()) return {Value(r.table)};
+                    if (r.isUnreadable()) return {false, Value(r.reason)};
+                    return {false};
+                }));
+    module->set("write", Function([backend, name](const Values& args) -> Values {
+                    const Value& table = arg(args, 0);
+                    if (!table.isTable()) throw Error("ERROR : " + name + " : write - table to write is nil!");
+                    auto where = locationFromValues(arg(args, 1), arg(args, 2), name);
+                    if (!where) return {false};
+                    return {backend->write(table.asTable(), where->name, where->directory)};
+                }));
+}
+
 Value makeModule() {
     TablePtr m = Table::make();
     m->set("getDefaultParams", Function([](const Values& args) -> Values {

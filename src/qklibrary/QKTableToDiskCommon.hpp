@@ -5,6 +5,7 @@
 // opening and closing the database of a persistent class in a directory (one connection per
 // operation, never kept open).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,21 @@ public:
     // `getFilenameInDiskFor`: the file on disk that holds the table ("" when the backend does not say).
     virtual std::string getFilenameInDiskFor(const std::string& name) = 0;
 };
+
+// A backend over a store's three free functions: both stores keep nothing between operations, so
+// one backend serves every run.
+struct BackendFunctions {
+    TableRead (*read)(std::string_view name, BaseDirectory directory, const std::optional<TableLocation>& defaultTable);
+    bool (*write)(const TablePtr& table, std::string_view name, BaseDirectory directory);
+    std::string (*getFilenameInDiskFor)(std::string_view name);
+};
+std::shared_ptr<TableBackend> makeBackend(BackendFunctions functions);
+
+// The `read` and `write` of a backend's module table, adapters over it; `who` ("QKTableToDB") names
+// the module in its reports and errors. `read` answers the table, or false; false and a reason text
+// when the table could not be read. `write` raises "ERROR : <who> : write - table to write is nil!"
+// for no table.
+void setReadAndWrite(const TablePtr& module, const std::shared_ptr<TableBackend>& backend, const char* who);
 
 // SQLite results after which a database could not be read for now: a lock held past the busy
 // time-out, an I/O error, a file that cannot be opened at the moment.

@@ -664,32 +664,32 @@ double Audio::volume(int channel) const {
     return std::clamp(c.volume, c.minVolume, std::max(c.minVolume, c.maxVolume));
 }
 
-void Audio::setMaxVolume(double volume, int channel) {
-    Impl& s = *impl_;
+namespace {
+
+// Sets one bound of the volume on a channel, or on every channel for channel 0, and applies it.
+template <typename Impl, typename Field>
+void setVolumeBound(Impl& s, Field field, double volume, int channel, int channels) {
     auto one = [&](int ch) {
-        s.channels[ch].maxVolume = clamp01(volume);
+        s.channels[ch].*field = clamp01(volume);
         s.applyVolume(ch);
     };
     if (channel == 0) {
-        for (int ch = 1; ch <= kChannels; ++ch) one(ch);
+        for (int ch = 1; ch <= channels; ++ch) one(ch);
     } else if (Impl::valid(channel)) {
         one(channel);
     }
 }
 
+}  // namespace
+
+void Audio::setMaxVolume(double volume, int channel) {
+    setVolumeBound(*impl_, &Impl::Channel::maxVolume, volume, channel, kChannels);
+}
+
 double Audio::maxVolume(int channel) const { return Impl::valid(channel) ? impl_->channels[channel].maxVolume : 0; }
 
 void Audio::setMinVolume(double volume, int channel) {
-    Impl& s = *impl_;
-    auto one = [&](int ch) {
-        s.channels[ch].minVolume = clamp01(volume);
-        s.applyVolume(ch);
-    };
-    if (channel == 0) {
-        for (int ch = 1; ch <= kChannels; ++ch) one(ch);
-    } else if (Impl::valid(channel)) {
-        one(channel);
-    }
+    setVolumeBound(*impl_, &Impl::Channel::minVolume, volume, channel, kChannels);
 }
 
 double Audio::minVolume(int channel) const { return Impl::valid(channel) ? impl_->channels[channel].minVolume : 0; }

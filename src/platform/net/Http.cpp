@@ -142,6 +142,9 @@ struct Transfer {
     std::filesystem::path tempFile;
     std::ofstream file;
     bool fileFailed = false;
+    // Set when the body passed the request's bound; the transfer was aborted there.
+    bool tooLarge = false;
+    std::size_t received = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -203,6 +206,11 @@ namespace {
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
+    if (n > t->request.maxResponseBytes - t->received) {
+        t->tooLarge = true;
+        return 0;  // aborts the transfer
+    }
+    t->received += n;
     if (t->request.responseFile) {
         long status = 0;
         curlApi()->easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
@@ -255,11 +263,14 @@ HttpResponse Http::State::finish(Transfer& t, CURLcode code) {
     r.bytesTransferred = static_cast<std::uint64_t>(bytes);
     r.responseHeaders = std::move(t.headers);
 
-    if (code != CURLE_OK || t.fileFailed) {
+    if (code != CURLE_OK || t.fileFailed || t.tooLarge) {
         r.isError = true;
         r.timedOut = code == CURLE_OPERATION_TIMEDOUT;
         r.status = status > 0 ? static_cast<int>(status) : -1;
-        if (t.fileFailed) {
+        if (t.tooLarge) {
+            r.errorMessage = "the answer is larger than " + std::to_string(t.request.maxResponseBytes) + " bytes";
+            t.body.clear();
+        } else if (t.fileFailed) {
             r.errorMessage = "could not write the answer to '" + t.request.responseFile->string() + "'";
         } else {
             r.errorMessage = t.errorBuffer[0] ? std::string(t.errorBuffer) : curlApi()->easy_strerror(code);
@@ -382,6 +393,7 @@ std::uint64_t Http::request(HttpRequest request, Listener listener) {
         return refuse("the time-out is not a finite number of seconds: " + Value(request.timeoutSeconds).toString());
     }
     if (!(request.timeoutSeconds > 0)) request.timeoutSeconds = 30;
+    if (request.maxResponseBytes == 0) request.maxResponseBytes = HttpRequest::kDefaultMaxResponseBytes;
 
     auto t = std::make_unique<Transfer>();
     t->id = id;

@@ -45,6 +45,12 @@ struct HttpRequest {
     // When set, a 2xx answer's body is written to this file (atomically: the previous file stays
     // when the transfer fails) and `response` carries the path instead of the body.
     std::optional<std::filesystem::path> responseFile;
+    // The most bytes of body the answer may bring, counted after any content encoding is undone (a
+    // small gzip body can inflate a thousandfold). A larger answer ends the request as an error, and
+    // nothing of it is kept. 0 means the default, 16 MiB.
+    std::size_t maxResponseBytes = kDefaultMaxResponseBytes;
+
+    static constexpr std::size_t kDefaultMaxResponseBytes = 16u * 1024u * 1024u;
 };
 
 struct HttpResponse {

@@ -20,157 +20,13 @@
 #include "platform/UnhandledError.hpp"
 #include "platform/system/Files.hpp"
 #include "platform/system/Loop.hpp"
+#include "support/TestServer.hpp"
 
 namespace qk {
 namespace {
 
-// A small HTTP/1.1 server on 127.0.0.1 and a port the system picks, one thread per connection, every
-// connection closed after one answer. It stops (and joins every thread) when it goes out of scope.
-//   GET  /text      200 "hello, world"
-//   *    /echo      200 method, the X-Test header and the body, one a line
-//   GET  /file      200 256 binary bytes
-//   GET  /missing   404 "not here"
-//   GET  /redirect  302 to /text
-//   GET  /slow      never answers (the connection is held until the client or the server gives up)
-class TestServer {
-public:
-    TestServer() {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
-            throw std::runtime_error("test server cannot listen");
-        }
-        socklen_t len = sizeof addr;
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        acceptor_ = std::thread([this] { acceptLoop(); });
-    }
-    ~TestServer() {
-        stop_ = true;
-        if (acceptor_.joinable()) acceptor_.join();
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& t : workers_) t.join();
-        ::close(listenFd_);
-    }
-
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    int requestsSeen() const { return seen_; }
-
-private:
-    void acceptLoop() {
-        while (!stop_) {
-            pollfd p{listenFd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            int fd = ::accept(listenFd_, nullptr, nullptr);
-            if (fd < 0) continue;
-            std::lock_guard<std::mutex> lock(mutex_);
-            workers_.emplace_back([this, fd] { serve(fd); });
-        }
-    }
-
-    // Reads with a short poll so that a stop is noticed; false when the peer left or the server stops.
-    bool readSome(int fd, std::string& into) {
-        while (!stop_) {
-            pollfd p{fd, POLLIN, 0};
-            int r = ::poll(&p, 1, 20);
-            if (r == 0) continue;
-            if (r < 0) return false;
-            char buf[4096];
-            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) return false;
-            into.append(buf, static_cast<size_t>(n));
-            return true;
-        }
-        return false;
-    }
-
-    void serve(int fd) {
-        std::string data;
-        std::size_t headerEnd;
-        while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
-            if (!readSome(fd, data)) {
-                ::close(fd);
-                return;
-            }
-        }
-        const std::string head = data.substr(0, headerEnd);
-        std::string body = data.substr(headerEnd + 4);
-        std::istringstream lines(head);
-        std::string method, path, version;
-        lines >> method >> path >> version;
-        std::size_t contentLength = 0;
-        std::string xTest;
-        std::string line;
-        std::getline(lines, line);
-        while (std::getline(lines, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            auto colon = line.find(':');
-            if (colon == std::string::npos) continue;
-            std::string name = line.substr(0, colon);
-            std::string value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(' '));
-            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (name == "content-length") contentLength = std::stoul(value);
-            if (name == "x-test") xTest = value;
-        }
-        while (body.size() < contentLength) {
-            if (!readSome(fd, body)) {
-                ::close(fd);
-                return;
-            }
-        }
-        ++seen_;
-
-        int status = 200;
-        std::string reason = "OK";
-        std::string answer;
-        std::string extra;
-        if (path == "/text") {
-            answer = "hello, world";
-        } else if (path == "/echo") {
-            answer = method + "\n" + xTest + "\n" + body;
-        } else if (path == "/file") {
-            for (int i = 0; i < 256; ++i) answer.push_back(static_cast<char>(i));
-        } else if (path == "/redirect") {
-            status = 302;
-            reason = "Found";
-            extra = "Location: /text\r\n";
-        } else if (path == "/slow") {
-            std::string ignored;
-            while (readSome(fd, ignored)) {
-            }
-            ::close(fd);
-            return;
-        } else {
-            status = 404;
-            reason = "Not Found";
-            answer = "not here";
-        }
-        std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n" +
-                          "Content-Type: text/plain\r\nX-Served-By: test\r\nConnection: close\r\n" + extra +
-                          "Content-Length: " + std::to_string(answer.size()) + "\r\n\r\n" + answer;
-        std::size_t sent = 0;
-        while (sent < out.size()) {
-            ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            sent += static_cast<size_t>(n);
-        }
-        ::close(fd);
-    }
-
-    int listenFd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> seen_{0};
-    std::thread acceptor_;
-    std::mutex mutex_;
-    std::vector<std::thread> workers_;
-};
+using test::TestAnswer;
+using test::TestServer;
 
 // A port nothing listens on: bound, then closed again.
 int refusedPort() {
@@ -298,6 +154,62 @@ TEST_F(HttpTest, DownloadsToAFileAndKeepsTheOldFileOnFailure) {
     // No temporary file is left beside it.
     int entries = 0;
     for (auto& e : std::filesystem::directory_iterator(target.parent_path())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 1);
+    std::filesystem::remove_all(dir);
+}
+
+// The bound counts the body as it arrives, after any content encoding is undone: a small gzip body
+// that inflates past it fails like a body that is large on the wire, and a file being written is
+// dropped, the previous one kept.
+TEST_F(HttpTest, AnAnswerPastTheSizeBoundEndsAsAnError) {
+    std::ifstream gz(std::string(QK_FIXTURE_DIR) + "/net/zeros-20MiB.gz", std::ios::binary);
+    const std::string packed((std::istreambuf_iterator<char>(gz)), std::istreambuf_iterator<char>());
+    ASSERT_LT(packed.size(), 100u * 1024u);
+    TestAnswer inflating;
+    inflating.body = packed;
+    inflating.headers = {{"Content-Encoding", "gzip"}};
+    server.route("/inflating", inflating);
+    TestAnswer kilobyte;
+    kilobyte.body = std::string(1024, 'k');
+    server.route("/kilobyte", kilobyte);
+
+    struct Case {
+        const char* label;
+        const char* path;
+        std::size_t bound;
+        bool fails;
+    };
+    for (const Case& c : {Case{"gzip past the default bound", "/inflating", 0, true},
+                          Case{"plain body one byte past", "/kilobyte", 1023, true},
+                          Case{"plain body exactly at the bound", "/kilobyte", 1024, false}}) {
+        SCOPED_TRACE(c.label);
+        HttpRequest req(server.url(c.path));
+        if (c.bound) req.maxResponseBytes = c.bound;
+        HttpResponse r = fetch(req);
+        EXPECT_EQ(r.isError, c.fails);
+        if (c.fails) {
+            const std::size_t bound = c.bound ? c.bound : HttpRequest::kDefaultMaxResponseBytes;
+            EXPECT_EQ(r.errorMessage, "the answer is larger than " + std::to_string(bound) + " bytes");
+            EXPECT_TRUE(r.response.empty());
+        } else {
+            EXPECT_EQ(r.response.size(), 1024u);
+        }
+    }
+
+    auto dir = std::filesystem::temp_directory_path() / ("qk-http-bound-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto target = dir / "kept.bin";
+    std::ofstream(target) << "old";
+    HttpRequest toFile(server.url("/kilobyte"));
+    toFile.responseFile = target;
+    toFile.maxResponseBytes = 100;
+    HttpResponse f = fetch(toFile);
+    EXPECT_TRUE(f.isError);
+    EXPECT_FALSE(f.savedToFile);
+    EXPECT_EQ(std::filesystem::file_size(target), 3u);
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) entries += e.is_regular_file();
     EXPECT_EQ(entries, 1);
     std::filesystem::remove_all(dir);
 }
