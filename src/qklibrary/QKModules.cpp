@@ -93,6 +93,11 @@
 #include "qklibrary/QKURLSchemeHandler.hpp"
 #include "qklibrary/QKInterAppCommunication.hpp"
 #include "qklibrary/QKPush.hpp"
+#include "qklibrary/QKChildMode.hpp"
+#include "qklibrary/QKGeolocation.hpp"
+#include "qklibrary/QKGooglePlus.hpp"
+#include "qklibrary/QKInternet.hpp"
+#include "qklibrary/QKVibrate.hpp"
 #include "qklibrary/QKPushNotifications.hpp"
 #include "qklibrary/widgetLibrary/widget_button.hpp"
 
@@ -317,6 +322,11 @@ constexpr Entry kModules[] = {
     {QKInterAppCommunication::kModuleName, &QKInterAppCommunication::defineModule},
     {QKPushNotifications::kModuleName, &QKPushNotifications::defineModule},
     {QKPush::kModuleName, &QKPush::defineModule},
+    {QKInternet::kModuleName, &QKInternet::defineModule},
+    {QKGeolocation::kModuleName, &QKGeolocation::defineModule},
+    {QKChildMode::kModuleName, &QKChildMode::defineModule},
+    {QKVibrate::kModuleName, &QKVibrate::defineModule},
+    {QKGooglePlus::kModuleName, &QKGooglePlus::defineModule},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "qklibrary/QKNativePluginLoader.hpp"
 #include "qklibrary/QKNonPreemptionManager.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKUserId.hpp"
 
 namespace qk::QKPushNotifications {
 
@@ -40,19 +41,14 @@ void registrationStep() {
         request.noErrorMessage = true;
         call(QKNativePluginLoader::loadPlugin(request).plugin, "registerForPushNotifications");
     }
-    const Value userId = QKRequire::require(QKGlobals::libPath() + kUserIdModule);
+    // No id yet (no installation id given): nothing to set.
     if (!platform.simulator) {
-        const Value anonymous = fieldOf(userId, "getAnonymousUserId");
-        if (anonymous.isFunction()) {
-            const Values id = anonymous.asFunction()({});
-            QKFirebaseAnalytics::setUserId(id.empty() ? Value() : id.front());
-        }
+        const Value id = QKUserId::getAnonymousUserId();
+        if (id.isString()) QKFirebaseAnalytics::setUserId(id);
     }
-    const Value onRegister = fieldOf(userId, "onRegister");
-    if (!onRegister.isFunction()) return;
-    // A fresh listener each time: every call adds one, as the service expects.
+    // A fresh listener each time: every call adds one.
     kernel::runtime().addEventListener("notification",
-                                       Function([f = onRegister.asFunction()](const Values& a) { return f(a); }));
+                                       Function::fromVoid([](const Values& a) { QKUserId::onRegister(arg(a, 0)); }));
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 // it loads and initialises the cloud-messaging plug-in ("plugin.firebaseMessaging", `init`); on iOS
 // it asks the notifications plug-in ("plugin.notifications") and on Android the maker's
 // "plugin.qknpushnotifications" (its absence only printed) to `registerForPushNotifications`; off
-// the desktop simulator the analytics user id becomes the anonymous user id of the user-id service
-// ("QKUserId" under libPath, `getAnonymousUserId`); last, the service's `onRegister` listens to the
-// notification events and posts the token when one comes. Each call adds another token listener.
+// the desktop simulator the analytics user id becomes the anonymous user id of QKUserId; last,
+// QKUserId's `onRegister` listens to the notification events and posts the token when one comes.
+// Each call adds another token listener.
 
 #include <string>
 
@@ -17,7 +17,6 @@
 namespace qk::QKPushNotifications {
 
 inline constexpr const char* kModuleName = "QKPushNotifications";
-inline constexpr const char* kUserIdModule = "QKUserId";  // under libPath
 inline constexpr const char* kFirebaseMessagingPlugin = "plugin.firebaseMessaging";
 inline constexpr const char* kNotificationsPlugin = "plugin.notifications";
 inline constexpr const char* kAndroidPlugin = "plugin.qknpushnotifications";

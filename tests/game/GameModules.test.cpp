@@ -126,6 +126,11 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKInterAppCommunication",
         "qklibrary.QKPushNotifications",
         "qklibrary.QKPush",
+        "qklibrary.QKInternet",
+        "qklibrary.QKGeolocation",
+        "qklibrary.QKChildMode",
+        "qklibrary.QKVibrate",
+        "qklibrary.QKGooglePlus",
     };
     ScopedLogCapture log;
     for (const char* name : names) {

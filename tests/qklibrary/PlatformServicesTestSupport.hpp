@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Engine.hpp"
+#include "platform/net/Http.hpp"
 #include "platform/plugins/Plugins.hpp"
 #include "platform/system/Random.hpp"
 #include "qklibrary/QKAnalytics.hpp"
@@ -68,6 +69,18 @@ protected:
         hits.clear();
         events.clear();
         beginRun();
+    }
+
+    // Steps frames until every HTTP request of the run has been answered; the worker's progress is
+    // awaited, never slept (the bound only fails a request that never ends before ctest gives up).
+    void awaitAnswers() {
+        Http& http = engine().http();
+        for (int i = 0; i < 200 && http.pendingCount() > 0; ++i) {
+            static_cast<void>(http.waitForAnswer(std::chrono::seconds(5)));
+            loop().step();
+        }
+        loop().step();
+        EXPECT_EQ(http.pendingCount(), 0u) << "a request was never answered";
     }
 
     static std::string line(const Values& a) {

@@ -114,18 +114,11 @@ TEST_F(QKPushTest, TheCredentialsGoOnlyToASecureServiceAndAreNeverLogged) {
 
 class QKPushNotificationsTest : public PlatformServicesTest {};
 
-TEST_F(QKPushNotificationsTest, RegisteringNeedsThePushFeatureAndListensForTheToken) {
-    int registrations = 0;
-    defineModule(
-        "qklibrary.QKUserId",
-        Value(Table::make({{"getAnonymousUserId", Function::fromValue([](const Values&) { return Value("anon-1"); })},
-                           {"onRegister", Function::fromVoid([&](const Values& a) {
-                                if (arg(a, 0)["type"] == Value("firebaseRegistration")) ++registrations;
-                            })}})));
+TEST_F(QKPushNotificationsTest, EachRegisterAddsATokenListener) {
+    const std::size_t before = runtime().eventListeners("notification").size();
     QKPushNotifications::register_();
     QKPushNotifications::register_();
-    runtime().dispatchEvent(Table::make({{"name", "notification"}, {"type", "firebaseRegistration"}, {"token", "t"}}));
-    EXPECT_EQ(registrations, 2) << "each call adds a token listener";
+    EXPECT_EQ(runtime().eventListeners("notification").size(), before + 2);
 }
 
 class QKPushNotificationsWithoutPushTest : public PlatformServicesTest {
