@@ -98,6 +98,8 @@
 #include "qklibrary/QKGooglePlus.hpp"
 #include "qklibrary/QKInternet.hpp"
 #include "qklibrary/QKVibrate.hpp"
+#include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
+#include "qklibrary/QKWPWrappers/WPServiceBridges.hpp"
 #include "qklibrary/QKPushNotifications.hpp"
 #include "qklibrary/widgetLibrary/widget_button.hpp"
 
@@ -327,6 +329,9 @@ constexpr Entry kModules[] = {
     {QKChildMode::kModuleName, &QKChildMode::defineModule},
     {QKVibrate::kModuleName, &QKVibrate::defineModule},
     {QKGooglePlus::kModuleName, &QKGooglePlus::defineModule},
+    // The Windows Phone host's bridges.
+    {WPAdBridges::kInMobiModule, &WPAdBridges::defineModules},          // with Smaato, Vmax, the AdX factory
+    {WPServiceBridges::kRateModule, &WPServiceBridges::defineModules},  // with the other service bridges
 };
 
 }  // namespace

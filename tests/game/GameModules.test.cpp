@@ -131,6 +131,15 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKChildMode",
         "qklibrary.QKVibrate",
         "qklibrary.QKGooglePlus",
+        "qklibrary.QKWPWrappers.InMobiWrapper",
+        "qklibrary.QKWPWrappers.SmaatoWrapper",
+        "qklibrary.QKWPWrappers.VmaxWrapper",
+        "qklibrary.QKWPWrappers.AdxFactoryWrapper",
+        "qklibrary.QKWPWrappers.RateWrapper",
+        "qklibrary.QKWPWrappers.SystemInfoWrapper",
+        "qklibrary.QKWPWrappers.WPLocalNotifications",
+        "qklibrary.QKWPWrappers.WPShareWrapper",
+        "qklibrary.QKWPWrappers.WPFacebookWrapper",
     };
     ScopedLogCapture log;
     for (const char* name : names) {
