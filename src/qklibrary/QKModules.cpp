@@ -98,6 +98,10 @@
 #include "qklibrary/QKGooglePlus.hpp"
 #include "qklibrary/QKInternet.hpp"
 #include "qklibrary/QKVibrate.hpp"
+#include "qklibrary/QKMail.hpp"
+#include "qklibrary/QKMailDialogue.hpp"
+#include "qklibrary/QKShare.hpp"
+#include "qklibrary/QKTwitter.hpp"
 #include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
 #include "qklibrary/QKWPWrappers/WPServiceBridges.hpp"
 #include "qklibrary/QKPushNotifications.hpp"
@@ -329,6 +333,11 @@ constexpr Entry kModules[] = {
     {QKChildMode::kModuleName, &QKChildMode::defineModule},
     {QKVibrate::kModuleName, &QKVibrate::defineModule},
     {QKGooglePlus::kModuleName, &QKGooglePlus::defineModule},
+    // Sharing, tweets and mail.
+    {QKShare::kModuleName, &QKShare::defineModule},
+    {QKTwitter::kModuleName, &QKTwitter::defineModule},
+    {QKMail::kModuleName, &QKMail::defineModule},
+    {QKMailDialogue::kModuleName, &QKMailDialogue::defineModule},
     // The Windows Phone host's bridges.
     {WPAdBridges::kInMobiModule, &WPAdBridges::defineModules},          // with Smaato, Vmax, the AdX factory
     {WPServiceBridges::kRateModule, &WPServiceBridges::defineModules},  // with the other service bridges

@@ -29,7 +29,7 @@ inline ServicesOptions platformServicesRun(bool debug = false) {
     o.debug = debug;
     o.buildSettings = std::string(R"({"appName": "Corvenna", "bundleId": "com.corvenna.freecell", "version": "1.0",)") +
                       R"( "versionCode": 5, "usesFeatures": ["push"], "appLinkAuthority": "vantorapps",)" +
-                      R"( "appLinkSalt": ")" + kTestSalt + R"("})";
+                      R"( "tweetPageURL": "https://twitter.com", "appLinkSalt": ")" + kTestSalt + R"("})";
     return o;
 }
 
