@@ -104,6 +104,8 @@
 #include "qklibrary/QKTwitter.hpp"
 #include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
 #include "qklibrary/QKWPWrappers/WPServiceBridges.hpp"
+#include "qklibrary/QKWPWrappers/WPDisplayWrapper.hpp"
+#include "qklibrary/QKWPWrappers/WPHtmlInterstitial.hpp"
 #include "qklibrary/QKPushNotifications.hpp"
 #include "qklibrary/widgetLibrary/widget_button.hpp"
 
@@ -341,6 +343,8 @@ constexpr Entry kModules[] = {
     // The Windows Phone host's bridges.
     {WPAdBridges::kInMobiModule, &WPAdBridges::defineModules},          // with Smaato, Vmax, the AdX factory
     {WPServiceBridges::kRateModule, &WPServiceBridges::defineModules},  // with the other service bridges
+    {WPDisplayWrapper::kModuleName, &WPDisplayWrapper::defineModule},
+    {WPHtmlInterstitial::kModuleName, &WPHtmlInterstitial::defineModule},
 };
 
 }  // namespace

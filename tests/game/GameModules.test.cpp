@@ -144,6 +144,8 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKWPWrappers.WPLocalNotifications",
         "qklibrary.QKWPWrappers.WPShareWrapper",
         "qklibrary.QKWPWrappers.WPFacebookWrapper",
+        "qklibrary.QKWPWrappers.WPDisplayWrapper",
+        "qklibrary.QKWPWrappers.WPHtmlInterstitial",
     };
     ScopedLogCapture log;
     for (const char* name : names) {

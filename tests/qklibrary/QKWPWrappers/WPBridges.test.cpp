@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Error.hpp"
+#include "platform/display/Display.hpp"
+#include "platform/display/Shapes.hpp"
 #include "platform/system/ScriptableHost.hpp"
 #include "qklibrary/PlatformServicesTestSupport.hpp"
 #include "qklibrary/QKGlobals.hpp"
@@ -8,7 +10,10 @@
 #include "qklibrary/QKRate.hpp"
 #include "qklibrary/QKWPWrappers/QKGAWrapper.hpp"
 #include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
+#include "qklibrary/QKWPWrappers/WPDisplayWrapper.hpp"
+#include "qklibrary/QKWPWrappers/WPHtmlInterstitial.hpp"
 #include "qklibrary/QKWPWrappers/WPServiceBridges.hpp"
+#include "support/TestServer.hpp"
 
 namespace qk {
 namespace {
@@ -149,6 +154,72 @@ TEST_F(WPBridgesTest, TheSocialBridgeHandsHostEventsToItsListener) {
     EXPECT_EQ(call(fb, "showDialog", {Value("feed"), Value(Table::make()), Value("third")}), Value(true));
     EXPECT_TRUE(host.calls().back()->get("3").isNil());
     EXPECT_EQ(host.calls().back()->get("action"), Value("feed"));
+}
+
+TEST_F(WPBridgesTest, ACaptureIsAskedForEveryFrameUntilTheHostTakesIt) {
+    const Value displayModule = QKRequire::globalRequire(std::string("qklibrary.") + WPDisplayWrapper::kModuleName);
+    int refusals = 2;
+    host.answer("WP8-Display.TryCaptureScreen", [&refusals](const TablePtr&) { return Value(refusals-- <= 0); });
+    host.answer("WP8-Display.SetBackgroundRendering");
+    auto square = display::newRect(160, 240, 100, 50);
+    int waited = 0;
+    WPDisplayWrapper::waitForFile(Function::fromVoid([&](const Values&) { ++waited; }));
+    WPDisplayWrapper::save(Value(ObjectPtr(square)), Value("shot.png"), Value("TemporaryDirectory"));
+    EXPECT_FALSE(WPDisplayWrapper::isFileAvailable());
+    for (int frame = 0; frame < 5; ++frame) loop().step();
+    EXPECT_EQ(host.callNames(),
+              (std::vector<std::string>{"WP8-Display.SetBackgroundRendering", "WP8-Display.TryCaptureScreen",
+                                        "WP8-Display.TryCaptureScreen", "WP8-Display.TryCaptureScreen",
+                                        "WP8-Display.SetBackgroundRendering"}));
+    EXPECT_EQ(host.calls().front()->get("enable"), Value(false));
+    EXPECT_EQ(host.calls().back()->get("enable"), Value(true));
+    const TablePtr capture = host.calls()[1];
+    EXPECT_NE(capture->get("filename").toString().find("shot.png"), std::string::npos);
+    const auto expected = WPDisplayWrapper::pixelBoundsOf(square->contentBounds());
+    EXPECT_EQ(capture->get("xMin"), Value(expected.xMin));
+    EXPECT_EQ(capture->get("yMax"), Value(expected.yMax));
+    EXPECT_TRUE(WPDisplayWrapper::isFileAvailable());
+    EXPECT_EQ(waited, 1);
+    WPDisplayWrapper::waitForFile(Function::fromVoid([&](const Values&) { ++waited; }));
+    EXPECT_EQ(waited, 2) << "an available file runs the callback at once";
+
+    const Value image = displayModule["captureBounds"].asFunction()(
+        {Value(Table::make({{"xMin", 110}, {"yMin", 215}, {"xMax", 210}, {"yMax", 265}}))})[0];
+    ASSERT_TRUE(image.isObject());
+    EXPECT_EQ(image.asObject()->typeName(), "ImageObject");
+}
+
+TEST_F(WPBridgesTest, AnHtmlInterstitialDownloadsItsPageAndClosesOnTheHostsEvent) {
+    static test::TestServer server;
+    server.route("/page", test::TestAnswer{200, "<html>offer</html>", "text/html"});
+    const TablePtr ad = WPHtmlInterstitial::getInstance("house");
+    EXPECT_EQ(WPHtmlInterstitial::getInstance("house"), ad);
+    int closed = 0;
+    auto interstitial = Table::make({{"close", Function::fromVoid([&](const Values&) { ++closed; })}});
+    for (const char* path : {"/missing", "/page"}) {
+        SCOPED_TRACE(path);
+        ad->get("init").asFunction()({Value(Table::make({{"url", server.url(path)}})),
+                                      Value(Table::make({{"interstitial", Value(interstitial)}}))});
+        std::vector<Values> answers;
+        ad->get("prepareInterstitial").asFunction()({Value("screen"), Value(Function::fromVoid([&](const Values& a) {
+                                                         answers.push_back(a);
+                                                     }))});
+        awaitAnswers();
+        ASSERT_EQ(answers.size(), 1u);
+        const bool found = std::string(path) == "/page";
+        EXPECT_EQ(arg(answers[0], 0), Value(found));
+        EXPECT_EQ(arg(answers[0], 1).isTable(), found);
+    }
+    host.answer("WPShowWebView");
+    ad->get("displayInterstitial").asFunction()({Value("screen")});
+    ASSERT_EQ(host.calls().size(), 1u);
+    EXPECT_EQ(host.calls()[0]->get("moduleId"), Value("house"));
+    EXPECT_EQ(host.calls()[0]->get("targetUrl"), Value(server.url("/page")));
+    EXPECT_NE(host.calls()[0]->get("file").toString().find("house.html"), std::string::npos);
+    // Each `init` listened once: two closes for the first event, none for the second.
+    host.send("WP8-ClosedWebView-house");
+    host.send("WP8-ClosedWebView-house");
+    EXPECT_EQ(closed, 2);
 }
 
 }  // namespace
