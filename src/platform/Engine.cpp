@@ -144,7 +144,7 @@ void Engine::makeServices() {
     SystemInfo::setCurrent(p.systemInfo.get());
     // Scheduled notifications are kept beside the documents, so they outlive the run.
     p.localNotifications =
-        std::make_unique<LocalNotifications>(p.loop, p.runtime, p.wallClock, *p.stage, p.native->layer().get(),
+        std::make_unique<LocalNotifications>(p.loop, p.runtime, p.wallClock, *p.stage, p.native->bannerLayer().get(),
                                              p.files.dataDirectory() / "LocalNotifications.json");
     LocalNotifications::setCurrent(p.localNotifications.get());
 }

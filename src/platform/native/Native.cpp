@@ -77,6 +77,7 @@ struct Native::Impl {
     std::unique_ptr<Alerts> alerts;
     std::unique_ptr<TextInputs> textInputs;
     std::unique_ptr<WebPopup> webPopup;
+    std::shared_ptr<Group> bannerLayer;
     int badge = 0;
     int vibrations = 0;
     bool exitRequested = false;
@@ -101,7 +102,7 @@ struct Native::Impl {
         if (!parent) return;
         // Nothing shows: leave the order alone.
         if (indicatorLayer->numChildren() == 0 && alerts->layer()->numChildren() == 0 &&
-            textInputs->layer()->numChildren() == 0 && !webPopup->isVisible()) {
+            textInputs->layer()->numChildren() == 0 && !webPopup->isVisible() && bannerLayer->numChildren() == 0) {
             return;
         }
         if (parent->child(parent->numChildren()) != layer) layer->toFront();
@@ -126,6 +127,11 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
     s.layer->insert(webLayer);
     webLayer->toBack();
     s.webPopup = std::make_unique<WebPopup>(stage, webLayer.get());
+    // Banners lie over the web popup and under the alerts.
+    s.bannerLayer = std::make_shared<Group>();
+    s.layer->insert(s.bannerLayer);
+    s.bannerLayer->toBack();
+    webLayer->toBack();
     std::weak_ptr<Impl> weak = impl_;
     s.hook = loop.addFrameHook([weak] {
         if (auto impl = weak.lock()) impl->frame();
@@ -314,5 +320,6 @@ int Native::vibrations() const { return impl_->vibrations; }
 WebPopup& Native::webPopup() { return *impl_->webPopup; }
 
 const std::shared_ptr<Group>& Native::layer() const { return impl_->layer; }
+const std::shared_ptr<Group>& Native::bannerLayer() const { return impl_->bannerLayer; }
 
 }  // namespace qk

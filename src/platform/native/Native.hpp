@@ -107,6 +107,8 @@ public:
 
     // The layer the alerts and the indicator are drawn in, kept on top of the stage.
     const std::shared_ptr<Group>& layer() const;
+    // The group of that layer where notification banners are drawn, under the alerts.
+    const std::shared_ptr<Group>& bannerLayer() const;
 
 private:
     struct Impl;

@@ -11,7 +11,9 @@
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
 #include "platform/backend/HeadlessBackend.hpp"
+#include "platform/display/Display.hpp"
 #include "platform/display/Screen.hpp"
+#include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
@@ -172,6 +174,10 @@ TEST(LocalNotificationsBanner, Snapshot) {
     engine.localNotifications().schedule(Value(0), Value(reminder("Don't you wanna play FreeCell?", "Basic")));
     engine.loop().runFor(20);
     ASSERT_EQ(engine.localNotifications().banners().size(), 1u);
+    // The game draws after the banner came: the banner stays over it.
+    auto table = display::newRect(160, 240, 320, 480);
+    table->setFillColor(0.1, 0.45, 0.2);
+    engine.loop().runFor(20);
     auto& backend = dynamic_cast<HeadlessBackend&>(engine.backend());
     const BitmapPtr frame = backend.renderToBitmap();
     ASSERT_TRUE(frame);
