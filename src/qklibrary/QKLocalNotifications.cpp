@@ -173,7 +173,11 @@ std::optional<RegisterResult> register_(const Value& notification, const Value& 
         if (kernel::isDebug()) throw Error("Attempting to register a non-table notification.");
         return std::nullopt;
     }
-    const int repeats = repeatsValue.isNil() ? 0 : read.wholeNumberOf(repeatsValue, "repeats");
+    // A platform keeps a few dozen notifications at most; a count past the bound is a slip.
+    const int repeats =
+        repeatsValue.isNil() ? 0 : read.wholeNumberOf(repeatsValue, "repeats", Whole::Exact, kMaxRepeats);
+    if (repeats < 0)
+        throw Error("QKLocalNotifications.register: `repeats` must not be negative, got " + repeatsValue.toString());
     const double interval = intervalValue.isNil() ? 0 : read.numberOf(intervalValue, "interval");
     const TablePtr& tmpl = notification.asTable();
     RegisterResult result;

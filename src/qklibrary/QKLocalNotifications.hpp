@@ -19,7 +19,8 @@
 // Misuse: a delay that is not finite ("QKLocalNotifications tried to register notification for inf",
 // also for -inf and nan) goes to the error sink and schedules nothing; a template that is no table
 // raises "Attempting to register a non-table notification." in debug builds and schedules nothing
-// in release builds; a delay, repeat count or interval of another type raises.
+// in release builds; a delay, repeat count (a whole number from 0 to kMaxRepeats) or interval (a
+// finite number) of another kind raises.
 
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ inline constexpr const char* kConfigModule = "QKLocalNotificationsConfig";  // u
 inline constexpr const char* kEnabledKey = "kQKLocalNotificationsEnabled";
 inline constexpr const char* kChangeEvent = "qk_change_local_notification";
 inline constexpr const char* kNotificationsPlugin = "plugin.notifications";
+// The most repeats one `register` schedules.
+inline constexpr int kMaxRepeats = 1000;
 
 struct ScheduleRecord {
     bool scheduled = true;

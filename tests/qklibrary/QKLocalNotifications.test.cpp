@@ -241,6 +241,12 @@ TEST_F(QKLocalNotificationsTest, BadInputIsRefusedWithTheModulesMessages) {
         EXPECT_TRUE(log.contains(std::string("QKLocalNotifications tried to register notification ") + text));
     }
     EXPECT_THROW(QKLocalNotifications::register_(Value(banded(9, 21, false)), Value("soon")), Error);
+    for (const Value& repeats : {Value(-1), Value(1.5), Value(1e9), Value("twice")}) {
+        SCOPED_TRACE(repeats.toString());
+        EXPECT_THROW(QKLocalNotifications::register_(Value(banded(9, 21, false)), Value(60), repeats), Error);
+    }
+    EXPECT_THROW(QKLocalNotifications::register_(Value(banded(9, 21, false)), Value(60), Value(2), Value(std::nan(""))),
+                 Error);
     {
         kernel::ScopedDebug debug(true);
         try {
