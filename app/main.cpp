@@ -27,6 +27,7 @@ constexpr std::string_view kUsage =
     "  --data-dir DIR     keep documents, caches and temporary files under DIR\n"
     "                     (default: $QK_DATA_DIR, else the user's data directory)\n"
     "  --accelerated      let SDL use an accelerated renderer (it draws in software by default)\n"
+    "  --debug-tools      show the developer overlay and take its debug keys (v, n, m, p)\n"
     "  --width N          window width in pixels (default 480)\n"
     "  --height N         window height in pixels (default 720)\n"
     "  --notification     open the app through the newest notification that fell due while it was\n"
@@ -80,6 +81,9 @@ CommandLine parse(const std::vector<std::string_view>& args) {
         } else if (arg == "--notification") {
             noValue();
             out.fromNotification = true;
+        } else if (arg == "--debug-tools") {
+            if (inlineValue) throw qk::Error("option --debug-tools takes no value");
+            out.engine.debugTools = true;
         } else if (arg == "--accelerated") {
             noValue();
             out.engine.accelerated = true;

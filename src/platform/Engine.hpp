@@ -38,6 +38,9 @@ struct EngineOptions {
     bool simulator = false;
     // Let SDL pick an accelerated renderer; by default it draws in software.
     bool accelerated = false;
+    // The developer's overlay and debug keys were asked for (the program's configuration decides
+    // what that turns on).
+    bool debugTools = false;
 };
 
 // The engine in place of the phone's: it owns the loop and clock, the global event dispatcher, the

@@ -35,7 +35,8 @@ double Generator::next(const std::string& site, const Values& args) {
     state = step(state);
     if (args.empty()) return static_cast<double>(state) / static_cast<double>(kModulus);
     const long long size = high - low + 1;
-    if (size < 1 || size > kModulus) throw assertion("the range must hold 1 to 65521 numbers, got " + std::to_string(size));
+    if (size < 1 || size > kModulus)
+        throw assertion("the range must hold 1 to 65521 numbers, got " + std::to_string(size));
     // Past the last whole multiple of the size the remainders would not be equally likely.
     while (state >= kModulus - kModulus % size) state = step(state);
     return static_cast<double>(low + state % size);

@@ -1,10 +1,13 @@
 #include "qklibrary/QKLevelBar.hpp"
 
+#include <algorithm>
+
 #include "platform/Error.hpp"
 #include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/text/Format.hpp"
 #include "qklibrary/QKAudio.hpp"
+#include "qklibrary/QKOperationField.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTimer.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
@@ -31,6 +34,19 @@ DisplayObjectPtr protectedImage(const std::string& message, const Value& descrip
     if (!object) throw Error(message + "\nno image was made from " + made.toString());
     return object;
 }
+
+// The group the fill slides in: it reaches as far as its mask, the window the fill shows through.
+// The bar anchors its children as one block, so a fill counted beyond the window (at 0 % it lies a
+// whole width aside) would move the label and the track with every step.
+class FillWindow final : public Group {
+public:
+    Bounds boundsUnder(const Affine& toTarget) const override {
+        if (!mask()) return Group::boundsUnder(toTarget);
+        return (toTarget * maskToLocal())
+            .apply(Bounds::of(0, 0, static_cast<double>(mask()->width()), static_cast<double>(mask()->height())));
+    }
+    Bounds localBounds() const override { return boundsUnder(Affine{}); }
+};
 
 }  // namespace
 
@@ -185,12 +201,83 @@ void LevelBar::stopAllSounds() {
     for (const Value& s : sounds_) static_cast<void>(QKAudio::stopSound(s));  // each stop answers for itself
 }
 
+namespace {
+
+// The bar's operations as its fields, called as bar:operation(...).
+Value levelBarOperation(const LevelBar& self, std::string_view name) {
+    using Body = std::function<Values(LevelBar&, const Values&)>;
+    const auto operation = [&](Body body) { return operationField<LevelBar>(self, kWhere, name, std::move(body)); };
+    if (name == "levelString") {
+        return operation([](LevelBar& bar, const Values& a) -> Values {
+            return {Value(bar.levelString(numberArgument(a, 0, "levelString")))};
+        });
+    }
+    if (name == "setLevelString") {
+        return operation([](LevelBar& bar, const Values& a) -> Values {
+            bar.setLevelString(numberArgument(a, 0, "setLevelString"));
+            return {};
+        });
+    }
+    if (name == "setPercentComplete") {
+        return operation([](LevelBar& bar, const Values& a) -> Values {
+            if (arg(a, 0).isTable()) {
+                bar.setPercentComplete(LevelBarPercentOptions::fromValue(arg(a, 0)));
+            } else {
+                bar.setPercentComplete(numberArgument(a, 0, "setPercentComplete"),
+                                       functionArgument(a, 1, "setPercentComplete"));
+            }
+            return {};
+        });
+    }
+    if (name == "levelUp") {
+        return operation([](LevelBar& bar, const Values& a) -> Values {
+            if (arg(a, 0).isTable()) {
+                bar.levelUp(LevelBarLevelUpOptions::fromValue(arg(a, 0)));
+            } else {
+                bar.levelUp(numberArgument(a, 0, "levelUp"), functionArgument(a, 1, "levelUp"));
+            }
+            return {};
+        });
+    }
+    if (name == "addCallbackToActionBuffer") {
+        return operation([](LevelBar& bar, const Values& a) -> Values {
+            const Function action = functionArgument(a, 0, "addCallbackToActionBuffer");
+            if (!action) throw badArgumentType(1, "addCallbackToActionBuffer", "function", arg(a, 0));
+            bar.addCallbackToActionBuffer([action] { action({}); });
+            return {};
+        });
+    }
+    if (name == "getCallbackFromActionBuffer") {
+        return operation([](LevelBar& bar, const Values&) -> Values {
+            auto action = bar.getCallbackFromActionBuffer();
+            if (!action) return {};
+            return {Value(Function::fromVoid([action = std::move(action)](const Values&) { action(); }))};
+        });
+    }
+    using Step = void (LevelBar::*)();
+    for (const auto& entry : {std::pair<std::string_view, Step>{"pause", &LevelBar::pause},
+                              {"resume", &LevelBar::resume},
+                              {"stop", &LevelBar::stop},
+                              {"stopAllSounds", &LevelBar::stopAllSounds}}) {
+        if (name == entry.first) {
+            return operation([step = entry.second](LevelBar& bar, const Values&) -> Values {
+                (bar.*step)();
+                return {};
+            });
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 Value LevelBar::getProperty(std::string_view name) const {
     if (name == "levelTextLabel") return Value(label_);
     if (name == "fill") return Value(fill_);
     if (name == "levelStringFormat") return Value(format_);
     if (name == "isBusy") return Value(busy_);
     if (name == "currentPercent") return currentPercent_ ? Value(*currentPercent_) : Value();
+    if (Value operation = levelBarOperation(*this, name); !operation.isNil()) return operation;
     return Group::getProperty(name);
 }
 
@@ -230,7 +317,7 @@ struct LevelBarBuilder {
 
         bar->fill_ = protectedImage("ERROR : QKStyle : newLevelBar - Cant find level bar fill", style->get("fill"));
         bar->fill_->setPosition(0, 0);
-        auto fillGroup = std::make_shared<Group>();
+        auto fillGroup = std::make_shared<FillWindow>();
         fillGroup->insert(bar->fill_);
         const Value maskFile = style->get("mask");
         const BitmapPtr mask = maskFile.isString() ? display::loadBitmap(maskFile.asString()) : nullptr;

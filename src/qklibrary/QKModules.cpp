@@ -6,6 +6,9 @@
 #include "qklibrary/DummyQKGoogleAnalytics.hpp"
 #include "qklibrary/ExternalLibraries/bmf.hpp"
 #include "qklibrary/ExternalLibraries/i18n/init.hpp"
+#include "qklibrary/QKAchievementsDisplay.hpp"
+#include "qklibrary/QKAchievementsManager.hpp"
+#include "qklibrary/QKAchievementsReporter.hpp"
 #include "qklibrary/QKActivityIndicator.hpp"
 #include "qklibrary/QKAds/AdConstants.hpp"
 #include "qklibrary/QKAds/AdObject.hpp"
@@ -14,21 +17,25 @@
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
+#include "qklibrary/QKAsyncData.hpp"
 #include "qklibrary/QKAudio.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKBitmapText.hpp"
 #include "qklibrary/QKBuildSettingsInfo.hpp"
 #include "qklibrary/QKCache.hpp"
 #include "qklibrary/QKChronometer.hpp"
+#include "qklibrary/QKCloudSave.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
+#include "qklibrary/QKDebug.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
 #include "qklibrary/QKDeterministicRandom.hpp"
 #include "qklibrary/QKFB.hpp"
 #include "qklibrary/QKFBInstall.hpp"
 #include "qklibrary/QKFacebookAppEvents.hpp"
 #include "qklibrary/QKFirebaseAnalytics.hpp"
+#include "qklibrary/QKGameNetwork.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKGoogleAnalytics.hpp"
 #include "qklibrary/QKGraphicsUtils.hpp"
@@ -51,23 +58,30 @@
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKObjectListeners.hpp"
 #include "qklibrary/QKParallax.hpp"
+#include "qklibrary/QKParse.hpp"
 #include "qklibrary/QKParticleLoader.hpp"
 #include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKProgressionsModule.hpp"
 #include "qklibrary/QKPopUp.hpp"
+#include "qklibrary/QKPositionGizmo.hpp"
 #include "qklibrary/QKPowerBar.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
 #include "qklibrary/QKRate.hpp"
 #include "qklibrary/QKRateAction.hpp"
 #include "qklibrary/QKRateDialogue.hpp"
 #include "qklibrary/QKRating.hpp"
+#include "qklibrary/QKRemoteJson.hpp"
+#include "qklibrary/QKRealWorldAlarms.hpp"
+#include "qklibrary/QKRealWorldClocks.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKSaveArchive.hpp"
 #include "qklibrary/QKScrollList.hpp"
 #include "qklibrary/QKStage.hpp"
 #include "qklibrary/QKStateButton.hpp"
 #include "qklibrary/QKStateMachine.hpp"
 #include "qklibrary/QKStoreRedirector.hpp"
 #include "qklibrary/QKStyle.hpp"
+#include "qklibrary/QKTimeManager.hpp"
 #include "qklibrary/QKTimedButton.hpp"
 #include "qklibrary/QKWidget/Core/ButtonBaseBasic.hpp"
 #include "qklibrary/QKWidget/Core/ButtonBaseOld.hpp"
@@ -77,7 +91,9 @@
 #include "qklibrary/QKWidget/Core/QKButton.hpp"
 #include "qklibrary/QKTagsManager.hpp"
 #include "qklibrary/QKText.hpp"
+#include "qklibrary/QKTextBox.hpp"
 #include "qklibrary/QKTextField.hpp"
+#include "qklibrary/QKTextFieldInputHighlightPopup.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 #include "qklibrary/QKUI.hpp"
@@ -233,6 +249,14 @@ constexpr Entry kModules[] = {
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
     // The table store and its backends, the settings stores, high scores and object persistence.
     {nullptr, &QKPersistence::defineModules},
+    // Observable data and the remote JSON documents kept in the table store.
+    {QKAsyncData::kModuleName, &QKAsyncData::defineModule},
+    {QKRemoteJson::kModuleName, &QKRemoteJson::defineModule},
+    // The save archive (it needs the game's QKSaveArchiveConfig) and cloud save over it.
+    {QKSaveArchive::kModuleName, &QKSaveArchive::defineModule},
+    {QKCloudSave::kModuleName, &QKCloudSave::defineModule},
+    // The Parse client (it needs the game's QKParseConfig), with its substitute "DummyQKParse".
+    {QKParse::kModuleName, &QKParse::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},
@@ -262,6 +286,8 @@ constexpr Entry kModules[] = {
     {QKStyle::kModuleName, &QKStyle::defineModule},
     {QKText::kModuleName, &QKText::defineModule},
     {QKTextFieldModule::kModuleName, &QKTextFieldModule::defineModule},
+    {QKTextBoxModule::kModuleName, &QKTextBoxModule::defineModule},
+    {QKTextFieldInputHighlightPopup::kModuleName, &QKTextFieldInputHighlightPopup::defineModule},
     {QKCache::kModuleName, &QKCache::defineModule},
     {QKGraphicsUtils::kModuleName, &QKGraphicsUtils::defineModule},
     {QKObjectListeners::kModuleName, &QKObjectListeners::defineModule},
@@ -317,10 +343,21 @@ constexpr Entry kModules[] = {
     {QKProgressionsModule::kModuleName, &QKProgressionsModule::defineModule},
     {QKLogger::kModuleName, &QKLogger::defineModule},
     {QKDeterministicRandom::kModuleName, &QKDeterministicRandom::defineModule},
+    {QKDebug::kModuleName, &QKDebug::defineModule},
+    {QKPositionGizmo::kModuleName, &QKPositionGizmo::defineModule},
+    // Time on the wall clock: offline time, alarms and countdown clocks.
+    {QKTimeManager::kModuleName, &QKTimeManager::defineModule},
+    {QKRealWorldAlarms::kModuleName, &QKRealWorldAlarms::defineModule},
+    {QKRealWorldClocks::kModuleName, &QKRealWorldClocks::defineModule},
     // Install attribution and the anonymous user id.
     {QKInstallReferrer::kModuleName, &QKInstallReferrer::defineModule},
     {QKSearchAdsAttribution::kModuleName, &QKSearchAdsAttribution::defineModule},
     {QKUserId::kModuleName, &QKUserId::defineModule},
+    // Achievements, the store's game network, the achievement toasts and the reporter.
+    {QKAchievementsManager::kModuleName, &QKAchievementsManager::defineModule},
+    {QKGameNetwork::kModuleName, &QKGameNetwork::defineModule},
+    {QKAchievementsDisplay::kModuleName, &QKAchievementsDisplay::defineModule},
+    {QKAchievementsReporter::kModuleName, &QKAchievementsReporter::defineModule},
     // Platform services: local notifications and their analytics, app links and signed payloads.
     {QKNativeLocalNotifications::kModuleName, &QKNativeLocalNotifications::defineModule},
     {QKLocalNotifications::kModuleName, &QKLocalNotifications::defineModule},

@@ -74,10 +74,15 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKDB",
         "qklibrary.ExternalLibraries.SQLitePersistent",
         "qklibrary.ExternalLibraries.SQLBuilder",
+        "qklibrary.QKAsyncData",
+        "qklibrary.QKRemoteJson",
+        "qklibrary.QKCloudSave",
         // Presentation and media.
         "qklibrary.QKStyle",
         "qklibrary.QKText",
+        "qklibrary.QKTextBox",
         "qklibrary.QKTextField",
+        "qklibrary.QKTextField.QKTextFieldInputHighlightPopup",
         "qklibrary.QKCache",
         "qklibrary.QKGraphicsUtils",
         "qklibrary.widgetLibrary.widget",
@@ -117,6 +122,11 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKAds.AdObject",
         "qklibrary.QKAds.AdObjectStorage",
         "qklibrary.QKAds.AdObjectLoader",
+        // Achievements, the game network, the toasts and the reporter.
+        "qklibrary.QKAchievementsManager",
+        "qklibrary.QKGameNetwork",
+        "qklibrary.QKAchievementsDisplay",
+        "qklibrary.QKAchievementsReporter",
         // Platform services.
         "qklibrary.QKNativeLocalNotifications",
         "qklibrary.QKLocalNotifications",

@@ -161,6 +161,53 @@ TEST_F(QKTextFieldTest, APasswordFieldDrawsStarsAndOpensASecureInput) {
     EXPECT_TRUE(field->nativeTextField()->isSecure());
 }
 
+TEST_F(QKTextFieldTest, ItsOperationsAreFieldsCalledWithTheFieldFirst) {
+    QKTextFieldOptions o;
+    o.text = "old";
+    make(o);
+    const Value self(std::static_pointer_cast<Group>(field));
+    const auto call = [&](const char* name, Values args = {}) {
+        const Value operation = field->getProperty(name);
+        if (!operation.isFunction()) {
+            ADD_FAILURE() << name << " is not a field";
+            return Values{};
+        }
+        args.insert(args.begin(), self);
+        return operation.asFunction()(args);
+    };
+    call("setText", {Value("new")});
+    EXPECT_EQ(field->getProperty("text"), Value("new"));
+    const auto* label = dynamic_cast<const TextObject*>(field->textArea()->child(2).get());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "new") << "setText draws";
+    call("addEditableTextField");
+    EXPECT_TRUE(field->getProperty("nativeTextField").as<TextInput>());
+    call("handlerFunction", {Value(Table::make({{"phase", "submitted"}}))});
+    EXPECT_EQ(submitted, std::vector<std::string>{"new"});
+    EXPECT_TRUE(field->getProperty("nativeTextField").isNil());
+    EXPECT_EQ(field->getProperty("isEditing"), Value(false));
+    call("remove");
+    EXPECT_FALSE(field->textArea()->isVisible());
+    EXPECT_THROW(call("setText", {Value(Table::make())}), Error);
+}
+
+TEST_F(QKTextFieldTest, AFieldMadeInAGroupGoesWithTheGroup) {
+    // Edited once and left in its group: the group is the only owner, so both go together.
+    auto group = std::make_shared<Group>();
+    std::weak_ptr<Group> weakGroup = group;
+    QKTextFieldOptions o;
+    o.group = group;
+    std::weak_ptr<QKTextField> weakField = QKTextField::new_(std::move(o));
+    ASSERT_FALSE(weakField.expired());
+    EXPECT_EQ(weakField.lock()->parent(), group.get());
+    weakField.lock()->tap();
+    inputs().typeText("me");
+    inputs().pressReturn();
+    group.reset();
+    EXPECT_TRUE(weakGroup.expired());
+    EXPECT_TRUE(weakField.expired());
+}
+
 }  // namespace
 }  // namespace qk
 
@@ -186,7 +233,38 @@ TEST_F(QKTextFieldTest, TheModuleMakesAFieldFromAnOptionsTable) {
     inputs().pressReturn();
     EXPECT_EQ(seen, std::vector<std::string>{"hi\xC3\xA9"});
 
-    for (const char* field : {"maxLength", "width", "font"}) {
+    // A background image behind the text and a mask over the inner group.
+    const auto made_masked =
+        make
+            .call(Value(Table::make(
+                {{"backgroundImageParams",
+                  Value(Table::make({{"name", "assets/General/mask_life_bar.png"}, {"width", 120}, {"height", 30}}))},
+                 {"maskParams",
+                  Value(
+                      Table::make({{"path", "assets/General/mask_life_bar.png"}, {"maskScaleX", 2}, {"maskX", 5}}))}})))
+            .front()
+            .as<QKTextField>();
+    ASSERT_TRUE(made_masked);
+    ASSERT_TRUE(made_masked->backgroundImage());
+    EXPECT_EQ(made_masked->child(1), made_masked->backgroundImage()) << "the background comes first";
+    EXPECT_EQ(made_masked->child(2), made_masked->innerGroup());
+    EXPECT_EQ(made_masked->backgroundImage()->width(), 120);
+    const GroupPtr& inner = made_masked->innerGroup();
+    EXPECT_TRUE(inner->mask());
+    EXPECT_EQ(inner->maskScaleX(), 2);
+    EXPECT_EQ(inner->maskScaleY(), 1);
+    EXPECT_EQ(inner->maskX(), 5);
+    EXPECT_EQ(inner->maskY(), 0);
+    EXPECT_EQ(made_field->innerGroup()->mask(), nullptr);
+    EXPECT_EQ(made_field->backgroundImage(), nullptr);
+    try {
+        make.call(Value(Table::make({{"maskParams", Value(Table::make({{"path", "assets/General/none.png"}}))}})));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "QKTextField.new: cant find the mask assets/General/none.png");
+    }
+
+    for (const char* field : {"maxLength", "width", "font", "maskParams"}) {
         SCOPED_TRACE(field);
         auto bad = Table::make({{field, Value(Table::make())}});
         EXPECT_THROW(make.call(Value(bad)), Error);

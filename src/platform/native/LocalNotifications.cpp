@@ -1,5 +1,6 @@
 #include "platform/native/LocalNotifications.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -215,6 +216,12 @@ struct LocalNotifications::Impl : std::enable_shared_from_this<LocalNotification
         return true;
     }
 
+    bool hasWork() const {
+        if (!missed.empty()) return true;
+        const double now = clock.now();
+        return std::any_of(pending.begin(), pending.end(), [now](const PendingNotification& p) { return p.fireTime <= now; });
+    }
+
     void frame() {
         if (!missed.empty()) {
             auto shown = std::move(missed);
@@ -231,9 +238,15 @@ LocalNotifications::LocalNotifications(Loop& loop, Runtime& runtime, const WallC
     impl_->load();
     impl_->missed = impl_->takeDue();
     std::weak_ptr<Impl> weak = impl_;
-    impl_->hook = loop.addFrameHook([weak] {
-        if (auto impl = weak.lock()) impl->frame();
-    });
+    impl_->hook = loop.addFrameHook(
+        [weak] {
+            if (auto impl = weak.lock()) impl->frame();
+        },
+        // A frame has work only when a banner is to show: an idle app is not woken otherwise.
+        [weak] {
+            auto impl = weak.lock();
+            return impl && impl->hasWork();
+        });
 }
 
 LocalNotifications::~LocalNotifications() {
