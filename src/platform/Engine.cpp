@@ -6,6 +6,7 @@
 #include "platform/backend/HeadlessBackend.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/backend/SdlBackend.hpp"
+#include "platform/native/LocalNotifications.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/net/Http.hpp"
 #include "platform/plugins/AppodealStandIn.hpp"
@@ -49,6 +50,7 @@ struct Engine::Parts {
     std::unique_ptr<Http> http;
     std::unique_ptr<Plugins> plugins;
     std::unique_ptr<SystemInfo> systemInfo;
+    std::unique_ptr<LocalNotifications> localNotifications;
     Loop::FrameHookId spriteHook = 0;
     Loop::FrameHookId renderHook = 0;
 
@@ -148,11 +150,18 @@ void Engine::makeServices() {
     infoOptions.textureMemoryUsed = [backend = p.backend.get()] { return backend->textureMemoryBytes(); };
     p.systemInfo = std::make_unique<SystemInfo>(infoOptions);
     SystemInfo::setCurrent(p.systemInfo.get());
+    // Scheduled notifications are kept beside the documents, so they outlive the run.
+    p.localNotifications =
+        std::make_unique<LocalNotifications>(p.loop, p.runtime, p.wallClock, *p.stage, p.native->bannerLayer().get(),
+                                             p.files.dataDirectory() / "LocalNotifications.json");
+    LocalNotifications::setCurrent(p.localNotifications.get());
 }
 
 // Each service is taken out of reach before it goes, last made first.
 void Engine::dropServices() {
     Parts& p = *parts_;
+    if (LocalNotifications::current() == p.localNotifications.get()) LocalNotifications::setCurrent(nullptr);
+    p.localNotifications.reset();
     if (SystemInfo::current() == p.systemInfo.get()) SystemInfo::setCurrent(nullptr);
     p.systemInfo.reset();
     if (Plugins::current() == p.plugins.get()) Plugins::setCurrent(nullptr);
@@ -207,6 +216,7 @@ Audio& Engine::audio() { return *parts_->audio; }
 Http& Engine::http() { return *parts_->http; }
 Plugins& Engine::plugins() { return *parts_->plugins; }
 SystemInfo& Engine::systemInfo() { return *parts_->systemInfo; }
+LocalNotifications& Engine::localNotifications() { return *parts_->localNotifications; }
 
 int Engine::run() { return parts_->backend->run(); }
 

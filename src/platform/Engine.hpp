@@ -20,6 +20,7 @@ class Audio;
 class Http;
 class Plugins;
 class SystemInfo;
+class LocalNotifications;
 
 enum class BackendKind { Headless, Sdl };
 
@@ -74,6 +75,7 @@ public:
     Http& http();
     Plugins& plugins();
     SystemInfo& systemInfo();
+    LocalNotifications& localNotifications();
 
     // SDL backend: runs frames until the application exits. Headless: returns at once (tests step
     // the loop by hand).

@@ -105,6 +105,27 @@
 #include "qklibrary/QKVersion.hpp"
 #include "qklibrary/QKVersionChecker.hpp"
 #include "qklibrary/QKWPWrappers/QKGAWrapper.hpp"
+#include "qklibrary/QKNativeLocalNotifications.hpp"
+#include "qklibrary/QKLocalNotifications.hpp"
+#include "qklibrary/QKNotificationAnalytics.hpp"
+#include "qklibrary/QKDataAuth.hpp"
+#include "qklibrary/QKURLSchemeHandler.hpp"
+#include "qklibrary/QKInterAppCommunication.hpp"
+#include "qklibrary/QKPush.hpp"
+#include "qklibrary/QKChildMode.hpp"
+#include "qklibrary/QKGeolocation.hpp"
+#include "qklibrary/QKGooglePlus.hpp"
+#include "qklibrary/QKInternet.hpp"
+#include "qklibrary/QKVibrate.hpp"
+#include "qklibrary/QKMail.hpp"
+#include "qklibrary/QKMailDialogue.hpp"
+#include "qklibrary/QKShare.hpp"
+#include "qklibrary/QKTwitter.hpp"
+#include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
+#include "qklibrary/QKWPWrappers/WPServiceBridges.hpp"
+#include "qklibrary/QKWPWrappers/WPDisplayWrapper.hpp"
+#include "qklibrary/QKWPWrappers/WPHtmlInterstitial.hpp"
+#include "qklibrary/QKPushNotifications.hpp"
 #include "qklibrary/widgetLibrary/widget_button.hpp"
 
 namespace qk::QKModules {
@@ -343,6 +364,30 @@ constexpr Entry kModules[] = {
     {QKGameNetwork::kModuleName, &QKGameNetwork::defineModule},
     {QKAchievementsDisplay::kModuleName, &QKAchievementsDisplay::defineModule},
     {QKAchievementsReporter::kModuleName, &QKAchievementsReporter::defineModule},
+    // Platform services: local notifications and their analytics, app links and signed payloads.
+    {QKNativeLocalNotifications::kModuleName, &QKNativeLocalNotifications::defineModule},
+    {QKLocalNotifications::kModuleName, &QKLocalNotifications::defineModule},
+    {QKNotificationAnalytics::kModuleName, &QKNotificationAnalytics::defineModule},
+    {QKDataAuth::kModuleName, &QKDataAuth::defineModule},
+    {QKURLSchemeHandler::kModuleName, &QKURLSchemeHandler::defineModule},
+    {QKInterAppCommunication::kModuleName, &QKInterAppCommunication::defineModule},
+    {QKPushNotifications::kModuleName, &QKPushNotifications::defineModule},
+    {QKPush::kModuleName, &QKPush::defineModule},
+    {QKInternet::kModuleName, &QKInternet::defineModule},
+    {QKGeolocation::kModuleName, &QKGeolocation::defineModule},
+    {QKChildMode::kModuleName, &QKChildMode::defineModule},
+    {QKVibrate::kModuleName, &QKVibrate::defineModule},
+    {QKGooglePlus::kModuleName, &QKGooglePlus::defineModule},
+    // Sharing, tweets and mail.
+    {QKShare::kModuleName, &QKShare::defineModule},
+    {QKTwitter::kModuleName, &QKTwitter::defineModule},
+    {QKMail::kModuleName, &QKMail::defineModule},
+    {QKMailDialogue::kModuleName, &QKMailDialogue::defineModule},
+    // The Windows Phone host's bridges.
+    {WPAdBridges::kInMobiModule, &WPAdBridges::defineModules},          // with Smaato, Vmax, the AdX factory
+    {WPServiceBridges::kRateModule, &WPServiceBridges::defineModules},  // with the other service bridges
+    {WPDisplayWrapper::kModuleName, &WPDisplayWrapper::defineModule},
+    {WPHtmlInterstitial::kModuleName, &WPHtmlInterstitial::defineModule},
 };
 
 }  // namespace
