@@ -8,6 +8,7 @@
 #include "platform/backend/SdlBackend.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/net/Http.hpp"
+#include "platform/physics/Physics.hpp"
 #include "platform/plugins/AppodealStandIn.hpp"
 #include "platform/plugins/Plugins.hpp"
 #include "platform/scene/SceneManager.hpp"
@@ -17,6 +18,7 @@
 #include "platform/display/Screen.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/system/Accelerometer.hpp"
 #include "platform/system/Files.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Random.hpp"
@@ -49,6 +51,8 @@ struct Engine::Parts {
     std::unique_ptr<Http> http;
     std::unique_ptr<Plugins> plugins;
     std::unique_ptr<SystemInfo> systemInfo;
+    std::unique_ptr<Accelerometer> accelerometer;
+    std::unique_ptr<Physics> physics;
     Loop::FrameHookId spriteHook = 0;
     Loop::FrameHookId renderHook = 0;
 
@@ -140,11 +144,20 @@ void Engine::makeServices() {
     infoOptions.displayPixelHeight = p.backend->pixelHeight();
     p.systemInfo = std::make_unique<SystemInfo>(infoOptions);
     SystemInfo::setCurrent(p.systemInfo.get());
+    p.accelerometer = std::make_unique<Accelerometer>(p.runtime, p.loop);
+    Accelerometer::setCurrent(p.accelerometer.get());
+    // Its frame hook comes before those of sprites and drawing: bodies move in the frame drawn.
+    p.physics = std::make_unique<Physics>(p.loop, p.runtime);
+    Physics::setCurrent(p.physics.get());
 }
 
 // Each service is taken out of reach before it goes, last made first.
 void Engine::dropServices() {
     Parts& p = *parts_;
+    if (Physics::current() == p.physics.get()) Physics::setCurrent(nullptr);
+    p.physics.reset();
+    if (Accelerometer::current() == p.accelerometer.get()) Accelerometer::setCurrent(nullptr);
+    p.accelerometer.reset();
     if (SystemInfo::current() == p.systemInfo.get()) SystemInfo::setCurrent(nullptr);
     p.systemInfo.reset();
     if (Plugins::current() == p.plugins.get()) Plugins::setCurrent(nullptr);
@@ -199,6 +212,8 @@ Audio& Engine::audio() { return *parts_->audio; }
 Http& Engine::http() { return *parts_->http; }
 Plugins& Engine::plugins() { return *parts_->plugins; }
 SystemInfo& Engine::systemInfo() { return *parts_->systemInfo; }
+Accelerometer& Engine::accelerometer() { return *parts_->accelerometer; }
+Physics& Engine::physics() { return *parts_->physics; }
 
 int Engine::run() { return parts_->backend->run(); }
 

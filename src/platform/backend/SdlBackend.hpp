@@ -10,6 +10,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct _SDL_Sensor;
 union SDL_Event;
 
 namespace qk {
@@ -32,7 +33,8 @@ class SdlCanvas;
 //   simulator;
 // - closing the window hides it, sends "applicationExit" and ends `run`; minimising it sends
 //   "applicationSuspend" (touches down are cancelled), restoring it "applicationResume";
-// - a resize gives the screen the new size and sends "resize".
+// - a resize gives the screen the new size and sends "resize";
+// - the machine's accelerometer, when SDL finds one, feeds the engine's accelerometer.
 class SdlBackend final : public Backend {
 public:
     // Opens the window at the options' size. Raises qk::Error when no window can be opened (no
@@ -57,6 +59,8 @@ private:
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_Event& event);
     void sendTouch(double id, const char* phase, double windowX, double windowY);
+    void openAccelerometer();
+    void sensorUpdate(const SDL_Event& event);
     void syncSize();
     void suspend();
     void resume();
@@ -71,6 +75,8 @@ private:
     std::unique_ptr<SdlCanvas> canvas_;
     FramePresenter presenter_;
     bool videoStarted_ = false;
+    bool sensorStarted_ = false;
+    _SDL_Sensor* sensor_ = nullptr;
 
     bool needsRedraw_ = true;
     std::uint64_t framesStepped_ = 0;
