@@ -342,22 +342,23 @@ void Physics::advance(double elapsedMs) {
 }
 
 void Physics::syncBodiesFromObjects() {
-    const double k = 1.0 / scale_;
-    for (const auto& body : world_->bodies) {
-        auto object = body->object_.lock();
-        if (!object) continue;
-        if (object->x() == body->writtenX_ && object->y() == body->writtenY_ &&
-            object->rotation() == body->writtenRotation_) {
-            continue;
-        }
-        b2Body* b = asBody(body->body_);
-        b->SetTransform(b2Vec2(static_cast<float>(object->x() * k), static_cast<float>(object->y() * k)),
-                        static_cast<float>(object->rotation() / kDegrees));
-        b->SetAwake(true);
-        body->writtenX_ = object->x();
-        body->writtenY_ = object->y();
-        body->writtenRotation_ = object->rotation();
+    for (const auto& body : world_->bodies) syncBodyFromObject(*body);
+}
+
+void Physics::syncBodyFromObject(PhysicsBody& body) {
+    auto object = body.object_.lock();
+    if (!object || !body.body_) return;
+    if (object->x() == body.writtenX_ && object->y() == body.writtenY_ && object->rotation() == body.writtenRotation_) {
+        return;
     }
+    const double k = 1.0 / scale_;
+    b2Body* b = asBody(body.body_);
+    b->SetTransform(b2Vec2(static_cast<float>(object->x() * k), static_cast<float>(object->y() * k)),
+                    static_cast<float>(object->rotation() / kDegrees));
+    b->SetAwake(true);
+    body.writtenX_ = object->x();
+    body.writtenY_ = object->y();
+    body.writtenRotation_ = object->rotation();
 }
 
 void Physics::syncObjectsFromBodies() {
@@ -427,6 +428,9 @@ TouchJointPtr Physics::newTouchJoint(const PhysicsBodyPtr& body, double x, doubl
     auto handle = TouchJointPtr(new TouchJoint());
     handle->world_ = this;
     handle->body_ = body;
+    // The joint holds the body where its object is now, also when the program moved it since the
+    // last step.
+    syncBodyFromObject(*body);
     b2Body* b = asBody(body->body_);
     b2MouseJointDef def;
     def.bodyA = world_->ground;

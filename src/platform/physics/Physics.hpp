@@ -246,6 +246,7 @@ private:
     struct World;
 
     void syncBodiesFromObjects();
+    void syncBodyFromObject(PhysicsBody& body);
     void syncObjectsFromBodies();
     void deliverCollisions();
     void destroyBody(PhysicsBody& body);
