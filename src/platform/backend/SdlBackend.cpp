@@ -399,6 +399,16 @@ void SdlBackend::frameEnded() {
     draw();
 }
 
+BitmapPtr SdlBackend::windowPixels() const {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
+    auto bitmap = std::make_shared<Bitmap>(w, h);
+    // ABGR8888 is R, G, B, A in memory order on a little-endian machine, as the bitmap keeps them.
+    const Uint32 format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_RGBA8888;
+    if (SDL_RenderReadPixels(renderer_, nullptr, format, bitmap->data(), w * 4) != 0) return nullptr;
+    return bitmap;
+}
+
 void SdlBackend::draw() {
     // Taken before drawing: a change made while drawing shows in the next frame.
     drawnRevision_ = displayRevision();

@@ -7,6 +7,7 @@
 
 #include "platform/backend/Backend.hpp"
 #include "platform/backend/FramePresenter.hpp"
+#include "platform/graphics/Bitmap.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -54,6 +55,9 @@ public:
     const FramePresenter::Frame& lastFrame() const { return presenter_.lastFrame(); }
     // Takes every pending window event in (run does this between frames).
     void pumpEvents();
+    // What the window shows now, read back from the renderer (snapshot checks of the window); null
+    // when the renderer cannot read its pixels.
+    BitmapPtr windowPixels() const;
 
 private:
     void handle(const SDL_Event& event);
