@@ -12,6 +12,13 @@
 #include "qklibrary/QKStateMachine.hpp"
 #include "qklibrary/QKTable.hpp"
 
+// An end in the start's own millisecond divides by zero on purpose: |d| / 0 is infinite (a swipe on
+// that axis) and 0 / 0 no number (none). That needs IEEE arithmetic, which fast-math gives up.
+#if defined(__FAST_MATH__)
+#error "QKSwipe needs IEEE division by zero: build without fast-math"
+#endif
+static_assert(std::numeric_limits<double>::is_iec559, "QKSwipe needs IEEE doubles");
+
 namespace qk::QKSwipe {
 
 namespace {

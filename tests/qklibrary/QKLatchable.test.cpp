@@ -16,6 +16,7 @@
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKTimer.hpp"
 
 namespace qk {
 namespace {
@@ -275,7 +276,12 @@ TEST_F(LatchableTest, WithoutABodyThereIsNoJointAndTheObjectCountsAsAtRest) {
     touch("ended", 100, 100);
     object->latchTo(Value(away));
     EXPECT_EQ(object->latchJoint(), nullptr);
-    run(40);  // the first check, at 30 ms, finds it at rest
+    auto timers = QKTimer::timerControls(Value(std::static_pointer_cast<Group>(object)));
+    ASSERT_NE(timers, nullptr);
+    EXPECT_NE(timers->timer(Value(QKLatchable::kLatchTravelTimer)), nullptr);
+    run(29);
+    EXPECT_EQ(log, (std::vector<std::string>{"latch away"}));
+    run(2);  // the first check, at 30 ms on "kLatchTravel", finds it at rest
     EXPECT_EQ(log, (std::vector<std::string>{"latch away", "didLatch away"}));
     EXPECT_EQ(object->checks(), 1);
 }
@@ -342,6 +348,42 @@ TEST_F(LatchableTest, TheDefaultBodyIsASensorWithoutGravityOrRotationAndHeavilyD
     EXPECT_EQ(object->dragJoint()->maxForce(), 1000000);
     EXPECT_EQ(object->dragJoint()->frequency(), 10000);
     EXPECT_EQ(object->dragJoint()->dampingRatio(), 1);
+}
+
+TEST_F(LatchableTest, CurrentLatchAndCleaningFollowTheirRules) {
+    auto object = latchable(100, 100);
+    auto home = latch("home", 100, 100);
+    auto full = latch("full", 200, 100);
+    full->setProperty("latchFull", true);
+    auto foreign = latch("foreign", 300, 100, "other");
+    auto keep = latch("keep", 400, 100);
+    auto noPosition = Table::make({{"latchType", "slot"}});
+    // A latch without a position, the object itself or the current latch again change nothing.
+    object->setCurrentLatch(Value(home));
+    object->setLatchReferenceCount(Value(home), 4);
+    for (const Value& v : {Value(noPosition), Value(std::static_pointer_cast<Group>(object)), Value(home)}) {
+        object->setCurrentLatch(v);
+        EXPECT_EQ(nameOf(object->currentLatch()), "home");
+    }
+    EXPECT_EQ(object->latchReferenceCount(Value(home)), 4);
+    for (const auto& l : {full, foreign, keep}) object->setLatchReferenceCount(Value(l), 1);
+    object->setLatchReferenceCount(Value(noPosition), 1);
+    object->incrementLatchReferenceCount(Value(keep), 2);
+    object->cleanLatches();
+    EXPECT_EQ(object->latchReferenceCount(Value(full)), 0);
+    EXPECT_EQ(object->latchReferenceCount(Value(foreign)), 0);
+    EXPECT_EQ(object->latchReferenceCount(Value(keep)), 3);
+    EXPECT_EQ(object->latchReferenceCount(Value(noPosition)), 1);  // a type it latches to
+    EXPECT_EQ(object->latchReferenceCount(Value(home)), 4);
+    // The preferred latch: the nearest free one with a position, never the current one.
+    EXPECT_EQ(nameOf(object->getPreferredLatch()), "keep");
+    object->setLatchReferenceCount(Value(keep), 0);
+    EXPECT_EQ(nameOf(object->getPreferredLatch()), "home");
+    // Without a current latch, home is one overlapped latch among others; with none left, nothing.
+    object->setCurrentLatch(Value());
+    EXPECT_EQ(nameOf(object->getPreferredLatch()), "home");
+    object->setLatchReferenceCount(Value(home), 0);
+    EXPECT_TRUE(object->getPreferredLatch().isNil());
 }
 
 // The latch sets hold their latches weakly: a latch nothing else holds drops out.
