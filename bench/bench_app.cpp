@@ -1,14 +1,16 @@
 // What the app costs in-process: opening the window, the start-up to the first frame of the game
 // scene, the CPU of a frame during the deal and a drag, the CPU of 10 s of idling on the table with
-// the game clock paused and running, and the peak memory of the process.
+// the game clock paused and running (and the frames stepped in them), and the peak memory of the
+// process.
 //
 // Frames run on a headless engine stepped at 60 fps and are drawn the way the window draws them:
 // in software, only after a frame that changed the display list, and then only the rectangles that
-// changed (the headless backend's `drawFrame`, the window's presenter). So a figure is the work of
-// the program itself; what the operating system adds to wake a window 60 times a second is
-// measured on the whole app by bench/compare_peers.py. The frame cases also report the pixels a
-// drawn frame redrew (`redrawn_px`, and `redrawn_share` of the 480 x 720 window) and how many of
-// their frames were drawn whole (`whole_redraws`).
+// changed (the headless backend's `drawFrame`, the window's presenter). The idle cases step only the
+// frames that have something to do, as the window does (Loop::skip). So a figure is the work of the
+// program itself; what the operating system adds to wake a window is measured on the whole app by
+// bench/compare_peers.py. The frame cases also report the pixels a drawn frame redrew (`redrawn_px`,
+// and `redrawn_share` of the 480 x 720 window) and how many of their frames were drawn whole
+// (`whole_redraws`).
 //
 // The game scene is measured once the game's modules are in this tree (its entry declares
 // qk::game::defineModules in src/game/GameModules.hpp); until then those cases report that they were
@@ -21,6 +23,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +101,24 @@ struct Window {
     void frames(double ms) {
         const double end = engine->loop().now() + ms;
         while (engine->loop().now() < end) frame();
+    }
+
+    // As the window lets `ms` pass: a frame stepped (and drawn when it changed the display) only
+    // where it has something to do; a stretch with nothing to do goes by at once, as the window
+    // sleeps through it. Answers the frames stepped.
+    std::uint64_t framesAsNeeded(double ms) {
+        Loop& loop = engine->loop();
+        const std::uint64_t before = loop.frame();
+        const double end = loop.now() + ms;
+        while (loop.now() < end) {
+            // The whole frames before the one in which the next call falls due.
+            const double quiet = std::min(loop.nextWakeTime(), end) - loop.now();
+            const double whole = std::floor(quiet / Loop::kFrameMs - 1e-9) * Loop::kFrameMs;
+            if (whole > 0 && loop.skip(whole)) continue;
+            const double elapsed = std::min(Loop::kFrameMs, end - loop.now());
+            if (!loop.skip(elapsed)) frame(elapsed);
+        }
+        return loop.frame() - before;
     }
 };
 
@@ -402,6 +423,7 @@ struct StandInTable {
 
 void idle(benchmark::State& state, bool running) {
     std::uint64_t redraws = 0;
+    std::uint64_t stepped = 0;
     double loopMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -439,7 +461,7 @@ void idle(benchmark::State& state, bool running) {
         const std::uint64_t before = window->redraws;
         const double start = window->engine->loop().now();
         state.ResumeTiming();
-        window->frames(10000);
+        stepped += window->framesAsNeeded(10000);
         state.PauseTiming();
         redraws += window->redraws - before;
         loopMs += window->engine->loop().now() - start;
@@ -448,6 +470,7 @@ void idle(benchmark::State& state, bool running) {
         state.ResumeTiming();
     }
     state.counters["redraws_per_10s"] = static_cast<double>(redraws) / (loopMs / 10000.0);
+    state.counters["frames_stepped_per_10s"] = static_cast<double>(stepped) / (loopMs / 10000.0);
     reportPeakMemory(state);
 }
 

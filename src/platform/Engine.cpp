@@ -101,14 +101,21 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     }
     // Sprites and particle emitters move on before the frame is drawn.
     Loop* loop = &p.loop;
-    p.spriteHook = p.loop.addFrameHook([loop] {
-        Sprite::advanceAll(loop->now());
-        ParticleEmitter::advanceAll(loop->now());
-    });
+    p.spriteHook = p.loop.addFrameHook(
+        [loop] {
+            Sprite::advanceAll(loop->now());
+            ParticleEmitter::advanceAll(loop->now());
+        },
+        [] { return Sprite::anyPlaying() || ParticleEmitter::anyActive(); });
     std::weak_ptr<Backend> backend = p.backend;
-    p.renderHook = p.loop.addFrameHook([backend] {
-        if (auto b = backend.lock()) b->frameEnded();
-    });
+    p.renderHook = p.loop.addFrameHook(
+        [backend] {
+            if (auto b = backend.lock()) b->frameEnded();
+        },
+        [backend] {
+            auto b = backend.lock();
+            return b && b->isFrameWanted();
+        });
 }
 
 // The services come before the frame hooks of sprites and drawing, so what their own frame hooks
@@ -142,6 +149,7 @@ void Engine::makeServices() {
     infoOptions.dataDir = p.files.dataDirectory();
     infoOptions.displayPixelWidth = p.backend->pixelWidth();
     infoOptions.displayPixelHeight = p.backend->pixelHeight();
+    infoOptions.textureMemoryUsed = [backend = p.backend.get()] { return backend->textureMemoryBytes(); };
     p.systemInfo = std::make_unique<SystemInfo>(infoOptions);
     SystemInfo::setCurrent(p.systemInfo.get());
     p.accelerometer = std::make_unique<Accelerometer>(p.runtime, p.loop);

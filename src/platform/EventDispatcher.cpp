@@ -126,8 +126,29 @@ bool EventDispatcher::dispatchEvent(const TablePtr& event) {
     const Value eventValue(event);
     // One argument list for every function listener: they take it by const reference.
     const Values args{eventValue};
+    // Where the walk stands, for a listener woken meanwhile to know whether it has been passed. A
+    // listener may suspend a coroutine in the middle of a walk, so walks do not always end in the
+    // order they began: each takes out its own entry.
+    Walk walk{&name.asString(), snapshot.get(), 0, event};
+    walks_.push_back(&walk);
+    struct Done {
+        std::vector<Walk*>& walks;
+        Walk* mine;
+        ~Done() { walks.erase(std::find(walks.begin(), walks.end(), mine)); }
+    } done{walks_, &walk};
     for (const auto& entry : *snapshot) {
-        if (entry->removed) continue;
+        if (entry->removed) {
+            ++walk.at;
+            continue;
+        }
+        if (entry->resting) {
+            if (!entry->hasWork || !entry->hasWork()) {
+                ++walk.at;
+                continue;
+            }
+            entry->resting = false;
+            entry->hasWork = nullptr;
+        }
         bool stop = false;
         runGuarded([&] {
             Values result;
@@ -141,8 +162,60 @@ bool EventDispatcher::dispatchEvent(const TablePtr& event) {
             stop = !result.empty() && result.front().truthy();
         });
         if (stop) return true;
+        ++walk.at;
     }
     return false;
+}
+
+std::shared_ptr<EventDispatcher::Entry> EventDispatcher::findFunction(const std::string& name,
+                                                                      const Function& listener) const {
+    auto found = listeners_.find(name);
+    if (found == listeners_.end() || !listener) return nullptr;
+    for (const auto& e : *found->second) {
+        if (!e->table && e->listener == listener) return e;
+    }
+    return nullptr;
+}
+
+bool EventDispatcher::restEventListener(const std::string& name, const Function& listener,
+                                        std::function<bool()> hasWork) {
+    const std::shared_ptr<Entry> entry = findFunction(name, listener);
+    if (!entry) return false;
+    entry->resting = true;
+    entry->hasWork = std::move(hasWork);
+    return true;
+}
+
+EventDispatcher::Woken EventDispatcher::wakeEventListener(const std::string& name, const Function& listener) {
+    Woken woken;
+    const std::shared_ptr<Entry> entry = findFunction(name, listener);
+    if (!entry || !entry->resting) return woken;
+    entry->resting = false;
+    entry->hasWork = nullptr;
+    woken.wasResting = true;
+    // The innermost walk of the name that holds the entry: passed when its place is behind the one
+    // being called.
+    for (auto it = walks_.rbegin(); it != walks_.rend(); ++it) {
+        const Walk& walk = **it;
+        if (*walk.name != name) continue;
+        const auto place = std::find(walk.list->begin(), walk.list->end(), entry);
+        if (place == walk.list->end()) continue;
+        if (static_cast<std::size_t>(place - walk.list->begin()) < walk.at) woken.missed = walk.event;
+        break;
+    }
+    return woken;
+}
+
+bool EventDispatcher::isEventListenerResting(const std::string& name, const Function& listener) const {
+    const std::shared_ptr<Entry> entry = findFunction(name, listener);
+    return entry && entry->resting;
+}
+
+bool EventDispatcher::wouldCallListeners(const std::string& name) const {
+    auto found = listeners_.find(name);
+    if (found == listeners_.end()) return false;
+    return std::any_of(found->second->begin(), found->second->end(),
+                       [](const auto& e) { return !e->resting || (e->hasWork && e->hasWork()); });
 }
 
 }  // namespace qk

@@ -25,6 +25,13 @@ namespace qk {
 // `listen` is the typed face: it adds a listener as addEventListener does and answers the
 // Subscription that removes that entry (the dispatcher is held weakly: one that has gone first is
 // forgotten). The add and remove pairs stay beside it for the dynamic interface.
+//
+// A listener function with nothing to do may rest in its place (`restEventListener`): a dispatch
+// then asks its `hasWork` test where the listener stands, passes over it while the test answers
+// false, and wakes it and calls it in that same walk once the test answers true. It stays a listener
+// of its name for every question below but `wouldCallListeners`, so the order of the walk is the one
+// it would have had without resting. Whoever rests a listener states that calling it would change
+// nothing while its test answers false (frame listeners rest so that a still program steps no frames).
 class EventDispatcher {
 public:
     // Adds the listener and answers the subscription of its entry. A listener that is there already
@@ -51,12 +58,42 @@ public:
     // Requires `event.name` to be a string; raises qk::Error otherwise.
     bool dispatchEvent(const TablePtr& event);
 
+    // Puts a listener function of the name to rest until `hasWork` answers true at its place in a
+    // walk, or it is woken. `hasWork` is asked during dispatches and by `wouldCallListeners`; it must
+    // not throw, and must not change the listeners. Answers false when the listener is not there; a
+    // listener at rest already takes the new test.
+    bool restEventListener(const std::string& name, const Function& listener, std::function<bool()> hasWork);
+    struct Woken {
+        bool wasResting = false;
+        // The event of a dispatch of that name in progress whose walk had passed the listener's place
+        // while it rested: the one event it did not get. Null when there is none.
+        TablePtr missed;
+    };
+    // Wakes a resting listener: from now on dispatches call it again, a walk in progress that has not
+    // reached it yet included.
+    Woken wakeEventListener(const std::string& name, const Function& listener);
+    bool isEventListenerResting(const std::string& name, const Function& listener) const;
+    // Whether a dispatch of the name now would call a listener: one that is awake (a function or a
+    // table), or one at rest whose test says it has work.
+    bool wouldCallListeners(const std::string& name) const;
+
 private:
     struct Entry {
         Function listener;  // empty for a listener table
         TablePtr table;
         bool removed = false;
+        // While resting: the test that wakes it.
+        std::function<bool()> hasWork;
+        bool resting = false;
     };
+    // A dispatch in progress: the list it walks and the place it has reached.
+    struct Walk {
+        const std::string* name;
+        const std::vector<std::shared_ptr<Entry>>* list;
+        std::size_t at;
+        TablePtr event;
+    };
+    std::shared_ptr<Entry> findFunction(const std::string& name, const Function& listener) const;
     bool removeEntry(const std::string& name, const std::function<bool(const Entry&)>& matches);
     Subscription subscriptionOf(const std::string& name);
     using List = std::vector<std::shared_ptr<Entry>>;
@@ -65,6 +102,8 @@ private:
     using ListPtr = std::shared_ptr<List>;
     List& writable(ListPtr& list);
     std::unordered_map<std::string, ListPtr> listeners_;
+    // Innermost last.
+    std::vector<Walk*> walks_;
     // Last, so that it goes first.
     Lifetime lifetime_;
 };

@@ -306,6 +306,65 @@ std::optional<Value> decode(std::string_view text, std::string* error) {
     return std::move(builder.result);
 }
 
+namespace {
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The offset right after the JSON value that starts at `first`, found without decoding it: strings
+// are skipped with their escapes, brackets are counted (no recursion), and a scalar runs to the
+// first character that cannot belong to it. The decoder then checks the text it is given whole, so
+// this only has to find where the value could end. Nothing when the bytes end inside the value.
+std::optional<std::size_t> valueEnd(std::string_view bytes, std::size_t first) {
+    std::size_t i = first;
+    if (i >= bytes.size()) return std::nullopt;
+    const char c = bytes[i];
+    if (c == '"') {
+        for (++i; i < bytes.size(); ++i) {
+            if (bytes[i] == '\\') ++i;
+            else if (bytes[i] == '"') return i + 1;
+        }
+        return std::nullopt;
+    }
+    if (c == '{' || c == '[') {
+        std::size_t depth = 0;
+        for (; i < bytes.size(); ++i) {
+            const char d = bytes[i];
+            if (d == '"') {
+                auto end = valueEnd(bytes, i);  // a string: one level, never nested further
+                if (!end) return std::nullopt;
+                i = *end - 1;
+            } else if (d == '{' || d == '[') {
+                ++depth;
+            } else if (d == '}' || d == ']') {
+                if (--depth == 0) return i + 1;
+            }
+        }
+        return std::nullopt;
+    }
+    const auto scalar = [](char d) {
+        return (d >= '0' && d <= '9') || (d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z') || d == '-' || d == '+' ||
+               d == '.';
+    };
+    while (i < bytes.size() && scalar(bytes[i])) ++i;
+    return i > first ? std::optional<std::size_t>(i) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Prefix> decodePrefix(std::string_view bytes, std::string* error) {
+    std::size_t first = 0;
+    while (first < bytes.size() && isJsonSpace(bytes[first])) ++first;
+    const std::optional<std::size_t> end = valueEnd(bytes, first);
+    if (!end) {
+        if (error)
+            *error = first >= bytes.size() ? "malformed JSON: no value" : "malformed JSON: the value is cut short";
+        return std::nullopt;
+    }
+    std::optional<Value> value = decode(bytes.substr(first, *end - first), error);
+    if (!value) return std::nullopt;
+    return Prefix{std::move(*value), *end};
+}
+
 nlohmann::json toJson(const Value& value) { return Writer<nlohmann::json>().write(value); }
 
 nlohmann::ordered_json toOrderedJson(const Value& value) { return Writer<nlohmann::ordered_json>().write(value); }

@@ -40,6 +40,17 @@ inline constexpr int kMaxDepth = 512;
 // naming the position; it never throws.
 std::optional<Value> decode(std::string_view text, std::string* error = nullptr);
 
+// The JSON value at the start of `bytes` (after any leading white space), for formats that put a JSON
+// header before other data: the value and the offset right after its last character. What follows
+// is not looked at, so binary data after the value costs nothing. Malformed or cut-short text, or no
+// value at all, answers nullopt and, when `error` is given, a message; it never throws. Nesting is
+// bounded by `kMaxDepth` as in `decode`.
+struct Prefix {
+    Value value;
+    std::size_t end = 0;
+};
+std::optional<Prefix> decodePrefix(std::string_view bytes, std::string* error = nullptr);
+
 // Writes a value as JSON (indented by two spaces when `pretty`). Raises qk::Error for what JSON
 // cannot hold (see above), with a message that says what and where ("at key.path").
 std::string encode(const Value& value, bool pretty = false);

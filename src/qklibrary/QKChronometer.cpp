@@ -57,6 +57,49 @@ void QKChronometer::post(const char* phase) {
                               {"time", time_}});
     if (std::string_view(phase) == "timeChanged") event->set("elapsedTime", elapsedTime_);
     kernel::runtime().dispatchEvent(event);
+    planFrames();
+}
+
+void QKChronometer::setShownUnit(double seconds) {
+    shownUnit_ = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    planFrames();
+}
+
+void QKChronometer::planFrames() {
+    Loop& loop = kernel::loop();
+    const auto controls = QKTimer::timerControls(Value(shared_from_this()));
+    const auto timer = controls ? controls->timer(kTimerKey) : nullptr;
+    const DelayedCallPtr tick = timer ? timer->platformCall() : nullptr;
+    bool late = false;
+    double wakeAt = 0;
+    if (shownUnit_ > 0 && !paused_ && !stoped_ && tick && !tick->hasEnded() && !tick->isPaused()) {
+        // Clock seconds after the reference at which the time leaves its unit or reaches a bound.
+        const double unit = shownUnit_;
+        const double left = countdown_ ? std::min(time_ - std::floor(time_ / unit) * unit, time_ - minTime_)
+                                       : std::min((std::floor(time_ / unit) + 1) * unit - time_, maxTime_ - time_);
+        const double period = timer->duration() * timer->speed();
+        if (left > 0 && std::isfinite(left) && period > 0) {
+            // The tick before the first one at or after that moment: ticks fall due one period
+            // apart from the next one, and the time they will bring may round to either side of the
+            // unit's edge. That tick's frame plans again, so the frames of the ticks on both sides
+            // of the edge are stepped.
+            const double first = tick->dueTime();
+            const double changeAt = (referenceTime_ + left) * 1000;
+            const double ticks = std::max(0.0, std::ceil((changeAt - first) / period - 1e-6) - 1);
+            wakeAt = first + ticks * period;
+            late = true;
+        }
+    }
+    if (tick) loop.setCanFireLate(tick, late);
+    const bool keep = late && wake_ && !wake_->hasEnded() && std::abs(wake_->dueTime() - wakeAt) < 1e-6;
+    if (keep) return;
+    if (wake_) loop.cancelBase(wake_);
+    wake_.reset();
+    if (late) {
+        // The tick of its frame plans again; the call itself does nothing.
+        static const Function nothing = Function::fromVoid([](const Values&) {});
+        wake_ = loop.performWithDelayBase(wakeAt - loop.now(), nothing);
+    }
 }
 
 void QKChronometer::setTime(double t) {
@@ -74,12 +117,14 @@ void QKChronometer::start() {
     stop();
     stoped_ = false;
     timers().startTimer(kTimerKey, std::abs(tick_), Value(tickEventClosure_), 0);
+    planFrames();
 }
 
 void QKChronometer::stop() {
     paused_ = false;
     stoped_ = true;
     timers().stopTimer(kTimerKey);
+    planFrames();
 }
 
 void QKChronometer::pause() {
@@ -87,6 +132,7 @@ void QKChronometer::pause() {
     paused_ = true;
     update();
     timers().pauseTimer(kTimerKey);
+    planFrames();
 }
 
 void QKChronometer::resume() {
@@ -94,6 +140,7 @@ void QKChronometer::resume() {
     paused_ = false;
     referenceTime_ = clockSeconds();
     timers().resumeTimer(kTimerKey);
+    planFrames();
 }
 
 void QKChronometer::reset() {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/Value.hpp"
+#include "platform/system/Loop.hpp"
 #include "qklibrary/QKFeatures.hpp"
 
 namespace qk {
@@ -67,6 +68,15 @@ public:
     void update();
     void tickEvent(const Value& event = {});
 
+    // The unit (seconds) in which its time is shown, or 0 (the default). With one, the ticks that
+    // keep the time within the same whole unit may fire late (Loop::setCanFireLate): a window
+    // sleeps through them, and they fire, each at its own clock time and with the event it would
+    // have had, in the next frame that is stepped. The frame of the tick that takes the time into
+    // another unit, or to a bound, is stepped on time. Set it when whatever hears its events shows
+    // the time in that unit (or a coarser one) and reads it in frames or events only.
+    void setShownUnit(double seconds);
+    double shownUnit() const { return shownUnit_; }
+
     // The keyed timers (the chronometer's own runs under "kChronometerTimer").
     TimerControls& timers();
     // The tick handler bound to this chronometer.
@@ -75,6 +85,9 @@ public:
 private:
     QKChronometer() = default;
     void post(const char* phase);
+    // Marks the tick as one that may fire late, or not, and keeps the call that wakes the loop for
+    // the tick that changes what shows.
+    void planFrames();
     static double clockSeconds();
 
     TablePtr options_;
@@ -90,6 +103,10 @@ private:
     bool paused_ = false;
     bool stoped_ = true;
     Function tickEventClosure_;
+    double shownUnit_ = 0;
+    // A call that does nothing but fall due with the tick that changes what shows, so that its
+    // frame is stepped.
+    DelayedCallPtr wake_;
 };
 
 using QKChronometerPtr = std::shared_ptr<QKChronometer>;

@@ -5,6 +5,7 @@
 #include "platform/display/Images.hpp"
 #include "platform/text/Format.hpp"
 #include "qklibrary/QKAudio.hpp"
+#include "qklibrary/QKOperationField.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTimer.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
@@ -185,12 +186,83 @@ void LevelBar::stopAllSounds() {
     for (const Value& s : sounds_) static_cast<void>(QKAudio::stopSound(s));  // each stop answers for itself
 }
 
+namespace {
+
+// The bar's operations as its fields, called as bar:operation(...).
+Value levelBarOperation(const LevelBar& self, std::string_view name) {
+    using Body = std::function<Values(LevelBar&, const Values&)>;
+    const auto operation = [&](Body body) { return operationField<LevelBar>(self, kWhere, name, std::move(body)); };
+    if (name == "levelString") {
+        return operation([](LevelBar& bar, const Values& a) -> Values {
+            return {Value(bar.levelString(numberArgument(a, 0, "levelString")))};
+        });
+    }
+    if (name == "setLevelString") {
+        return operation([](LevelBar& bar, const Values& a) -> Values {
+            bar.setLevelString(numberArgument(a, 0, "setLevelString"));
+            return {};
+        });
+    }
+    if (name == "setPercentComplete") {
+        return operation([](LevelBar& bar, const Values& a) -> Values {
+            if (arg(a, 0).isTable()) {
+                bar.setPercentComplete(LevelBarPercentOptions::fromValue(arg(a, 0)));
+            } else {
+                bar.setPercentComplete(numberArgument(a, 0, "setPercentComplete"),
+                                       functionArgument(a, 1, "setPercentComplete"));
+            }
+            return {};
+        });
+    }
+    if (name == "levelUp") {
+        return operation([](LevelBar& bar, const Values& a) -> Values {
+            if (arg(a, 0).isTable()) {
+                bar.levelUp(LevelBarLevelUpOptions::fromValue(arg(a, 0)));
+            } else {
+                bar.levelUp(numberArgument(a, 0, "levelUp"), functionArgument(a, 1, "levelUp"));
+            }
+            return {};
+        });
+    }
+    if (name == "addCallbackToActionBuffer") {
+        return operation([](LevelBar& bar, const Values& a) -> Values {
+            const Function action = functionArgument(a, 0, "addCallbackToActionBuffer");
+            if (!action) throw badArgumentType(1, "addCallbackToActionBuffer", "function", arg(a, 0));
+            bar.addCallbackToActionBuffer([action] { action({}); });
+            return {};
+        });
+    }
+    if (name == "getCallbackFromActionBuffer") {
+        return operation([](LevelBar& bar, const Values&) -> Values {
+            auto action = bar.getCallbackFromActionBuffer();
+            if (!action) return {};
+            return {Value(Function::fromVoid([action = std::move(action)](const Values&) { action(); }))};
+        });
+    }
+    using Step = void (LevelBar::*)();
+    for (const auto& [stepName, step] : {std::pair<std::string_view, Step>{"pause", &LevelBar::pause},
+                                         {"resume", &LevelBar::resume},
+                                         {"stop", &LevelBar::stop},
+                                         {"stopAllSounds", &LevelBar::stopAllSounds}}) {
+        if (name == stepName) {
+            return operation([step](LevelBar& bar, const Values&) -> Values {
+                (bar.*step)();
+                return {};
+            });
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 Value LevelBar::getProperty(std::string_view name) const {
     if (name == "levelTextLabel") return Value(label_);
     if (name == "fill") return Value(fill_);
     if (name == "levelStringFormat") return Value(format_);
     if (name == "isBusy") return Value(busy_);
     if (name == "currentPercent") return currentPercent_ ? Value(*currentPercent_) : Value();
+    if (Value operation = levelBarOperation(*this, name); !operation.isNil()) return operation;
     return Group::getProperty(name);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Error.hpp"
 #include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
+#include "qklibrary/QKOperationField.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "platform/text/Format.hpp"
@@ -189,7 +190,34 @@ void LifeBar::stop() { slots_->cancelAllTransitions(); }
 void LifeBar::pause() { slots_->pauseAllTransitions(); }
 void LifeBar::resume() { slots_->resumeAllTransitions(); }
 
+namespace {
+
+// pause, resume and stop as fields; nil for any other name.
+template <class Bar>
+Value stepOperation(const Bar& self, const char* who, std::string_view name) {
+    using Step = void (Bar::*)();
+    for (const auto& [stepName, step] :
+         {std::pair<std::string_view, Step>{"pause", &Bar::pause}, {"resume", &Bar::resume}, {"stop", &Bar::stop}}) {
+        if (name == stepName) {
+            return operationField<Bar>(self, who, name, [step](Bar& bar, const Values&) -> Values {
+                (bar.*step)();
+                return {};
+            });
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 Value LifeBar::getProperty(std::string_view name) const {
+    if (name == "setValue") {
+        return operationField<LifeBar>(*this, kWhere, name, [](LifeBar& bar, const Values& a) -> Values {
+            bar.setValue(numberArgument(a, 0, "setValue"), arg(a, 1).truthy(), functionArgument(a, 2, "setValue"));
+            return {};
+        });
+    }
+    if (Value step = stepOperation(*this, kWhere, name); !step.isNil()) return step;
     if (name == "value") return value_ ? Value(*value_) : Value();
     if (name == "barValue") return Value(barValue_);
     if (name == "totalValue") return totalValue_;
@@ -395,6 +423,14 @@ void LabeledLifeBar::resume() {
 }
 
 Value LabeledLifeBar::getProperty(std::string_view name) const {
+    // The labelled bar's own setValue takes no completion; its steps reach the label's counting too.
+    if (name == "setValue") {
+        return operationField<LabeledLifeBar>(*this, kWhere, name, [](LabeledLifeBar& bar, const Values& a) -> Values {
+            bar.setValue(numberArgument(a, 0, "setValue"), arg(a, 1).truthy());
+            return {};
+        });
+    }
+    if (Value step = stepOperation(*this, kWhere, name); !step.isNil()) return step;
     if (name == "label") return Value(label_);
     if (name == "labelFormat") return Value(labelFormat_);
     return LifeBar::getProperty(name);

@@ -5,6 +5,7 @@
 #include "platform/Error.hpp"
 #include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
+#include "qklibrary/QKOperationField.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTable.hpp"
@@ -96,7 +97,37 @@ void LoadingBar::stop() { slots_->cancelAllTransitions(); }
 void LoadingBar::pause() { slots_->pauseAllTransitions(); }
 void LoadingBar::resume() { slots_->resumeAllTransitions(); }
 
+namespace {
+
+// pause, resume and stop as fields; nil for any other name.
+template <class Bar>
+Value stepOperation(const Bar& self, const char* who, std::string_view name) {
+    using Step = void (Bar::*)();
+    for (const auto& [stepName, step] :
+         {std::pair<std::string_view, Step>{"pause", &Bar::pause}, {"resume", &Bar::resume}, {"stop", &Bar::stop}}) {
+        if (name == stepName) {
+            return operationField<Bar>(self, who, name, [step](Bar& bar, const Values&) -> Values {
+                (bar.*step)();
+                return {};
+            });
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 Value LoadingBar::getProperty(std::string_view name) const {
+    if (name == "setValue" || name == "setPercent") {
+        using Set = void (LoadingBar::*)(double, bool, Function);
+        const Set set = name == "setValue" ? &LoadingBar::setValue : &LoadingBar::setPercent;
+        return operationField<LoadingBar>(
+            *this, kWhere, name, [set, op = std::string(name)](LoadingBar& bar, const Values& a) -> Values {
+                (bar.*set)(numberArgument(a, 0, op), arg(a, 1).truthy(), functionArgument(a, 2, op));
+                return {};
+            });
+    }
+    if (Value step = stepOperation(*this, kWhere, name); !step.isNil()) return step;
     if (name == "value") return Value(value_);
     if (name == "percent") return Value(percent_);
     if (name == "background") return Value(background_);

@@ -54,7 +54,8 @@ Value makeModule() {
     QKGlobals::set("kLoggerDebug", Value(kLoggerDebug));
     QKGlobals::set("customPrint", Value(Function::fromVoid([](const Values& a) {
                        const Value& tag = arg(a, 0);
-                       customPrint(tag.isNil() ? std::string() : tag.toString(), Values(a.begin() + (a.empty() ? 0 : 1), a.end()));
+                       customPrint(tag.isNil() ? std::string() : tag.toString(),
+                                   Values(a.begin() + (a.empty() ? 0 : 1), a.end()));
                    })));
 
     const bool enabled = QKGlobals::debug();

@@ -17,6 +17,7 @@
 #include "qklibrary/QKErrorAnalytics.hpp"
 #include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGameObject.hpp"
+#include "qklibrary/QKDeterministicRandom.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKKernel.hpp"
@@ -45,6 +46,7 @@ struct MainState {
     Function frameListener;
     // The native debug flag is the debug tools' for this run.
     std::optional<QKUtil::ScopedNativeDebugFlagQuery> nativeDebugFlag;
+    std::optional<QKUtil::ScopedDeterministicRandomInstaller> deterministicRandom;
 };
 
 std::shared_ptr<MainState> state() { return kernel::perLoop<MainState>(kernel::loop()); }
@@ -275,6 +277,7 @@ void QKMain::requireCore() {
     // QKUtil brings in the platform flags, the native plug-in loader and the native debug flag.
     QKDevices::load();
     state()->nativeDebugFlag.emplace(&QKNDebugMode::isEnabled);
+    state()->deterministicRandom.emplace(&QKDeterministicRandom::install);
     QKUtil::load();
     // QKUtil loads the whole-file IO, whose failures go to the error sink from here on.
     QKErrorAnalytics::install();

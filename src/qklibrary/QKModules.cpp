@@ -14,16 +14,20 @@
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
+#include "qklibrary/QKAsyncData.hpp"
 #include "qklibrary/QKAudio.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKBitmapText.hpp"
 #include "qklibrary/QKBuildSettingsInfo.hpp"
 #include "qklibrary/QKCache.hpp"
 #include "qklibrary/QKChronometer.hpp"
+#include "qklibrary/QKCloudSave.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
+#include "qklibrary/QKDebug.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
+#include "qklibrary/QKDeterministicRandom.hpp"
 #include "qklibrary/QKFB.hpp"
 #include "qklibrary/QKFBInstall.hpp"
 #include "qklibrary/QKFacebookAppEvents.hpp"
@@ -34,6 +38,7 @@
 #include "qklibrary/QKGridController.hpp"
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKI18nJsonBackend.hpp"
+#include "qklibrary/QKInstallReferrer.hpp"
 #include "qklibrary/QKInteraction/QKInteraction.hpp"
 #include "qklibrary/QKInteraction/QKInteractionCenter.hpp"
 #include "qklibrary/QKInteraction/QKInteractionCommonActions.hpp"
@@ -49,17 +54,21 @@
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKObjectListeners.hpp"
 #include "qklibrary/QKParallax.hpp"
+#include "qklibrary/QKParse.hpp"
 #include "qklibrary/QKParticleLoader.hpp"
 #include "qklibrary/QKPersistence.hpp"
 #include "qklibrary/QKProgressionsModule.hpp"
 #include "qklibrary/QKPopUp.hpp"
+#include "qklibrary/QKPositionGizmo.hpp"
 #include "qklibrary/QKPowerBar.hpp"
 #include "qklibrary/QKRadioButtons.hpp"
 #include "qklibrary/QKRate.hpp"
 #include "qklibrary/QKRateAction.hpp"
 #include "qklibrary/QKRateDialogue.hpp"
 #include "qklibrary/QKRating.hpp"
+#include "qklibrary/QKRemoteJson.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKSaveArchive.hpp"
 #include "qklibrary/QKScrollList.hpp"
 #include "qklibrary/QKStage.hpp"
 #include "qklibrary/QKStateButton.hpp"
@@ -75,10 +84,13 @@
 #include "qklibrary/QKWidget/Core/QKButton.hpp"
 #include "qklibrary/QKTagsManager.hpp"
 #include "qklibrary/QKText.hpp"
+#include "qklibrary/QKTextBox.hpp"
 #include "qklibrary/QKTextField.hpp"
+#include "qklibrary/QKTextFieldInputHighlightPopup.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 #include "qklibrary/QKUI.hpp"
+#include "qklibrary/QKUserId.hpp"
 #include "qklibrary/QKUtil.hpp"
 #include "qklibrary/QKVersion.hpp"
 #include "qklibrary/QKVersionChecker.hpp"
@@ -217,6 +229,14 @@ constexpr Entry kModules[] = {
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
     // The table store and its backends, the settings stores, high scores and object persistence.
     {nullptr, &QKPersistence::defineModules},
+    // Observable data and the remote JSON documents kept in the table store.
+    {QKAsyncData::kModuleName, &QKAsyncData::defineModule},
+    {QKRemoteJson::kModuleName, &QKRemoteJson::defineModule},
+    // The save archive (it needs the game's QKSaveArchiveConfig) and cloud save over it.
+    {QKSaveArchive::kModuleName, &QKSaveArchive::defineModule},
+    {QKCloudSave::kModuleName, &QKCloudSave::defineModule},
+    // The Parse client (it needs the game's QKParseConfig), with its substitute "DummyQKParse".
+    {QKParse::kModuleName, &QKParse::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},
@@ -246,6 +266,8 @@ constexpr Entry kModules[] = {
     {QKStyle::kModuleName, &QKStyle::defineModule},
     {QKText::kModuleName, &QKText::defineModule},
     {QKTextFieldModule::kModuleName, &QKTextFieldModule::defineModule},
+    {QKTextBoxModule::kModuleName, &QKTextBoxModule::defineModule},
+    {QKTextFieldInputHighlightPopup::kModuleName, &QKTextFieldInputHighlightPopup::defineModule},
     {QKCache::kModuleName, &QKCache::defineModule},
     {QKGraphicsUtils::kModuleName, &QKGraphicsUtils::defineModule},
     {QKObjectListeners::kModuleName, &QKObjectListeners::defineModule},
@@ -309,6 +331,13 @@ constexpr Entry kModules[] = {
     {QKScoreNormalizer::kModuleName, &QKScoreNormalizer::defineModule},
     {QKProgressionsModule::kModuleName, &QKProgressionsModule::defineModule},
     {QKLogger::kModuleName, &QKLogger::defineModule},
+    {QKDeterministicRandom::kModuleName, &QKDeterministicRandom::defineModule},
+    {QKDebug::kModuleName, &QKDebug::defineModule},
+    {QKPositionGizmo::kModuleName, &QKPositionGizmo::defineModule},
+    // Install attribution and the anonymous user id.
+    {QKInstallReferrer::kModuleName, &QKInstallReferrer::defineModule},
+    {QKSearchAdsAttribution::kModuleName, &QKSearchAdsAttribution::defineModule},
+    {QKUserId::kModuleName, &QKUserId::defineModule},
 };
 
 }  // namespace

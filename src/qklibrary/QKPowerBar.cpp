@@ -7,6 +7,7 @@
 #include "platform/OptionReader.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKOperationField.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTable.hpp"
@@ -109,7 +110,85 @@ void PowerBar::resume() {
     dispatch("resume");
 }
 
+namespace {
+
+// A whole count given to start or startWithValue; a count that is no whole number is never met.
+std::optional<int> countArgument(const Values& a, std::size_t index, std::string_view name) {
+    if (arg(a, index).isNil()) return std::nullopt;
+    return asWhole(numberArgument(a, index, name), Whole::Exact);
+}
+
+// The bar's operations as its fields, called as bar:operation(...).
+Value powerBarOperation(const PowerBar& self, std::string_view name) {
+    using Body = std::function<Values(PowerBar&, const Values&)>;
+    const auto operation = [&](Body body) { return operationField<PowerBar>(self, kWhere, name, std::move(body)); };
+    if (name == "start") {
+        return operation([](PowerBar& bar, const Values& a) -> Values {
+            const std::optional<int> stopCount = countArgument(a, 0, "start");
+            std::optional<double> value;
+            if (!arg(a, 1).isNil()) value = numberArgument(a, 1, "start");
+            // A stop count that is no whole number never equals the leg counter: every leg runs.
+            bar.start(stopCount, stopCount ? value : std::nullopt);
+            return {};
+        });
+    }
+    if (name == "startWithValue") {
+        return operation([](PowerBar& bar, const Values& a) -> Values {
+            const double value = numberArgument(a, 0, "startWithValue");
+            const std::optional<int> legs =
+                arg(a, 1).isNil() ? std::optional<int>(0) : countArgument(a, 1, "startWithValue");
+            if (legs) {
+                bar.startWithValue(value, *legs);
+            } else {
+                bar.start();
+            }
+            return {};
+        });
+    }
+    if (name == "setValue") {
+        return operation([](PowerBar& bar, const Values& a) -> Values {
+            bar.setValue(numberArgument(a, 0, "setValue"));
+            return {};
+        });
+    }
+    if (name == "getValue") {
+        return operation([](PowerBar& bar, const Values&) -> Values { return {Value(bar.getValue())}; });
+    }
+    if (name == "getMarkerPositionForValue") {
+        return operation([](PowerBar& bar, const Values& a) -> Values {
+            const auto [x, y] = bar.getMarkerPositionForValue(numberArgument(a, 0, "getMarkerPositionForValue"));
+            return {Value(x), Value(y)};
+        });
+    }
+    if (name == "animateMarker") {
+        return operation([](PowerBar& bar, const Values& a) -> Values {
+            const Function completion = functionArgument(a, 2, "animateMarker");
+            bar.animateMarker(numberArgument(a, 0, "animateMarker"), numberArgument(a, 1, "animateMarker"),
+                              [completion] {
+                                  if (completion) completion({});
+                              });
+            return {};
+        });
+    }
+    using Step = void (PowerBar::*)();
+    for (const auto& [stepName, step] : {std::pair<std::string_view, Step>{"stop", &PowerBar::stop},
+                                         {"pause", &PowerBar::pause},
+                                         {"resume", &PowerBar::resume},
+                                         {"reset", &PowerBar::reset}}) {
+        if (name == stepName) {
+            return operation([step](PowerBar& bar, const Values&) -> Values {
+                (bar.*step)();
+                return {};
+            });
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 Value PowerBar::getProperty(std::string_view name) const {
+    if (Value operation = powerBarOperation(*this, name); !operation.isNil()) return operation;
     if (name == "marker") return Value(marker_);
     if (name == "initialX") return Value(initialX_);
     if (name == "finalX") return Value(finalX_);

@@ -31,7 +31,8 @@ Function factorial() {
     return Function::fromValue([known](const Values& a) {
         const double n = stepOf(a, "factorial");
         if (!(n >= 0) || n != std::floor(n) || !std::isfinite(n)) {
-            throw Error("QKProgressionsModule: factorial - n must be a whole number from 0, got " + Value(n).toString());
+            throw Error("QKProgressionsModule: factorial - n must be a whole number from 0, got " +
+                        Value(n).toString());
         }
         // Every n from 171 on is infinite: the memory stops growing there.
         constexpr std::size_t kLastFinite = 170;

@@ -324,6 +324,15 @@ std::optional<std::vector<MetadataEntry>> getAllMetadata(BaseDirectory directory
     return entries;
 }
 
+std::string getFilenameInDiskFor(const MetadataEntry& entry) {
+    State& s = configured();
+    std::shared_ptr<TableBackend> store;
+    for (const Backend* known : configuredBackends(s))
+        if (!store && known->identifier == entry.usedModulePath) store = known->store;
+    if (!store) store = libraryStore(entry.usedModulePath);
+    return store ? store->getFilenameInDiskFor(entry.filename) : std::string();
+}
+
 std::string primaryModulePath() { return configured().primary.identifier; }
 
 std::vector<std::string> fallbackModulePaths() {

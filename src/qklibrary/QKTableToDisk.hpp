@@ -80,6 +80,11 @@ struct MetadataEntry {
 // be opened.
 std::optional<std::vector<MetadataEntry>> getAllMetadata(BaseDirectory directory = BaseDirectory::Documents);
 
+// The file on disk that holds a recorded table: `getFilenameInDiskFor` of the backend the row names,
+// when that is a backend of this run or one of the library's two stores (no other module is loaded
+// for it); "" otherwise.
+std::string getFilenameInDiskFor(const MetadataEntry& entry);
+
 // The identifiers of this run's backends.
 std::string primaryModulePath();
 std::vector<std::string> fallbackModulePaths();

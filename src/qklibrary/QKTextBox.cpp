@@ -1,11 +1,14 @@
 #include "qklibrary/QKTextBox.hpp"
 
+#include <array>
+
 #include "platform/Error.hpp"
 #include "platform/OptionReader.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/TextObject.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/text/Utf8.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk {
 
@@ -261,5 +264,117 @@ void QKTextBox::remove() {
         input_.reset();
     }
 }
+
+namespace QKTextBoxModule {
+
+namespace {
+
+constexpr std::array<const char*, 5> kReadFields = {"text", "isEditing", "textArea", "touchArea", "nativeTextField"};
+
+class TextBoxRecord final : public TableBehaviour {
+public:
+    explicit TextBoxRecord(std::shared_ptr<QKTextBox> box) : box_(std::move(box)) {
+        // The record owns the box; its operations hold the box weakly, so a copy of one outliving the
+        // record does nothing.
+        const std::weak_ptr<QKTextBox> weak = box_;
+        const auto operation = [weak](void (QKTextBox::*step)()) {
+            return Function::fromVoid([weak, step](const Values&) {
+                if (const auto box = weak.lock()) (box.get()->*step)();
+            });
+        };
+        operations_ = {
+            {"updateText", operation(&QKTextBox::updateText)},
+            {"addEditableTextField", operation(&QKTextBox::addEditableTextField)},
+            {"removeEditableTextField", operation(&QKTextBox::removeEditableTextField)},
+            {"remove", operation(&QKTextBox::remove)},
+            {"handlerFunction", Function::fromVoid([weak](const Values& a) {
+                 const auto box = weak.lock();
+                 if (box && arg(a, 1).isTable()) box->handlerFunction(arg(a, 1).asTable());
+             })},
+        };
+    }
+
+    Value get(const Table& self, const Value& key) override {
+        if (key.isString()) {
+            if (Value v = read(key.asString()); !v.isNil()) return v;
+            for (const auto& [name, function] : operations_) {
+                if (key.asString() == name) return Value(function);
+            }
+        }
+        return self.rawGet(key);
+    }
+
+    void set(Table& self, const Value& key, Value value) override {
+        if (key.isString()) {
+            if (key.asString() == "text") {
+                box_->setText(value.isString() || value.isNumber() ? value.toString() : std::string());
+                return;
+            }
+            for (const char* field : kReadFields) {
+                if (key.asString() == field) throw Error("QKTextBox: `" + key.asString() + "` cannot be set");
+            }
+        }
+        self.rawSet(key, std::move(value));
+    }
+
+    // The read fields that hold something, then the operations, then the record's own fields.
+    std::optional<std::pair<Value, Value>> next(const Table& self, const Value& key) override {
+        std::vector<std::pair<Value, Value>> served;
+        for (const char* field : kReadFields) {
+            if (Value v = read(field); !v.isNil()) served.emplace_back(Value(field), v);
+        }
+        for (const auto& [name, function] : operations_) served.emplace_back(Value(name), Value(function));
+        std::size_t at = 0;
+        if (!key.isNil()) {
+            while (at < served.size() && served[at].first != key) ++at;
+            if (at == served.size()) return self.rawNext(key);
+            ++at;
+        }
+        if (at < served.size()) return served[at];
+        return self.rawNext(Value());
+    }
+
+    std::size_t length(const Table& self) override { return self.rawLength(); }
+
+private:
+    Value read(const std::string& field) const {
+        if (field == "text") return Value(box_->text());
+        if (field == "isEditing") return Value(box_->isEditing());
+        if (field == "textArea") return box_->textArea() ? Value(box_->textArea()) : Value();
+        if (field == "touchArea") return box_->touchArea() ? Value(box_->touchArea()) : Value();
+        if (field == "nativeTextField") return box_->nativeTextField() ? Value(box_->nativeTextField()) : Value();
+        return {};
+    }
+
+    std::shared_ptr<QKTextBox> box_;
+    std::vector<std::pair<std::string, Function>> operations_;
+};
+
+}  // namespace
+
+TablePtr newRecord(const Value& options) {
+    QKTextBoxOptions o = QKTextBoxOptions::fromValue(options);
+    // The record is made after the box, so the submit callback finds it through a weak slot (the
+    // record owns the box, which owns the callback).
+    auto recordSlot = std::make_shared<std::weak_ptr<Table>>();
+    if (const Value submit = options["onSubmitCallback"]; submit.isFunction()) {
+        o.onSubmitCallback = [cb = submit.asFunction(), recordSlot](QKTextBox&, const std::string& text) {
+            const TablePtr record = recordSlot->lock();
+            cb(values(record ? Value(record) : Value(), text));
+        };
+    }
+    const TablePtr record = Table::withBehaviour(std::make_shared<TextBoxRecord>(QKTextBox::new_(std::move(o))));
+    *recordSlot = record;
+    return record;
+}
+
+void defineModule(const std::string& libPath) {
+    QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {
+        return Value(Table::make(
+            {{"new", Value(Function::fromValue([](const Values& a) { return Value(newRecord(arg(a, 0))); }))}}));
+    });
+}
+
+}  // namespace QKTextBoxModule
 
 }  // namespace qk

@@ -67,6 +67,8 @@ public:
     const TextInputPtr& nativeTextField() const { return input_; }
     const QKTextBoxOptions& options() const { return options_; }
 
+    // Stores the text that the next `updateText` draws.
+    void setText(std::string text) { options_.text = std::move(text); }
     void updateText();
     void handlerFunction(const TablePtr& event);
     void addEditableTextField();
@@ -82,5 +84,19 @@ private:
     GroupPtr textArea_;
     TextInputPtr input_;
 };
+
+namespace QKTextBoxModule {
+inline constexpr const char* kModuleName = "QKTextBox";
+// The box as the dynamic callers hold it: a record that owns the box, whose `text`, `isEditing`,
+// `textArea`, `touchArea` and `nativeTextField` are read from the box as it is at the time, and whose
+// `updateText`, `handlerFunction` (record, event), `addEditableTextField`, `removeEditableTextField`
+// and `remove` are the box's operations, called as record:operation(...). Writing `text` stores the
+// text the next `updateText` draws; the other read fields cannot be written ("QKTextBox: `<field>`
+// cannot be set"); any other field is the record's own. `onSubmitCallback` gets (record, text).
+TablePtr newRecord(const Value& options);
+// Registers {new = function(options)} (answering `newRecord`) under libPath .. "QKTextBox" unless
+// the name has a definition.
+void defineModule(const std::string& libPath);
+}  // namespace QKTextBoxModule
 
 }  // namespace qk

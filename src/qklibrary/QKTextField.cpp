@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/Error.hpp"
 #include "platform/OptionReader.hpp"
+#include "platform/display/Images.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/TextObject.hpp"
 #include "platform/native/Native.hpp"
@@ -12,6 +14,7 @@
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTextBox.hpp"
 
 namespace qk {
@@ -47,7 +50,20 @@ std::shared_ptr<QKTextField> QKTextField::new_(QKTextFieldOptions options) {
     field->options_ = std::move(options);
     const QKTextFieldOptions& o = field->options_;
     field->setPosition(o.x, o.y);
+    if (!o.backgroundImageParams.isNil()) {
+        field->background_ = QKStyle::newImageObject(o.backgroundImageParams);
+        if (field->background_) field->insert(field->background_);
+    }
     field->inner_ = std::make_shared<Group>();
+    if (o.maskParams) {
+        const BitmapPtr mask = display::loadBitmap(o.maskParams->path);
+        if (!mask) throw Error("QKTextField.new: cant find the mask " + o.maskParams->path);
+        field->inner_->setMask(mask, 1);
+        field->inner_->setMaskScaleX(o.maskParams->maskScaleX);
+        field->inner_->setMaskScaleY(o.maskParams->maskScaleY);
+        field->inner_->setMaskX(o.maskParams->maskX);
+        field->inner_->setMaskY(o.maskParams->maskY);
+    }
     field->insert(field->inner_);
     field->touchArea_ = std::make_shared<Rect>(o.width, o.size);
     field->touchArea_->setVisible(false);
@@ -64,7 +80,9 @@ std::shared_ptr<QKTextField> QKTextField::new_(QKTextFieldOptions options) {
                        if (auto self = weak.lock()) self->onStop();
                    })));
     QKGameObject::addFeaturesTo(Value(std::static_pointer_cast<Group>(field)), Value(callbacks));
-    if (o.group) o.group->insert(field);
+    // The group is where the field starts out, not something the field keeps: its parent holds it,
+    // and a field holding its parent back would keep both alive for good.
+    if (field->options_.group) std::exchange(field->options_.group, nullptr)->insert(field);
     return field;
 }
 
@@ -242,6 +260,20 @@ QKTextFieldOptions QKTextFieldOptions::fromValue(const Value& options) {
     if (const Value g = read.get("group"); !g.isNil()) {
         o.group = g.as<Group>();
         if (!o.group) throw Error("QKTextField.new: `group` must be a display group");
+    }
+    o.backgroundImageParams = read.get("backgroundImageParams");
+    if (const Value m = read.get("maskParams"); !m.isNil()) {
+        if (!m.isTable()) throw Error("QKTextField.new: `maskParams` must be a table");
+        const OptionReader mask("QKTextField.new", m);
+        QKTextFieldOptions::Mask made;
+        const auto path = mask.optionalString("path");
+        if (!path) throw Error("QKTextField.new: `maskParams` needs the `path` of a mask image");
+        made.path = *path;
+        made.maskScaleX = mask.number("maskScaleX", 1);
+        made.maskScaleY = mask.number("maskScaleY", 1);
+        made.maskX = mask.number("maskX", 0);
+        made.maskY = mask.number("maskY", 0);
+        o.maskParams = made;
     }
     o.width = read.optionalNumber("width").value_or(100);
     o.size = read.optionalNumber("size").value_or(12);

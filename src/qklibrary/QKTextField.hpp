@@ -19,7 +19,12 @@
 // and the callback calls `addEditableTextField` itself.
 //
 // The field holds its callbacks; the input, the touch listeners and the back-key entry hold the
-// field weakly. Not built here: the background image and the mask of the drawn text.
+// field weakly. `group` is only where the field is inserted at first: the field does not keep it.
+//
+// Children: the background image (`backgroundImageParams`, made by QKStyle's `newImage`) when given,
+// then the inner group that holds the touch area and the drawn text, masked by `maskParams` {path,
+// maskScaleX [1], maskScaleY [1], maskX [0], maskY [0]} when given. A mask file that cannot be read
+// raises "QKTextField.new: cant find the mask <path>".
 
 #include <functional>
 #include <memory>
@@ -37,9 +42,19 @@ namespace qk {
 class QKTextField;
 
 struct QKTextFieldOptions {
+    struct Mask {
+        std::string path;
+        double maskScaleX = 1;
+        double maskScaleY = 1;
+        double maskX = 0;
+        double maskY = 0;
+    };
+
     double x = 0;
     double y = 0;
     GroupPtr group;
+    Value backgroundImageParams;  // nil: no background image
+    std::optional<Mask> maskParams;
     double width = 100;
     double size = 12;
     std::string font = Fonts::kSystemFont;
@@ -58,8 +73,8 @@ struct QKTextFieldOptions {
     std::function<bool(QKTextField&)> onStartCallback;
     std::function<void(QKTextField&, const std::string&)> onSubmitCallback;
 
-    // From {x, y, group, width, size, font, textFieldFont, align, xOffset, yOffset, color,
-    // backgroundColor, text, maxLength, inputType, isPasswordField, trimWhitespace, callback (text),
+    // From {x, y, group, backgroundImageParams, maskParams, width, size, font, textFieldFont, align, xOffset, yOffset,
+    // color, backgroundColor, text, maxLength, inputType, isPasswordField, trimWhitespace, callback (text),
     // onStartCallback (field), onSubmitCallback (field, text)}; misused fields raise
     // "QKTextField.new: ...".
     static QKTextFieldOptions fromValue(const Value& options);
@@ -74,6 +89,8 @@ public:
     const std::string& text() const { return options_.text; }
     bool isEditing() const { return editing_; }
     const GroupPtr& innerGroup() const { return inner_; }
+    // The background image, or null.
+    const DisplayObjectPtr& backgroundImage() const { return background_; }
     const std::shared_ptr<Rect>& touchArea() const { return touchArea_; }
     const GroupPtr& textArea() const { return textArea_; }
     const TextInputPtr& nativeTextField() const { return input_; }
@@ -96,6 +113,7 @@ private:
     QKTextFieldOptions options_;
     bool editing_ = false;
     bool started_ = false;
+    DisplayObjectPtr background_;
     GroupPtr inner_;
     std::shared_ptr<Rect> touchArea_;
     GroupPtr textArea_;

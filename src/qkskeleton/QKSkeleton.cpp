@@ -347,8 +347,39 @@ void QKSkeleton::listen(bool on) {
         kernel::runtime().addEventListener("enterFrame", enterFrameListener_);
     } else {
         kernel::runtime().removeEventListener("enterFrame", enterFrameListener_);
+        resting_ = false;
     }
     listening_ = on;
+}
+
+bool QKSkeleton::hasFrameWork() const {
+    if (justPaused || !afterEnd_ || skin != seenSkin_) return true;
+    if (std::any_of(states.begin(), states.end(), [](const auto& state) { return !state.second->tracks.empty(); }))
+        return true;
+    if (!config) return false;
+    // The frame callback as last looked up, from options unchanged since: a table written to may have
+    // gained one.
+    return !callbackSeen_ || frameCallback_ || seenConfig_.owner_before(config) || config.owner_before(seenConfig_) ||
+           seenConfigRevision_ != config->revision();
+}
+
+void QKSkeleton::restIfIdle() {
+    if (!listening_ || resting_ || hasFrameWork() || !Engine::exists()) return;
+    std::weak_ptr<QKSkeleton> weak = std::static_pointer_cast<QKSkeleton>(shared_from_this());
+    resting_ = kernel::runtime().restEventListener("enterFrame", enterFrameListener_, [weak] {
+        const auto s = weak.lock();
+        return s && s->hasFrameWork();
+    });
+}
+
+void QKSkeleton::wake() {
+    if (!resting_) return;
+    resting_ = false;
+    if (!Engine::exists()) return;
+    // Running, the listener would have last been told the time of the frame before, or of the frame
+    // in progress when its walk had passed it.
+    const EventDispatcher::Woken woken = kernel::runtime().wakeEventListener("enterFrame", enterFrameListener_);
+    lastTime_ = (woken.missed ? frameTime(Value(woken.missed)) : kernel::loop().lastFrameEventTime()) / 1000;
 }
 
 void QKSkeleton::removeDriver() {
@@ -402,6 +433,7 @@ const Function* QKSkeleton::frameCallback() {
 }
 
 void QKSkeleton::drive(double nowMs, const Value& event) {
+    wake();
     const double now = nowMs / 1000;
     if (!lastTime_ || justPaused) {
         lastTime_ = now;
@@ -432,6 +464,7 @@ void QKSkeleton::drive(double nowMs, const Value& event) {
         updateWorldTransform();
     }
     if (!playing) afterEnd_ = true;
+    restIfIdle();
 }
 
 // ---------------------------------------------------------------- lifecycle hooks

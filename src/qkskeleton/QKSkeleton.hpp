@@ -20,6 +20,11 @@
 // The driver, on each frame: delta = (now - last frame) x timeScale, `enterFrameCallback`, then every
 // state updates and applies from the last name of `index` to the first, and the skeleton is redrawn
 // while any track plays, on one frame more after the last ends, and later only when the skin changes.
+// A frame of the driver that would change nothing but its last time (no track in any state, the
+// frame after the end has been drawn, the skin seen, no frame callback and the options not written to
+// since it was looked up) is not run: the driver's listener rests in its place among the frame
+// listeners and comes back, where it stood, on the first frame in which one of those changes (or at
+// once, when an animation is set), with the last time it would have had.
 //
 // Neighbours reached by name through the module loader, so that they may come later and tests may
 // stand in for them:
@@ -138,12 +143,18 @@ private:
     const Function* frameCallback();
     void removeDriver();
     void listen(bool on);
+    // Whether a frame of the driver would change more than its last time.
+    bool hasFrameWork() const;
+    // Rests the driver's listener when its frames have nothing to do; wakes it.
+    void restIfIdle();
+    void wake();
     void defaultStart(const Values& args);
     void defaultStop();
     Value selfValue();
 
     Function enterFrameListener_;
     bool listening_ = false;
+    bool resting_ = false;
     std::optional<double> lastTime_;
     bool afterEnd_ = false;
     const bonekit::Skin* seenSkin_ = nullptr;

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game/Screens/ScreenGame/Card.hpp"
 #include "game/Screens/ScreenGame/Game.hpp"
 #include "game/Screens/ScreenGame/Hud.hpp"
 #include "game/Screens/ScreenGame/ScreenGame.hpp"
@@ -21,6 +23,7 @@
 #include "platform/Json.hpp"
 #include "platform/backend/Backend.hpp"
 #include "platform/backend/HeadlessBackend.hpp"
+#include "platform/display/Display.hpp"
 #include "platform/graphics/Bitmap.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/system/Database.hpp"
@@ -32,6 +35,7 @@
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
 #include "qklibrary/QKTableToDB.hpp"
+#include "qklibrary/QKTransitionImproved.hpp"
 #include "support/TempDir.hpp"
 
 namespace qk::game {
@@ -377,6 +381,116 @@ TEST_F(WholeApp, SuspendingTheAppPausesTheClockAndResumingRestartsIt) {
     app.resume();
     app.step(2000);
     EXPECT_NEAR(app.game().time(), running + 2.0, 0.05);
+}
+
+// The dealt table run at `pace`: 10 s in which nothing happens; a delayed call armed before them
+// falls due 12.3456 s in and starts a tween of 500 ms; at 15 s a finger taps the first column's top
+// card (which flies home and starts the clock), and 3 s more pass. A frame hook that asks for no
+// frame notes, in every frame that is stepped, what changed on the table since the last one: each
+// card's place, alpha and the pose of its face, and the texts on the screen. Callbacks note what
+// they saw. Every note carries the clock.
+struct StillTableRun {
+    std::vector<std::string> log;
+    std::uint64_t quietFrames = 0;  // stepped in the first 10 s
+    std::uint64_t frames = 0;       // stepped in all
+    bool tappedLeft = false;        // the tapped card left its column
+};
+
+StillTableRun runTheStillTable(AppDriver& app, FramePace pace) {
+    StillTableRun run;
+    app.launch(kSeed);
+    app.waitForDeal();
+    app.settle();
+    app.step(1000);
+    Loop& loop = app.loop();
+    const double start = loop.now();
+    const auto note = [&](const std::string& what) {
+        run.log.push_back(Value(loop.now() - start).toString() + " " + what);
+    };
+    const auto number = [](double v) { return Value(v).toString(); };
+    std::map<std::string, std::string> seen;
+    const DisplayObjectPtr marker = display::newRect(20, 20, 10, 10);
+    const auto look = [&] {
+        std::map<std::string, std::string> now;
+        for (const auto& model : testing::allCards(app.game())) {
+            const GroupPtr group = model->group();
+            std::string state = number(group->x()) + "," + number(group->y()) + " alpha " + number(group->alpha());
+            if (const auto card = std::dynamic_pointer_cast<Card>(model)) {
+                if (const DisplayObjectPtr face = card->skeleton()->getObjectFromSlot("face")) {
+                    state += " face " + number(face->x()) + "," + number(face->y()) + " scale " +
+                             number(face->xScale()) + "," + number(face->yScale());
+                }
+            }
+            now[model->name()] = state;
+        }
+        std::string texts;
+        for (const std::string& text : AppDriver::textsIn(app.engine().stage())) texts += text + "|";
+        now["texts"] = texts;
+        now["marker"] = number(marker->x());
+        for (const auto& [what, state] : now) {
+            if (seen[what] != state) note(what + " " + state);
+        }
+        seen = std::move(now);
+    };
+    look();
+    const Loop::FrameHookId watcher = loop.addFrameHook(look, [] { return false; });
+
+    loop.performWithDelay(
+        12345.6, Function::fromVoid([&](const Values& a) {
+            note("delayed call at " + number(arg(a, 0)["time"].asNumber() - start));
+            QKTransitionImproved::to(
+                Value(marker),
+                Table::make({{"x", 200}, {"time", 500}, {"onComplete", Function::fromVoid([&](const Values&) {
+                                                             note("tween ended at x " + number(marker->x()));
+                                                         })}}));
+        }));
+    const std::uint64_t first = loop.frame();
+    loop.runFor(10000, pace);
+    run.quietFrames = loop.frame() - first;
+    loop.runFor(5000, pace);
+    // The first column whose top card the tap sends somewhere (a game tap is its smart move).
+    const SolverPosition position = app.position();
+    std::size_t column = 0;
+    while (column + 1 < position.columns.size() &&
+           AppDriver::smartTarget(position, "t" + std::to_string(column + 1)).empty())
+        ++column;
+    const std::string tapped = position.columns[column].back().name();
+    const Point at = app.contentPosition(*app.card(tapped));
+    app.touch("began", at);
+    loop.runFor(Loop::kFrameMs, pace);
+    app.touch("ended", at);
+    loop.runFor(3000, pace);
+    note("game time " + number(app.game().time()));
+    run.tappedLeft = app.position().columns[column].size() + 1 == position.columns[column].size();
+    run.frames = loop.frame() - first;
+    loop.removeFrameHook(watcher);
+    return run;
+}
+
+TEST_F(WholeApp, AStillTableStepsNoFramesWhileATimerATweenAndATouchArriveOnTheirFrames) {
+    const StillTableRun every = runTheStillTable(app, FramePace::EveryFrame);
+    app.quit();
+    // The same start and deal, in a data folder of its own.
+    AppDriver second(freshDataDir() / "as-needed");
+    const StillTableRun asNeeded = runTheStillTable(second, FramePace::AsNeeded);
+    EXPECT_EQ(every.quietFrames, 600u);
+    EXPECT_EQ(asNeeded.quietFrames, 0u) << "a still table steps no frames";
+    EXPECT_LT(asNeeded.frames, every.frames);
+    EXPECT_EQ(asNeeded.log, every.log);
+    // The run did what it says, so that the comparison means something.
+    const auto has = [&](const std::string& text) {
+        return std::any_of(every.log.begin(), every.log.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("delayed call at 12345.6"));
+    EXPECT_TRUE(has("tween ended at x 200"));
+    EXPECT_GE(std::count_if(every.log.begin(), every.log.end(),
+                            [](const std::string& line) { return line.find(" marker ") != std::string::npos; }),
+              30)
+        << "the tween moved the marker in each of its frames";
+    EXPECT_TRUE(every.tappedLeft && asNeeded.tappedLeft) << "the tapped card flew to where the tap sent it";
+    EXPECT_TRUE(has("Time|00:02|")) << "the clock the tap started, shown";
+    EXPECT_TRUE(has("game time 3")) << "the tap started the clock";
 }
 
 TEST_F(WholeApp, WhatTheHudDeferredIsOnDiskOnceTheAppHasEnded) {

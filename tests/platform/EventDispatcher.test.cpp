@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Coroutine.hpp"
+
 namespace qk {
 namespace {
 
@@ -89,6 +91,129 @@ TEST(EventDispatcherChanges, ListenersChangedDuringADispatchCountFromTheNextOne)
     dispatcher.removeEventListener("tick", a);
     dispatcher.removeEventListener("tick", late);
     EXPECT_FALSE(dispatcher.hasEventListeners("tick"));
+}
+
+// Three listeners a, b, c of "tick", each logging its name; b can rest with a test the case sets.
+class EventDispatcherRest : public ::testing::Test {
+protected:
+    EventDispatcher dispatcher;
+    std::vector<std::string> calls;
+    bool bHasWork = false;
+    Function a = logging("a"), b = logging("b"), c = logging("c");
+
+    void SetUp() override {
+        for (const Function& f : {a, b, c}) dispatcher.addEventListener("tick", f);
+    }
+    Function logging(const char* name) {
+        return Function::fromVoid([this, name](const Values&) { calls.push_back(name); });
+    }
+    void restB() {
+        ASSERT_TRUE(dispatcher.restEventListener("tick", b, [this] { return bHasWork; }));
+    }
+    std::vector<std::string> tick() {
+        calls.clear();
+        dispatcher.dispatchEvent(event("tick"));
+        return calls;
+    }
+};
+
+TEST_F(EventDispatcherRest, ARestingListenerIsPassedOverAndComesBackInItsPlace) {
+    restB();
+    EXPECT_EQ(tick(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_TRUE(dispatcher.isEventListenerResting("tick", b));
+    EXPECT_TRUE(dispatcher.hasEventListener("tick", b)) << "still a listener";
+    EXPECT_EQ(dispatcher.eventListeners("tick"), (std::vector<Function>{a, b, c}));
+    EXPECT_TRUE(dispatcher.wouldCallListeners("tick")) << "a and c are awake";
+
+    // Its test answering true wakes it where it stands, in the same walk.
+    bHasWork = true;
+    EXPECT_EQ(tick(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(dispatcher.isEventListenerResting("tick", b));
+    bHasWork = false;
+    EXPECT_EQ(tick(), (std::vector<std::string>{"a", "b", "c"})) << "awake until it rests again";
+
+    // Only listeners at rest without work: a dispatch would call nobody.
+    dispatcher.removeEventListener("tick", a);
+    dispatcher.removeEventListener("tick", c);
+    restB();
+    EXPECT_FALSE(dispatcher.wouldCallListeners("tick"));
+    EXPECT_TRUE(tick().empty());
+    bHasWork = true;
+    EXPECT_TRUE(dispatcher.wouldCallListeners("tick"));
+    // Removed while resting, it is gone like any other.
+    restB();
+    EXPECT_TRUE(dispatcher.removeEventListener("tick", b));
+    EXPECT_FALSE(dispatcher.hasEventListeners("tick"));
+    EXPECT_FALSE(dispatcher.wouldCallListeners("tick"));
+    EXPECT_FALSE(dispatcher.restEventListener("tick", b, [] { return false; })) << "not there";
+}
+
+TEST_F(EventDispatcherRest, WokenDuringAWalkItIsCalledUnlessTheWalkHasPassedItAndThenSaysWhatItMissed) {
+    // Woken from a listener before its place: this walk still calls it, and it missed nothing.
+    const struct {
+        const char* label;
+        const char* waker;  // the listener that wakes b
+        std::vector<std::string> calls;
+        bool missed;
+    } cases[] = {
+        {"woken before its place", "a", {"a", "wakes", "b", "c"}, false},
+        {"woken after its place", "c", {"a", "c", "wakes"}, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        EventDispatcher d;
+        std::vector<std::string> log;
+        EventDispatcher::Woken woken;
+        const TablePtr sent = event("tick");
+        const Function bb = Function::fromVoid([&](const Values&) { log.push_back("b"); });
+        const std::string waker = test.waker;
+        for (const char* name : {"a", "b", "c"}) {
+            if (std::string(name) == "b") {
+                d.addEventListener("tick", bb);
+                continue;
+            }
+            d.addEventListener("tick", Function::fromVoid([&, name = std::string(name)](const Values&) {
+                                   log.push_back(name);
+                                   if (name == waker) {
+                                       log.push_back("wakes");
+                                       woken = d.wakeEventListener("tick", bb);
+                                   }
+                               }));
+        }
+        ASSERT_TRUE(d.restEventListener("tick", bb, [] { return false; }));
+        d.dispatchEvent(sent);
+        EXPECT_EQ(log, test.calls);
+        EXPECT_TRUE(woken.wasResting);
+        EXPECT_EQ(woken.missed, test.missed ? sent : nullptr);
+        EXPECT_FALSE(d.wakeEventListener("tick", bb).wasResting) << "awake already";
+    }
+    // Woken between dispatches it missed nothing either.
+    restB();
+    const EventDispatcher::Woken woken = dispatcher.wakeEventListener("tick", b);
+    EXPECT_TRUE(woken.wasResting);
+    EXPECT_EQ(woken.missed, nullptr);
+    EXPECT_EQ(tick(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(EventDispatcherRest, AWalkSuspendedInACoroutineKeepsItsPlaceWhileTheWalksAroundItEnd) {
+    // "inner": b at rest, then a listener that suspends the coroutine walking it.
+    const TablePtr inner = event("inner");
+    dispatcher.addEventListener("inner", b);
+    dispatcher.addEventListener("inner", Function::fromVoid([](const Values&) { Coroutine::yield(); }));
+    ASSERT_TRUE(dispatcher.restEventListener("inner", b, [] { return false; }));
+    const CoroutinePtr walker = Coroutine::create([&](const Values&) {
+        dispatcher.dispatchEvent(inner);
+        return Values{};
+    });
+    // "outer" starts that walk and ends while it is suspended, b passed.
+    dispatcher.addEventListener("outer", Function::fromVoid([&](const Values&) { walker->resume(); }));
+    dispatcher.dispatchEvent(event("outer"));
+    ASSERT_EQ(walker->status(), CoroutineStatus::Suspended);
+    EXPECT_EQ(dispatcher.wakeEventListener("inner", b).missed, inner);
+    ASSERT_TRUE(walker->resume());
+    EXPECT_TRUE(walker->isDead());
+    ASSERT_TRUE(dispatcher.restEventListener("inner", b, [] { return false; }));
+    EXPECT_EQ(dispatcher.wakeEventListener("inner", b).missed, nullptr) << "no walk left";
 }
 
 }  // namespace

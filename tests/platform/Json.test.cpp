@@ -205,6 +205,47 @@ TEST(JsonRead, NestingUpToTheLimitIsAccepted) {
     EXPECT_FALSE(json::decode(over).has_value());
 }
 
+TEST(JsonRead, APrefixIsTheValueAtTheStartAndTheOffsetAfterIt) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string value;  // the value written back, "" for a refusal
+        std::size_t end;
+    };
+    const std::string binary("\0\xff{\"x\":1}\x01", 10);
+    const Case cases[] = {
+        {"a header and binary data", R"({"order":["a"],"sizes":{"a":3}})" + binary,
+         R"({"order":["a"],"sizes":{"a":3}})", 31},
+        {"brackets and quotes inside strings", R"({"a":"}]\"{"}xyz)", R"({"a":"}]\"{"})", 13},
+        {"leading white space counts", " \n[1,[2]]]", "[1,[2]]", 9},
+        {"a whole document", "[]", "[]", 2},
+        {"a scalar", "12 34", "12", 2},
+        {"a string", R"("a\\"b)", R"("a\\")", 5},
+        {"nothing after the value", "true", "true", 4},
+        {"cut short in a string", R"({"a":"bc)", "", 0},
+        {"cut short in an object", R"({"a":[1,2])", "", 0},
+        {"no value", "  ", "", 0},
+        {"empty", "", "", 0},
+        {"not JSON", "{a}", "", 0},
+        {"brackets that do not match", "{]", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string error;
+        const auto prefix = json::decodePrefix(c.bytes, &error);
+        if (c.value.empty()) {
+            EXPECT_FALSE(prefix.has_value());
+            EXPECT_EQ(error.rfind("malformed JSON", 0), 0u) << error;
+            continue;
+        }
+        ASSERT_TRUE(prefix.has_value()) << error;
+        EXPECT_EQ(json::encode(prefix->value), c.value);
+        EXPECT_EQ(prefix->end, c.end);
+    }
+    const std::string deep = std::string(json::kMaxDepth + 1, '[') + std::string(json::kMaxDepth + 1, ']') + "tail";
+    EXPECT_FALSE(json::decodePrefix(deep).has_value()) << "nesting is bounded as in a whole document";
+}
+
 struct Refusal {
     const char* name;
     std::function<Value()> make;

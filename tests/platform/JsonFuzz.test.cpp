@@ -79,10 +79,17 @@ TEST(JsonFuzz, GeneratedDocumentsReadOrFailCleanlyAndRoundTrip) {
         }
         std::string error;
         const std::optional<Value> value = json::decode(text, &error);
+        // The same bytes as the head of a longer byte string: the same value, ending where the
+        // document's value ends, whatever follows; never a crash on damaged bytes.
+        const std::string tail("\0\xff]}\"", 5);
+        const auto prefix = json::decodePrefix(text + tail);
         if (!value) {
             EXPECT_FALSE(error.empty()) << text;
             continue;
         }
+        ASSERT_TRUE(prefix) << text;
+        EXPECT_TRUE(deepEqual(prefix->value, *value)) << text;
+        EXPECT_EQ(text.find_first_not_of(" \t\n\r", prefix->end), std::string::npos) << text;
         ++read;
         std::string written;
         if (!json::tryEncode(*value, written, &error)) continue;

@@ -200,6 +200,19 @@ TEST_F(BitmapTextTest, TheReplacementGoesWithTheRun) {
     QKBitmapText::overwriteDisplayNewText();
     ASSERT_TRUE(QKBitmapText::loadFont("mini", "fonts/"));
     EXPECT_TRUE(std::dynamic_pointer_cast<bmf::BitmapString>(display::newText(Table::make({{"font", "mini"}}))));
+    // The positional forms reach the replacement too: parent, text, x, y, width, font and size.
+    auto parent = display::newGroup();
+    auto string = std::dynamic_pointer_cast<bmf::BitmapString>(display::newText(
+        Values{Value(parent), Value("AV"), Value(10), Value(20), Value(100), Value("mini"), Value(12)}));
+    ASSERT_TRUE(string);
+    EXPECT_EQ(string->parent(), parent.get());
+    EXPECT_EQ(string->text(), "AV");
+    EXPECT_EQ(string->x(), 10);
+    EXPECT_EQ(string->y(), 20);
+    EXPECT_EQ(string->maxWidth(), 100);
+    EXPECT_EQ(string->size(), 12);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TextObject>(display::newText(Values{Value("AV"), Value(0), Value(0)})))
+        << "no font: a platform text";
 }
 
 TEST_F(BitmapTextTest, OnWindowsPhoneTheStartUpDrawsStyledTextsInLoadedBitmapFonts) {

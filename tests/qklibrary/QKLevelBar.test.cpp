@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.hpp"
+#include "platform/audio/Audio.hpp"
+#include "qklibrary/QKAudio.hpp"
+#include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
@@ -21,6 +24,18 @@ TablePtr levelBarStyle() {
                         {"background", fileImage()},
                         {"fill", fileImage()},
                         {"mask", kMaskFile}});
+}
+
+// Calls bar:name(args ...) as the dynamic callers do: the operation read as a field of the bar.
+Values callOperation(Object& bar, const char* name, Values args = {}) {
+    const Value self(bar.shared_from_this());
+    const Value operation = fieldOf(self, name);
+    if (!operation.isFunction()) {
+        ADD_FAILURE() << name << " is not a field of the bar";
+        return {};
+    }
+    args.insert(args.begin(), self);
+    return operation.asFunction()(args);
 }
 
 class LevelBarTest : public EngineTest {
@@ -188,6 +203,76 @@ TEST_F(LevelBarTest, ABarWithoutItsImagesOrMaskRaisesNamingWhatIsMissing) {
         const std::string error = errorOf([&] { makeBar(style); });
         EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
     }
+}
+
+TEST_F(LevelBarTest, ALevelUpPlaysItsBarSoundAtItsVolumeUntilTheBarIsFull) {
+    QKAudio::load();
+    auto bar = makeBar();
+    // A looping fill sound: it plays on until the bar stops it.
+    const Value barSound(Table::make({{"file", "assets/Sounds/snd_ingame_drop_card.mp3"}, {"loops", -1}}));
+    const Value levelSound(Table::make({{"file", "assets/Sounds/snd_endgame_level_clear.mp3"}}));
+    LevelBarLevelUpOptions o;
+    o.level = 2;
+    o.barSound = barSound;
+    o.barSoundVolume = Value(0.5);
+    o.sound = levelSound;
+    bar->levelUp(o);
+    const std::vector<int> channels = QKAudio::channelsOf(barSound);
+    ASSERT_EQ(channels.size(), 1u);
+    EXPECT_DOUBLE_EQ(engine.audio().volume(channels[0]), 0.5);
+    EXPECT_TRUE(QKAudio::channelsOf(levelSound).empty());
+    run(1200 - 50);
+    EXPECT_EQ(QKAudio::getChannelsPlaying(), channels) << "the bar sound plays while the bar fills";
+    run(100);
+    EXPECT_EQ(label(bar), "LEVEL 02");
+    EXPECT_TRUE(QKAudio::channelsOf(barSound).empty()) << "stopped when the fill reached 100";
+    EXPECT_EQ(QKAudio::channelsOf(levelSound).size(), 1u) << "the level sound plays on reaching the full bar";
+    EXPECT_EQ(bar->sounds(), std::vector<Value>{barSound});
+}
+
+TEST_F(LevelBarTest, ItsOperationsAreFieldsCalledWithTheBarFirst) {
+    auto bar = makeBar();
+    EXPECT_EQ(callOperation(*bar, "levelString", {Value(7)}), Values{Value("LEVEL 07")});
+    std::vector<std::string> calls;
+    const auto note = [&](const char* what) {
+        return Value(Function::fromVoid([&calls, what](const Values&) { calls.emplace_back(what); }));
+    };
+    callOperation(*bar, "setPercentComplete", {Value(50)});
+    callOperation(*bar, "setPercentComplete", {Value(Table::make({{"percent", 80}, {"onStart", note("80 begins")}}))});
+    callOperation(*bar, "levelUp", {Value(2), note("levelled up")});
+    EXPECT_EQ(bar->queuedActions(), 2u);
+    run(600 + 360 + 240 + 40);
+    EXPECT_EQ(calls, (std::vector<std::string>{"80 begins", "levelled up"}));
+    EXPECT_EQ(label(bar), "LEVEL 02");
+    EXPECT_EQ(bar->fill()->x(), 0);
+    EXPECT_FALSE(bar->isBusy());
+
+    callOperation(*bar, "addCallbackToActionBuffer", {note("queued")});
+    const Values taken = callOperation(*bar, "getCallbackFromActionBuffer");
+    ASSERT_EQ(taken.size(), 1u);
+    taken[0].asFunction()({});
+    EXPECT_EQ(calls.back(), "queued");
+    EXPECT_TRUE(callOperation(*bar, "getCallbackFromActionBuffer").empty());
+    callOperation(*bar, "setLevelString", {Value(12)});
+    EXPECT_EQ(label(bar), "LEVEL 12");
+
+    callOperation(*bar, "setPercentComplete", {Value(100)});
+    run(300);
+    callOperation(*bar, "pause");
+    const double held = bar->fill()->x();
+    run(1000);
+    EXPECT_EQ(bar->fill()->x(), held);
+    callOperation(*bar, "resume");
+    run(100);
+    callOperation(*bar, "stop");
+    callOperation(*bar, "stopAllSounds");
+    const double stopped = bar->fill()->x();
+    EXPECT_GT(stopped, held);
+    run(2000);
+    EXPECT_EQ(bar->fill()->x(), stopped);
+    EXPECT_TRUE(bar->isBusy());
+    EXPECT_EQ(errorOf([&] { callOperation(*bar, "addCallbackToActionBuffer", {Value(1)}); }),
+              "bad argument #1 to 'addCallbackToActionBuffer' (function expected, got number)");
 }
 
 TEST_F(LevelBarTest, TheStyleModuleMakesLevelBars) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.hpp"
+#include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStyle.hpp"
@@ -15,6 +16,18 @@ using testing_support::EngineTest;
 
 Value segment() {
     return Value(Table::make({{"name", "assets/General/mask_life_bar.png"}, {"width", 20}, {"height", 10}}));
+}
+
+// Calls bar:name(args ...) as the dynamic callers do: the operation read as a field of the bar.
+Values callOperation(Object& bar, const char* name, Values args = {}) {
+    const Value self(bar.shared_from_this());
+    const Value operation = fieldOf(self, name);
+    if (!operation.isFunction()) {
+        ADD_FAILURE() << name << " is not a field of the bar";
+        return {};
+    }
+    args.insert(args.begin(), self);
+    return operation.asFunction()(args);
 }
 
 class LifeBarTest : public EngineTest {
@@ -184,6 +197,45 @@ TEST_F(LifeBarTest, ALabelledBarCountsItsValueOverTheTotal) {
     EXPECT_EQ(bar->fillImages()[3]->x(), bar->initialX() + 0.5 * (bar->finalX() - bar->initialX()));
     bar->setValue(2, false);
     EXPECT_EQ(bar->label()->getProperty("text"), Value("2/10"));
+}
+
+TEST_F(LifeBarTest, ItsOperationsAreFieldsCalledWithTheBarFirst) {
+    auto bar = makeBar();
+    int completed = 0;
+    callOperation(*bar, "setValue",
+                  {Value(2.5), Value(true), Value(Function::fromVoid([&](const Values&) { ++completed; }))});
+    run(100);
+    callOperation(*bar, "pause");
+    const auto held = fractions(bar);
+    run(1000);
+    EXPECT_EQ(fractions(bar), held);
+    callOperation(*bar, "resume");
+    run(1000);
+    EXPECT_EQ(fractions(bar), (std::vector<double>{1, 1, 0.5, 0, 0}));
+    EXPECT_EQ(completed, 1);
+    callOperation(*bar, "setValue", {Value(5), Value(true)});
+    run(100);
+    callOperation(*bar, "stop");
+    const auto stopped = fractions(bar);
+    run(2000);
+    EXPECT_EQ(fractions(bar), stopped);
+    callOperation(*bar, "setValue", {Value(1)});
+    EXPECT_EQ(fractions(bar), (std::vector<double>{1, 0, 0, 0, 0})) << "not animated without the flag";
+    EXPECT_EQ(errorOf([&] {
+                  callOperation(*bar, "setValue", {Value(1), Value(false), Value(3)});
+              }),
+              "bad argument #3 to 'setValue' (function expected, got number)");
+
+    // The labelled bar's setValue is its own: the label follows.
+    auto labelled = QKLifeBar::newLabeled(
+        Table::make({{"fillImages", Value(Table::list({segment(), segment()}))},
+                     {"barValue", 1},
+                     {"totalValue", 2},
+                     {"mask", "assets/General/mask_life_bar.png"},
+                     {"labelStyle", Value(Table::make({{"size", 12}, {"color", Value(Table::list({1, 1, 1}))}}))}}));
+    callOperation(*labelled, "setValue", {Value(1), Value(false)});
+    EXPECT_EQ(labelled->label()->getProperty("text"), Value("1/2"));
+    EXPECT_EQ(labelled->value(), 1);
 }
 
 TEST_F(LifeBarTest, TheBarsAreReachedByNameThroughTheModuleList) {

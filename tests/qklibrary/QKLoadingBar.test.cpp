@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.hpp"
+#include "qklibrary/QKFeatures.hpp"
 
 namespace qk {
 namespace {
@@ -17,6 +18,18 @@ Value entry(std::optional<double> speed, const char* animation = nullptr) {
     if (speed) e->set("speed", *speed);
     if (animation) e->set("animation", animation);
     return Value(e);
+}
+
+// Calls bar:name(args ...) as the dynamic callers do: the operation read as a field of the bar.
+Values callOperation(Object& bar, const char* name, Values args = {}) {
+    const Value self(bar.shared_from_this());
+    const Value operation = fieldOf(self, name);
+    if (!operation.isFunction()) {
+        ADD_FAILURE() << name << " is not a field of the bar";
+        return {};
+    }
+    args.insert(args.begin(), self);
+    return operation.asFunction()(args);
 }
 
 // One 100-unit fill image moving from x -100 (empty) to 0 (full).
@@ -96,6 +109,32 @@ TEST_F(LoadingBarTest, ABarWithoutFillImagesRaises) {
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "ERROR : QKLoadingBar : new - fillImages is required");
     }
+}
+
+TEST_F(LoadingBarTest, ItsOperationsAreFieldsCalledWithTheBarFirst) {
+    auto bar = makeBar();
+    int completed = 0;
+    callOperation(*bar, "setValue",
+                  {Value(50), Value(true), Value(Function::fromVoid([&](const Values&) { ++completed; }))});
+    run(200);
+    callOperation(*bar, "pause");
+    const double held = fractionOf(bar->fills()[0]);
+    run(1000);
+    EXPECT_EQ(fractionOf(bar->fills()[0]), held);
+    callOperation(*bar, "resume");
+    run(1000);
+    EXPECT_DOUBLE_EQ(fractionOf(bar->fills()[0]), 0.5);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(bar->getProperty("value"), Value(50));
+    callOperation(*bar, "setPercent", {Value(1), Value(true)});
+    run(100);
+    callOperation(*bar, "stop");
+    const double stopped = fractionOf(bar->fills()[0]);
+    run(2000);
+    EXPECT_EQ(fractionOf(bar->fills()[0]), stopped);
+    EXPECT_EQ(bar->getProperty("percent"), Value(1));
+    callOperation(*bar, "setPercent", {Value(0.25)});
+    EXPECT_DOUBLE_EQ(fractionOf(bar->fills()[0]), 0.25) << "not animated without the flag";
 }
 
 }  // namespace

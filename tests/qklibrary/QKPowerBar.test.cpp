@@ -4,6 +4,7 @@
 
 #include "KernelTestSupport.hpp"
 #include "platform/system/Runtime.hpp"
+#include "qklibrary/QKFeatures.hpp"
 
 namespace qk {
 namespace {
@@ -12,6 +13,27 @@ using testing_support::EngineTest;
 
 Value image(double w, double h) {
     return Value(Table::make({{"name", "assets/General/mask_life_bar.png"}, {"width", w}, {"height", h}}));
+}
+
+// Calls bar:name(args ...) as the dynamic callers do: the operation read as a field of the bar.
+Values callOperation(Object& bar, const char* name, Values args = {}) {
+    const Value self(bar.shared_from_this());
+    const Value operation = fieldOf(self, name);
+    if (!operation.isFunction()) {
+        ADD_FAILURE() << name << " is not a field of the bar";
+        return {};
+    }
+    args.insert(args.begin(), self);
+    return operation.asFunction()(args);
+}
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "no error";
 }
 
 // A vertical track of 100 units (y -50 to 50) run at 0.25 units a ms: 400 ms a leg.
@@ -58,7 +80,18 @@ TEST_F(PowerBarTest, ARunBouncesItsLegsAndReportsStartOnceTheFirstLegHasBegun) {
     for (const Case& c :
          {Case{"ten legs", [](PowerBar& b) { b.start(); }, 10 * 400 + 100, 0},
           Case{"straight to the middle", [](PowerBar& b) { b.startWithValue(50); }, 200 + 100, 50},
-          Case{"three legs first", [](PowerBar& b) { b.startWithValue(50, 3); }, 3 * 400 + 200 + 100, 50}}) {
+          Case{"three legs first", [](PowerBar& b) { b.startWithValue(50, 3); }, 3 * 400 + 200 + 100, 50},
+          Case{"ten legs, called by name", [](PowerBar& b) { callOperation(b, "start"); }, 10 * 400 + 100, 0},
+          Case{"three legs first, called by name",
+               [](PowerBar& b) {
+                   callOperation(b, "startWithValue", {Value(50), Value(3)});
+               },
+               3 * 400 + 200 + 100, 50},
+          Case{"a stop count and a value, called by name",
+               [](PowerBar& b) {
+                   callOperation(b, "start", {Value(9), Value(25)});
+               },
+               400 + 300 + 100, 25}}) {
         SCOPED_TRACE(c.label);
         phases.clear();
         auto bar = makeBar();
@@ -118,6 +151,38 @@ TEST_F(PowerBarTest, ABarWithoutItsImagesRaisesNamingTheMissingOne) {
             EXPECT_EQ(std::string(e.what()), message);
         }
     }
+}
+
+TEST_F(PowerBarTest, ItsOperationsAreFieldsCalledWithTheBarFirst) {
+    auto bar = makeBar();
+    callOperation(*bar, "setValue", {Value(25)});
+    EXPECT_EQ(callOperation(*bar, "getValue"), (Values{Value(25)}));
+    EXPECT_EQ(callOperation(*bar, "getMarkerPositionForValue", {Value(75)}), (Values{Value(0), Value(25)}));
+    callOperation(*bar, "reset");
+    EXPECT_EQ(bar->getValue(), 0);
+    int arrived = 0;
+    callOperation(*bar, "animateMarker",
+                  {Value(0), Value(50), Value(Function::fromVoid([&](const Values&) { ++arrived; }))});
+    run(200);
+    callOperation(*bar, "pause");
+    const double held = bar->getValue();
+    run(1000);
+    EXPECT_EQ(bar->getValue(), held);
+    callOperation(*bar, "resume");
+    run(300);
+    EXPECT_EQ(arrived, 1);
+    EXPECT_EQ(bar->getValue(), 100);
+    callOperation(*bar, "reset");
+    callOperation(*bar, "start");
+    run(100);
+    callOperation(*bar, "stop");
+    EXPECT_EQ(phases, (std::vector<std::string>{"pause 50", "resume 50", "start 0", "stop 25"}));
+
+    EXPECT_EQ(errorOf([&] { callOperation(*bar, "setValue", {Value("half")}); }),
+              "bad argument #1 to 'setValue' (number expected, got string)");
+    const Value stop = bar->getProperty("stop");
+    bar.reset();
+    EXPECT_EQ(errorOf([&] { stop.asFunction()({}); }), "QKPowerBar: stop called on an object that is gone");
 }
 
 }  // namespace

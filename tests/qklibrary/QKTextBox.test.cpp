@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 
@@ -9,6 +10,8 @@
 #include "platform/display/Stage.hpp"
 #include "platform/display/TextObject.hpp"
 #include "platform/native/Native.hpp"
+#include "platform/Error.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "support/TempDir.hpp"
 
 namespace qk {
@@ -21,9 +24,9 @@ double widthOf(const std::string& text, double size) {
     return TextObject(t).width();
 }
 
-std::vector<std::string> drawnLines(const QKTextBox& box) {
+std::vector<std::string> drawnLines(const Group& textArea) {
     std::vector<std::string> lines;
-    for (const auto& child : box.textArea()->children()) {
+    for (const auto& child : textArea.children()) {
         if (auto* text = dynamic_cast<const TextObject*>(child.get())) lines.push_back(text->text());
     }
     return lines;
@@ -83,7 +86,7 @@ TEST_F(QKTextBoxTest, TextIsWrappedByWordsAndMaskedForPasswords) {
         o.size = size;
         o.isPasswordField = c.password;
         auto box = make(o);
-        EXPECT_EQ(drawnLines(*box), c.lines);
+        EXPECT_EQ(drawnLines(*box->textArea()), c.lines);
         ASSERT_GE(box->textArea()->numChildren(), 1);
         EXPECT_NE(dynamic_cast<const Rect*>(box->textArea()->child(1).get()), nullptr) << "the background is first";
         box->remove();
@@ -154,12 +157,71 @@ TEST_F(QKTextBoxTest, APasswordBoxIsASecureFieldThatReturnSubmits) {
     EXPECT_TRUE(box->nativeTextField()->isSecure());
     EXPECT_EQ(box->nativeTextField()->kind(), TextInputKind::Field);
     inputs().typeText("s3cr\xC3\xA9t");
-    EXPECT_EQ(drawnLines(*box), std::vector<std::string>{"******"});
+    EXPECT_EQ(drawnLines(*box->textArea()), std::vector<std::string>{"******"});
     inputs().pressReturn();
     EXPECT_EQ(submitted, std::vector<std::string>{"s3cr\xC3\xA9t"});
     EXPECT_FALSE(box->isEditing());
     box->tap();
     EXPECT_TRUE(box->isEditing());
+}
+
+TEST_F(QKTextBoxTest, TheModuleAnswersARecordThatOwnsTheBox) {
+    QKTextBoxModule::defineModule("qklibrary.");
+    const Value module = QKRequire::require("qklibrary.QKTextBox");
+    ASSERT_TRUE(module["new"].isFunction());
+    auto group = std::make_shared<Group>();
+    engine->stage().insert(group);
+    std::vector<std::pair<Value, std::string>> ended;
+    const Value made =
+        module["new"]
+            .asFunction()({Value(Table::make({{"text", "hi"},
+                                              {"x", 160},
+                                              {"y", 200},
+                                              {"group", Value(group)},
+                                              {"onSubmitCallback", Value(Function::fromVoid([&](const Values& a) {
+                                                   ended.emplace_back(arg(a, 0), arg(a, 1).toString());
+                                               }))}}))})
+            .at(0);
+    ASSERT_TRUE(made.isTable());
+    const TablePtr record = made.asTable();
+    const auto call = [&](const char* name, Values args = {}) {
+        args.insert(args.begin(), made);
+        return record->get(name).asFunction()(args);
+    };
+    EXPECT_EQ(record->get("text"), Value("hi"));
+    EXPECT_EQ(record->get("isEditing"), Value(false));
+    EXPECT_TRUE(record->get("textArea").as<Group>());
+    EXPECT_TRUE(record->get("nativeTextField").isNil());
+
+    // A tap on the drawn text opens the input; the fields follow the box as it changes.
+    engine->stage().touch({1, "began", 160, 200, 0});
+    engine->stage().touch({1, "ended", 160, 200, 0});
+    EXPECT_EQ(record->get("isEditing"), Value(true));
+    EXPECT_TRUE(record->get("nativeTextField").as<TextInput>());
+    inputs().typeText("!");
+    EXPECT_EQ(record->get("text"), Value("hi!"));
+    inputs().pressReturn();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].first, made) << "the submit callback gets the record";
+    EXPECT_EQ(ended[0].second, "hi!");
+
+    record->set("text", "new");
+    call("updateText");
+    EXPECT_EQ(drawnLines(*record->get("textArea").as<Group>()), std::vector<std::string>{"new"});
+    record->set("tag", 5);
+    EXPECT_EQ(record->get("tag"), Value(5));
+    std::vector<std::string> keys;
+    record->forEach([&](const Value& k, const Value&) {
+        keys.push_back(k.toString());
+        return true;
+    });
+    for (const char* key : {"text", "textArea", "touchArea", "updateText", "handlerFunction", "tag"}) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end());
+    }
+    EXPECT_THROW(record->set("isEditing", true), Error);
+    call("remove");
+    EXPECT_EQ(group->numChildren(), 0);
 }
 
 }  // namespace

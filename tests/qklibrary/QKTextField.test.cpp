@@ -161,6 +161,23 @@ TEST_F(QKTextFieldTest, APasswordFieldDrawsStarsAndOpensASecureInput) {
     EXPECT_TRUE(field->nativeTextField()->isSecure());
 }
 
+TEST_F(QKTextFieldTest, AFieldMadeInAGroupGoesWithTheGroup) {
+    // Edited once and left in its group: the group is the only owner, so both go together.
+    auto group = std::make_shared<Group>();
+    std::weak_ptr<Group> weakGroup = group;
+    QKTextFieldOptions o;
+    o.group = group;
+    std::weak_ptr<QKTextField> weakField = QKTextField::new_(std::move(o));
+    ASSERT_FALSE(weakField.expired());
+    EXPECT_EQ(weakField.lock()->parent(), group.get());
+    weakField.lock()->tap();
+    inputs().typeText("me");
+    inputs().pressReturn();
+    group.reset();
+    EXPECT_TRUE(weakGroup.expired());
+    EXPECT_TRUE(weakField.expired());
+}
+
 }  // namespace
 }  // namespace qk
 
@@ -186,7 +203,38 @@ TEST_F(QKTextFieldTest, TheModuleMakesAFieldFromAnOptionsTable) {
     inputs().pressReturn();
     EXPECT_EQ(seen, std::vector<std::string>{"hi\xC3\xA9"});
 
-    for (const char* field : {"maxLength", "width", "font"}) {
+    // A background image behind the text and a mask over the inner group.
+    const auto made_masked =
+        make
+            .call(Value(Table::make(
+                {{"backgroundImageParams",
+                  Value(Table::make({{"name", "assets/General/mask_life_bar.png"}, {"width", 120}, {"height", 30}}))},
+                 {"maskParams",
+                  Value(
+                      Table::make({{"path", "assets/General/mask_life_bar.png"}, {"maskScaleX", 2}, {"maskX", 5}}))}})))
+            .front()
+            .as<QKTextField>();
+    ASSERT_TRUE(made_masked);
+    ASSERT_TRUE(made_masked->backgroundImage());
+    EXPECT_EQ(made_masked->child(1), made_masked->backgroundImage()) << "the background comes first";
+    EXPECT_EQ(made_masked->child(2), made_masked->innerGroup());
+    EXPECT_EQ(made_masked->backgroundImage()->width(), 120);
+    const GroupPtr& inner = made_masked->innerGroup();
+    EXPECT_TRUE(inner->mask());
+    EXPECT_EQ(inner->maskScaleX(), 2);
+    EXPECT_EQ(inner->maskScaleY(), 1);
+    EXPECT_EQ(inner->maskX(), 5);
+    EXPECT_EQ(inner->maskY(), 0);
+    EXPECT_EQ(made_field->innerGroup()->mask(), nullptr);
+    EXPECT_EQ(made_field->backgroundImage(), nullptr);
+    try {
+        make.call(Value(Table::make({{"maskParams", Value(Table::make({{"path", "assets/General/none.png"}}))}})));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "QKTextField.new: cant find the mask assets/General/none.png");
+    }
+
+    for (const char* field : {"maxLength", "width", "font", "maskParams"}) {
         SCOPED_TRACE(field);
         auto bad = Table::make({{field, Value(Table::make())}});
         EXPECT_THROW(make.call(Value(bad)), Error);

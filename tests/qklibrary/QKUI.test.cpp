@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "KernelTestSupport.hpp"
+#include "platform/Engine.hpp"
+#include "platform/display/ImageObject.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
 #include "qklibrary/QKBitmapText.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "support/TempDir.hpp"
 
 namespace qk {
 namespace {
@@ -165,6 +170,48 @@ TEST_F(QKUITest, GlyphixTextsUseTheBitmapFontAndItsSpacing) {
     ASSERT_TRUE(spaced);
     EXPECT_GT(spaced->lines()[0]->width(), plain->lines()[0]->width());
     QKGlobals::set("configGlyphix", Value());
+}
+
+TEST(QKUIImageAllRect, TheFileAndTheScaleFollowTheDevice) {
+    namespace fs = std::filesystem;
+    const fs::path root = test::processTempDir("qk-ui-all-rect") / "res";
+    fs::create_directories(root / "ui");
+    for (const char* name : {"pic.png", "pic_960x540.png", "pic_1024x768.png"}) {
+        fs::copy_file(fs::path(QK_FIXTURE_DIR) / "images" / "grey-1x1.png", root / "ui" / name,
+                      fs::copy_options::overwrite_existing);
+    }
+    EngineOptions options = testing_support::kernelEngineOptions();
+    options.resourceDir = root.string();
+    Engine engine{options};
+    QKGlobals::ScreenMetrics m;
+    m.centerX = 240, m.centerY = 160, m.screenWidth = 480, m.screenHeight = 320;
+    QKGlobals::setScreenMetrics(m);
+    struct Case {
+        const char* label;
+        bool android, iPad;
+        const char* file;
+        double scale;
+        double width;
+    };
+    for (const Case& c : {Case{"an Android device", true, false, "ui/pic_960x540.png", 16.0 / 27, 1},
+                          Case{"an iPad", false, true, "ui/pic_1024x768.png", 15.0 / 32, 1},
+                          Case{"elsewhere", false, false, "ui/pic.png", 1, 480}}) {
+        SCOPED_TRACE(c.label);
+        QKGlobals::PlatformFlags flags = QKGlobals::platform();
+        flags.android = c.android;
+        flags.iPad = c.iPad;
+        QKGlobals::setPlatform(flags);
+        auto parent = std::make_shared<Group>();
+        auto image = QKUI::newImageAllRect(display::ParentRef(parent), "ui/pic.png", 480, 320);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->filename(), c.file);
+        EXPECT_DOUBLE_EQ(image->xScale(), c.scale);
+        EXPECT_DOUBLE_EQ(image->yScale(), c.scale);
+        EXPECT_DOUBLE_EQ(image->width(), c.width);
+        EXPECT_EQ(image->parent(), parent.get());
+        EXPECT_EQ(image->x(), 240) << "centred on the screen";
+        EXPECT_EQ(image->y(), 160);
+    }
 }
 
 }  // namespace

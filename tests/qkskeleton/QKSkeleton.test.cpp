@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/Json.hpp"
 #include "platform/Log.hpp"
@@ -314,6 +316,116 @@ TEST_F(QKSkeletonTest, AtRestTheSkeletonChangesNothingUntilTheNextAnimationOrSki
     EXPECT_NEAR(entry->time, 0.5, 1e-9);
     EXPECT_NEAR(s->findBone("b")->worldX, 50 * QKSkeleton::kScale, 1e-6);
     EXPECT_NE(displayRevision(), resting);
+}
+
+// A driver at rest is not called, yet an animation set on it, from wherever in a frame, plays as on
+// a driver that ran every frame: a twin kept awake by a frame callback that does nothing.
+TEST_F(QKSkeletonTest, ARestingDriverComesBackWithThePoseOfADriverThatRanEveryFrame) {
+    enum class From { BetweenFrames, DelayedCall, ListenerBefore, ListenerAfter, FrameHook, ItsStateDirectly };
+    const struct {
+        const char* label;
+        From from;
+    } cases[] = {
+        {"between frames", From::BetweenFrames},
+        {"from a delayed call", From::DelayedCall},
+        {"from a frame listener called before it", From::ListenerBefore},
+        {"from a frame listener called after it", From::ListenerAfter},
+        {"from a frame hook", From::FrameHook},
+        {"on its state directly, without the driver", From::ItsStateDirectly},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        std::function<void()> setBoth;
+        std::optional<From> armed;
+        const auto fireIf = [&](From from) {
+            if (armed != from) return;
+            armed.reset();
+            setBoth();
+        };
+        const Function before = Function::fromVoid([&](const Values&) { fireIf(From::ListenerBefore); });
+        runtime.addEventListener("enterFrame", before);
+        auto resting = QKSkeleton::new_(fixtureConfig());
+        start(resting);
+        TablePtr awakeConfig = fixtureConfig();
+        awakeConfig->set("enterFrameCallback", Function::fromVoid([](const Values&) {}));
+        auto awake = QKSkeleton::new_(awakeConfig);
+        start(awake);
+        const Function after = Function::fromVoid([&](const Values&) { fireIf(From::ListenerAfter); });
+        runtime.addEventListener("enterFrame", after);
+        const Loop::FrameHookId hook = loop.addFrameHook([&] { fireIf(From::FrameHook); });
+        run(300);
+        const std::vector<Function> listeners = runtime.eventListeners("enterFrame");
+        EXPECT_EQ(std::count_if(listeners.begin(), listeners.end(),
+                                [&](const Function& f) { return runtime.isEventListenerResting("enterFrame", f); }),
+                  1)
+            << "the driver with nothing to do rests; its twin with a frame callback does not";
+
+        bonekit::TrackEntryPtr mine, twins;
+        setBoth = [&] {
+            if (test.from == From::ItsStateDirectly) {
+                mine = resting->states.at("main")->setAnimationByName(0, "one", false);
+                twins = awake->states.at("main")->setAnimationByName(0, "one", false);
+            } else {
+                mine = resting->setAnimationByName("one", false);
+                twins = awake->setAnimationByName("one", false);
+            }
+        };
+        if (test.from == From::BetweenFrames || test.from == From::ItsStateDirectly) {
+            setBoth();
+        } else if (test.from == From::DelayedCall) {
+            loop.performWithDelayBase(5, Function::fromVoid([&](const Values&) { setBoth(); }));
+        } else {
+            armed = test.from;
+        }
+        for (int frame = 0; frame < 6; ++frame) {
+            loop.step();
+            if (!mine) continue;
+            EXPECT_DOUBLE_EQ(mine->time, twins->time) << "frame " << frame;
+            EXPECT_DOUBLE_EQ(resting->findBone("b")->worldX, awake->findBone("b")->worldX) << "frame " << frame;
+        }
+        ASSERT_TRUE(mine);
+        EXPECT_GT(mine->time, 0);
+
+        loop.removeFrameHook(hook);
+        runtime.removeEventListener("enterFrame", before);
+        runtime.removeEventListener("enterFrame", after);
+        resting->gameObject()->stop();
+        awake->gameObject()->stop();
+    }
+}
+
+TEST_F(QKSkeletonTest, ARestingDriverAsksForNoFrameAndCountsNoTimeItRested) {
+    auto s = QKSkeleton::new_(fixtureConfig());
+    display::place(nullptr, s->group);
+    start(s);
+    s->setAnimationByName("one", false);
+    run(1100);
+    ASSERT_FALSE(s->hasAnimationPlaying());
+    // The frame after the end has been drawn: from then on nothing is left to do.
+    EXPECT_FALSE(loop.isFrameWanted());
+    std::uint64_t frames = loop.frame();
+    loop.runFor(3000, FramePace::AsNeeded);
+    EXPECT_EQ(loop.frame(), frames) << "no frame stepped while it rests";
+
+    // Set after the rest: it starts from 0, not from the time it rested.
+    auto entry = s->setAnimationByName("one", false);
+    EXPECT_DOUBLE_EQ(entry->time, 0);
+    frames = loop.frame();
+    loop.runFor(500, FramePace::AsNeeded);
+    EXPECT_EQ(loop.frame(), frames + 30) << "every frame while it plays";
+    EXPECT_NEAR(entry->time, 0.5, 1e-9);
+    EXPECT_NEAR(s->findBone("b")->worldX, 50 * QKSkeleton::kScale, 1e-6);
+
+    // A skin set on the skeleton while it rests (straight on the field the driver reads) wants the
+    // one frame that draws it.
+    loop.runFor(1000, FramePace::AsNeeded);
+    ASSERT_FALSE(loop.isFrameWanted());
+    ASSERT_NE(s->skin, s->data().defaultSkin.get());
+    s->skin = s->data().defaultSkin.get();
+    EXPECT_TRUE(loop.isFrameWanted());
+    frames = loop.frame();
+    loop.runFor(1000, FramePace::AsNeeded);
+    EXPECT_EQ(loop.frame(), frames + 1) << "drawn in one frame, it rests again";
 }
 
 TEST_F(QKSkeletonTest, StatesAreOrderedByZIndexWithTheOthersInFront) {

@@ -75,6 +75,10 @@ BUILD_SETTINGS = {
     "firebaseProjectId": "corvenna-freecell",
     "parseEnvironment": "production",
     "usesFeatures": [],
+    # The cloud-messaging service where push tokens are registered: the default endpoint and the one
+    # a simulator run uses on the developer's machine.
+    "cloudMessagingEndpoint": "messaging.corvenna.com",
+    "cloudMessagingDevelopmentEndpoint": "localhost:8080",
 }
 
 

@@ -267,9 +267,19 @@ struct Audio::Impl {
         return true;
     }
 
+    // A step changes something while a channel plays or a completion waits to be delivered.
+    bool hasFrameWork() const {
+        if (!pending.empty()) return true;
+        for (int ch = 1; ch <= kChannels; ++ch) {
+            if (channels[ch].active && !channels[ch].paused) return true;
+        }
+        return false;
+    }
+
     void step() {
         const double now = loop.now();
-        const double dt = std::max(0.0, now - lastNow);
+        // Frames skipped while nothing played are not time a channel played in.
+        const double dt = std::max(0.0, now - std::max(lastNow, loop.frameStart()));
         lastNow = now;
 
         if (!silent) {
@@ -330,9 +340,14 @@ Audio::Audio(Loop& loop, const Files& files, AudioOptions options) : impl_(std::
     s.options = std::move(options);
     s.lastNow = loop.now();
     std::weak_ptr<Impl> weak = impl_;
-    s.hook = loop.addFrameHook([weak] {
-        if (auto impl = weak.lock()) impl->step();
-    });
+    s.hook = loop.addFrameHook(
+        [weak] {
+            if (auto impl = weak.lock()) impl->step();
+        },
+        [weak] {
+            auto impl = weak.lock();
+            return impl && impl->hasFrameWork();
+        });
 }
 
 Audio::~Audio() {

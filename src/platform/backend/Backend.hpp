@@ -39,9 +39,15 @@ public:
     virtual int pixelWidth() const = 0;
     virtual int pixelHeight() const = 0;
 
+    // Bytes of texture memory the output's canvas holds.
+    virtual double textureMemoryBytes() const = 0;
+
     // Runs after every frame of the loop (the engine's frame hook). The window draws here when the
     // display changed since it last drew; the headless backend draws nothing.
     virtual void frameEnded() = 0;
+    // Whether `frameEnded` has something to do in the next frame (the window: something to draw), so
+    // that the loop steps it. The headless backend never has.
+    virtual bool isFrameWanted() const { return false; }
 
     // Sends "applicationStart" (and "applicationOpen" with the launch URL when there is one), then
     // runs frames until the application ends; answers the process exit status. The headless

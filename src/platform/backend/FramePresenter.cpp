@@ -58,6 +58,8 @@ const FramePresenter::Frame& FramePresenter::draw(SdlCanvas& canvas, const Color
     everything = canvas.syncOutputSize() || everything;
     if (screen_.revision() != screenRevision_) everything = true;
     if (untrackedDisplayRevision() != untrackedRevision_) everything = true;
+    // Outlines and overlays are not tracked by the damage of the objects they outline.
+    if (stage_.drawMode() != Stage::DrawMode::Default) everything = true;
     everything_ = false;
     screenRevision_ = screen_.revision();
     untrackedRevision_ = untrackedDisplayRevision();
@@ -86,7 +88,7 @@ const FramePresenter::Frame& FramePresenter::draw(SdlCanvas& canvas, const Color
                 for (int growths = 0;; ++growths) {
                     canvas.beginRegion(r, background);
                     root.cull = &r;
-                    stage_.draw(canvas, root);
+                    stage_.drawFrame(canvas, root);
                     const PixelRect cut = canvas.endRegion();
                     if (cut.empty()) break;
                     if (growths == kMaxGrowths) {
@@ -112,7 +114,7 @@ const FramePresenter::Frame& FramePresenter::draw(SdlCanvas& canvas, const Color
     if (everything) {
         canvas.clear(background);
         root.cull = nullptr;
-        stage_.draw(canvas, root);
+        stage_.drawFrame(canvas, root);
         canvas.finishFrame();
         frame_.everything = true;
         frame_.rects = canvas.redrawn();

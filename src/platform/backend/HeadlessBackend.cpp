@@ -17,6 +17,13 @@ HeadlessBackend::~HeadlessBackend() = default;
 int HeadlessBackend::pixelWidth() const { return context_.screen.pixelWidth(); }
 int HeadlessBackend::pixelHeight() const { return context_.screen.pixelHeight(); }
 
+double HeadlessBackend::textureMemoryBytes() const {
+    double bytes = 0;
+    if (target_) bytes += target_->canvas().textureBytes();
+    if (frameTarget_) bytes += frameTarget_->canvas().textureBytes();
+    return bytes;
+}
+
 int HeadlessBackend::run() {
     sendStartEvents();
     return 0;
@@ -39,7 +46,7 @@ BitmapPtr HeadlessBackend::renderToBitmap() {
     canvas.clear(clearColor_);
     DrawState root;
     root.transform = context_.screen.contentToPixels();
-    context_.stage.draw(canvas, root);
+    context_.stage.drawFrame(canvas, root);
     canvas.finishFrame();
     ++framesDrawn_;
     return target_->toBitmap();

@@ -25,6 +25,7 @@ public:
     std::string_view name() const override { return "headless"; }
     int pixelWidth() const override;
     int pixelHeight() const override;
+    double textureMemoryBytes() const override;
     void frameEnded() override {}
     int run() override;
 

@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,8 @@ void SdlBackend::sensorUpdate(const SDL_Event& event) {
 }
 
 SdlBackend::~SdlBackend() {
+    // Before the events go: the thread pushes events.
+    statsWaker_.stop();
     if (sensor_) SDL_SensorClose(sensor_);
     if (sensorStarted_) SDL_QuitSubSystem(SDL_INIT_SENSOR);
     canvas_.reset();
@@ -142,6 +147,8 @@ int SdlBackend::pixelWidth() const {
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     return w;
 }
+
+double SdlBackend::textureMemoryBytes() const { return canvas_ ? canvas_->textureBytes() : 0; }
 
 int SdlBackend::pixelHeight() const {
     int w = 0, h = 0;
@@ -168,58 +175,138 @@ int SdlBackend::run() {
     // never wakes early and never makes the frame rate drift. A frame that overran its slot is
     // followed at once by the next one (after the events that came meanwhile), and the schedule
     // starts again from there instead of running the missed frames back to back.
+    //
+    // Frames with nothing to do are not stepped (Loop::isFrameWanted): the schedule goes on without
+    // them and the wait lasts until the slot in which the next delayed call falls due (one that may
+    // fire late waits for a frame stepped anyway: Loop::nextWakeTime), or until input comes. Before an event is handled the clock catches up with the last slot that passed,
+    // so that the event and whatever it arms see the time the schedule has reached.
     clockStart_ = SDL_GetPerformanceCounter();
     clockOffsetMs_ = loop.now();
     double due = realMs() + Loop::kFrameMs;
+    // The first slot of the schedule at or after `t`.
+    const auto slotFrom = [&due](double t) {
+        return t <= due ? due : due + std::ceil((t - due) / Loop::kFrameMs - 1e-9) * Loop::kFrameMs;
+    };
+    const auto catchUp = [&] {
+        const double lastSlot = due - Loop::kFrameMs;
+        // Refused (and then left to the next step) when the time up to there has work after all.
+        // Calls that may fire late fire in it, and a frame they gave work is stepped there.
+        if (lastSlot <= loop.now()) return;
+        const std::uint64_t before = loop.frame();
+        static_cast<void>(loop.skip(lastSlot - loop.now()));
+        framesStepped_ += loop.frame() - before;
+    };
+    // Whether the last pass found nothing to do.
+    bool resting = false;
     while (!quitRequested_) {
-        for (;;) {
-            const double wait = due - realMs();
-            if (wait <= 0) {
-                pumpEvents();
-                break;
-            }
+        double slot = due;
+        const double now = realMs();
+        if (!loop.isFrameWanted()) {
+            // The slot in which the next call falls due (at once when that slot has passed), and
+            // the schedule goes on without frames: its next slot is the first one from now.
+            resting = true;
+            const double next = loop.nextWakeTime();
+            slot = std::isfinite(next) ? std::max(now, slotFrom(next)) : std::numeric_limits<double>::infinity();
+            if (due < now) due = slotFrom(now);
+        } else if (resting) {
+            // The first frame wanted after a rest whose slot has passed goes out at once, and the
+            // schedule starts again from it (not "at once" again for the frame after it).
+            resting = false;
+            if (due < now) slot = due = now;
+        }
+        const double wait = slot - realMs();
+        if (wait > 0) {
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(wait)))) {
+            // Whole milliseconds rounded up, so the wait never ends before the slot; no slot at all
+            // waits for input alone.
+            const int timeout = std::isfinite(wait) ? static_cast<int>(std::min(std::ceil(wait), 1e9)) : -1;
+            if (SDL_WaitEventTimeout(&event, timeout)) {
+                catchUp();
                 runGuarded([&] { handle(event); });
-                if (quitRequested_) break;
-            } else if (due - realMs() <= 0) {
-                // The wait ran out with the queue just taken in and empty: no second pass is
-                // needed before the frame.
-                break;
+                reportFrameStats();
+                // The event may want a frame: decide again.
+                continue;
             }
+            // The wait ran out with the queue just taken in and empty: no second pass is needed
+            // before the frame (unless it ended early).
+            if (slot - realMs() > 0) continue;
+        } else {
+            // The events that came meanwhile go before the frame.
+            pumpEvents();
         }
         if (quitRequested_) break;
+        catchUp();
         loop.step(std::max(0.0, realMs() - loop.now()));
         ++framesStepped_;
         reportFrameStats();
-        due += Loop::kFrameMs;
+        due = slot + Loop::kFrameMs;
         if (due <= realMs()) due = realMs();
     }
     return 0;
 }
 
+bool SdlBackend::isFrameWanted() const {
+    if (suspended_ || quitRequested_) return false;
+    return needsRedraw_ || displayRevision() != drawnRevision_ || context_.screen.revision() != drawnScreenRevision_;
+}
+
 namespace {
 
 // Set by SIGUSR1 when the frame counters were asked for (QK_FRAME_STATS in the environment); read
-// by the loop between frames.
+// by the loop between frames. The handler also writes a byte to the pipe, whose reader thread wakes
+// a loop asleep in the event wait (the wait itself does not end for a signal).
 volatile std::sig_atomic_t frameStatsAsked = 0;
+volatile std::sig_atomic_t frameStatsPipeIn = -1;
 
-extern "C" void askFrameStats(int) { frameStatsAsked = 1; }
+extern "C" void askFrameStats(int) {
+    frameStatsAsked = 1;
+    const int fd = frameStatsPipeIn;
+    if (fd >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+    }
+}
 
 }  // namespace
 
 // Measuring tools (bench/compare_peers.py) count the frames the window stepped and drew over a
 // stretch of time and see when the game scene is up: with QK_FRAME_STATS set, each SIGUSR1 prints
-// the counters and the current scene to stderr after the frame in progress has been drawn. Without
-// it the signal keeps its default meaning.
+// the counters and the current scene to stderr after the frame in progress has been drawn, or at
+// once when the loop is asleep. Without it the signal keeps its default meaning.
 void SdlBackend::installFrameStats() {
     const char* wanted = std::getenv("QK_FRAME_STATS");
     if (!wanted || !*wanted) return;
+    int fds[2];
+    if (pipe(fds) == 0) {
+        statsWaker_.out = fds[0];
+        statsWaker_.in = fds[1];
+        frameStatsPipeIn = fds[1];
+        // Pushing an event is safe from any thread (not from a signal handler): this thread does it
+        // for the handler, and ends when the pipe is closed.
+        statsWaker_.thread = std::thread([out = fds[0]] {
+            char byte = 0;
+            while (read(out, &byte, 1) == 1) {
+                SDL_Event wake{};
+                wake.type = SDL_USEREVENT;
+                SDL_PushEvent(&wake);
+            }
+        });
+    }
     struct sigaction action {};
     action.sa_handler = askFrameStats;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGUSR1, &action, nullptr);
+}
+
+void SdlBackend::StatsWaker::stop() {
+    if (in < 0) return;
+    frameStatsPipeIn = -1;
+    close(in);
+    in = -1;
+    if (thread.joinable()) thread.join();
+    close(out);
+    out = -1;
 }
 
 void SdlBackend::reportFrameStats() {
@@ -257,15 +344,18 @@ void SdlBackend::handle(const SDL_Event& event) {
             if (event.window.windowID == SDL_GetWindowID(window_)) handleWindowEvent(event);
             break;
         case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which != SDL_TOUCH_MOUSEID) sendMouse(event.button.x, event.button.y);
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || mouseDown_) break;
             mouseDown_ = true;
             sendTouch(1, "began", event.button.x, event.button.y);
             break;
         case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID) sendMouse(event.motion.x, event.motion.y);
             if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
             sendTouch(1, "moved", event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONUP:
+            if (event.button.which != SDL_TOUCH_MOUSEID) sendMouse(event.button.x, event.button.y);
             if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
             mouseDown_ = false;
             sendTouch(1, "ended", event.button.x, event.button.y);
@@ -335,14 +425,31 @@ void SdlBackend::handleWindowEvent(const SDL_Event& event) {
     }
 }
 
-void SdlBackend::sendTouch(double id, const char* phase, double windowX, double windowY) {
+Point SdlBackend::windowToContent(double windowX, double windowY) {
     // Window coordinates are in window points; the screen works in drawable pixels, which differ
     // on high-density displays.
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
     const int pw = pixelWidth(), ph = pixelHeight();
     const double sx = ww > 0 ? static_cast<double>(pw) / ww : 1, sy = wh > 0 ? static_cast<double>(ph) / wh : 1;
-    const Point content = context_.screen.pixelsToContent(Point{windowX * sx, windowY * sy});
+    return context_.screen.pixelsToContent(Point{windowX * sx, windowY * sy});
+}
+
+void SdlBackend::sendMouse(double windowX, double windowY) {
+    // The buttons as they stand after this event.
+    const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    const Point content = windowToContent(windowX, windowY);
+    Runtime::MouseEvent mouse;
+    mouse.x = content.x;
+    mouse.y = content.y;
+    mouse.isPrimaryButtonDown = (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+    mouse.isSecondaryButtonDown = (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+    mouse.isMiddleButtonDown = (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
+    context_.runtime.dispatchMouse(mouse);
+}
+
+void SdlBackend::sendTouch(double id, const char* phase, double windowX, double windowY) {
+    const Point content = windowToContent(windowX, windowY);
     TouchInput input;
     input.id = id;
     input.phase = phase;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/backend/Backend.hpp"
 #include "platform/backend/FramePresenter.hpp"
@@ -25,6 +26,8 @@ class SdlCanvas;
 // window was exposed. In software it redraws only the rectangles that changed and sends only those
 // to the window (see FramePresenter); a resize, an expose, a lost picture and an accelerated
 // renderer redraw and send the whole window.
+// `run` steps only the frames that have something to do (a redraw counts) and sleeps in between
+// until the next delayed call falls due or input comes.
 //
 // What the window does to the program:
 // - the left mouse button is the finger: touch id 1, began, moved while held, ended; touches of a
@@ -46,7 +49,9 @@ public:
     std::string_view name() const override { return "sdl"; }
     int pixelWidth() const override;
     int pixelHeight() const override;
+    double textureMemoryBytes() const override;
     void frameEnded() override;
+    bool isFrameWanted() const override;
     int run() override;
 
     // Whether the renderer draws in software.
@@ -62,6 +67,8 @@ public:
 private:
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_Event& event);
+    Point windowToContent(double windowX, double windowY);
+    void sendMouse(double windowX, double windowY);
     void sendTouch(double id, const char* phase, double windowX, double windowY);
     void openAccelerometer();
     void sensorUpdate(const SDL_Event& event);
@@ -94,6 +101,16 @@ private:
     double nextFingerId_ = 2;
     std::uint64_t clockStart_ = 0;
     double clockOffsetMs_ = 0;
+    // With QK_FRAME_STATS: the pipe from the signal handler and the thread that wakes the loop
+    // asleep in the event wait. Ends both when it goes, also when the constructor fails.
+    struct StatsWaker {
+        int out = -1;
+        int in = -1;
+        std::thread thread;
+        void stop();
+        ~StatsWaker() { stop(); }
+    };
+    StatsWaker statsWaker_;
 };
 
 }  // namespace qk

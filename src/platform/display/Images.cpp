@@ -250,6 +250,34 @@ DisplayObjectPtr newText(const TablePtr& options) {
     return platformNewText(options);
 }
 
+TablePtr textOptionsFromArguments(const Values& arguments) {
+    if (arguments.size() <= 1) {
+        const Value& only = arg(arguments, 0);
+        return only.isTable() ? only.asTable() : Table::make();
+    }
+    auto options = Table::make();
+    std::size_t at = 0;
+    const auto take = [&](const char* field) {
+        const Value& v = arg(arguments, at++);
+        if (!v.isNil()) options->set(field, v);
+    };
+    // A display group travels as an object, never as a table: the first argument is the parent when
+    // it is one (the system's groups are tables).
+    if (arg(arguments, 0).as<Group>() || arg(arguments, 0).isTable()) take("parent");
+    take("text");
+    take("x");
+    take("y");
+    if (arg(arguments, at).isNumber()) {
+        take("width");
+        if (arg(arguments, at).isNumber()) take("height");
+    }
+    take("font");
+    take("fontSize");
+    return options;
+}
+
+DisplayObjectPtr newText(const Values& arguments) { return newText(textOptionsFromArguments(arguments)); }
+
 ScopedTextConstructor::ScopedTextConstructor(TextConstructor constructor)
     : previous_(std::exchange(textConstructorSlot(), std::move(constructor))) {}
 ScopedTextConstructor::~ScopedTextConstructor() { textConstructorSlot() = std::move(previous_); }

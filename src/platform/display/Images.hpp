@@ -120,6 +120,14 @@ DisplayObjectPtr newText(const TablePtr& options);
 // calls it for the texts it does not make itself.
 TextObjectPtr platformNewText(const TablePtr& options);
 
+// The text constructor called with the system's positional arguments: their options, then
+// `newText` of the options (the replacement's, when one is installed). One argument is the options
+// table itself (nil: none). With more, a first argument that is a table is the parent and the others
+// move one place on; then come the text, x and y; then, when the next is a number, the width, and when
+// the one after is also a number, the height; then the font and the font size.
+TablePtr textOptionsFromArguments(const Values& arguments);
+DisplayObjectPtr newText(const Values& arguments);
+
 // A replacement of the text constructor of options.
 using TextConstructor = std::function<DisplayObjectPtr(const TablePtr& options)>;
 // Installs `constructor` as the text constructor of options for the life of the guard, then puts

@@ -413,6 +413,14 @@ void ParticleEmitter::advanceAll(double nowMs) {
     list = std::move(keep);
 }
 
+bool ParticleEmitter::anyActive() {
+    const auto& list = activeEmitters();
+    return std::any_of(list.begin(), list.end(), [](const std::weak_ptr<ParticleEmitter>& weak) {
+        const auto emitter = weak.lock();
+        return emitter && !emitter->paused_ && (emitter->emitting_ || !emitter->particles_.empty());
+    });
+}
+
 Bounds ParticleEmitter::localBounds() const {
     if (particles_.empty()) return Bounds::of(0, 0, 0, 0);
     Bounds box;

@@ -168,6 +168,9 @@ public:
     void advance(double nowMs);
     // Advances every active emitter (the engine calls it after each frame).
     static void advanceAll(double nowMs);
+    // Whether an emitter that is still alive has work for advanceAll (emitting or with particles
+    // left, and not paused).
+    static bool anyActive();
 
     Bounds localBounds() const override;
     // The particles as drawn: turned, and placed by the parent's space when their positions are

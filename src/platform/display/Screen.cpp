@@ -1,6 +1,7 @@
 #include "platform/display/Screen.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Error.hpp"
 #include "platform/display/DisplayObject.hpp"
@@ -23,17 +24,40 @@ void Screen::resize(int pixelWidth, int pixelHeight) {
     if (pixelWidth == pixelWidth_ && pixelHeight == pixelHeight_) return;
     pixelWidth_ = pixelWidth;
     pixelHeight_ = pixelHeight;
+    layOut();
+}
+
+void Screen::layOut() {
     // Letterbox: the largest scale at which the whole content area fits.
-    scale_ = std::min(pixelWidth / kContentWidth, pixelHeight / kContentHeight);
+    scale_ = std::min(pixelWidth_ / contentWidth(), pixelHeight_ / contentHeight());
     ++revision_;
     bumpDisplayRevision();
 }
 
-double Screen::viewableContentWidth() const { return std::min(kContentWidth, actualContentWidth()); }
-double Screen::viewableContentHeight() const { return std::min(kContentHeight, actualContentHeight()); }
+namespace {
+void checkSide(const std::optional<double>& side, const char* what) {
+    if (side && !(std::isfinite(*side) && *side > 0))
+        throw Error(std::string("Screen: the content ") + what + " must be a positive number");
+}
+}  // namespace
 
-double Screen::screenOriginX() const { return (kContentWidth - actualContentWidth()) / 2; }
-double Screen::screenOriginY() const { return (kContentHeight - actualContentHeight()) / 2; }
+void Screen::overrideContentWidth(std::optional<double> width) {
+    checkSide(width, "width");
+    widthOverride_ = width;
+    layOut();
+}
+
+void Screen::overrideContentHeight(std::optional<double> height) {
+    checkSide(height, "height");
+    heightOverride_ = height;
+    layOut();
+}
+
+double Screen::viewableContentWidth() const { return std::min(contentWidth(), actualContentWidth()); }
+double Screen::viewableContentHeight() const { return std::min(contentHeight(), actualContentHeight()); }
+
+double Screen::screenOriginX() const { return (contentWidth() - actualContentWidth()) / 2; }
+double Screen::screenOriginY() const { return (contentHeight() - actualContentHeight()) / 2; }
 
 std::string Screen::imageSuffix() const {
     if (scale_ >= 4 - kSlack) return "-ipadhd";

@@ -5,6 +5,7 @@
 // the content area, which content coordinates still reach: the screen origin is negative there.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/graphics/Geometry.hpp"
@@ -22,11 +23,16 @@ public:
 
     int pixelWidth() const { return pixelWidth_; }
     int pixelHeight() const { return pixelHeight_; }
-    // The logical content area (320 x 480).
-    double contentWidth() const { return kContentWidth; }
-    double contentHeight() const { return kContentHeight; }
-    double contentCenterX() const { return kContentWidth / 2; }
-    double contentCenterY() const { return kContentHeight / 2; }
+    // The logical content area (320 x 480, or what an override says).
+    double contentWidth() const { return widthOverride_.value_or(kContentWidth); }
+    double contentHeight() const { return heightOverride_.value_or(kContentHeight); }
+    double contentCenterX() const { return contentWidth() / 2; }
+    double contentCenterY() const { return contentHeight() / 2; }
+    // Overrides the content width or height (a simulated system bar eating into the screen) until
+    // dropped with nullopt; the letterbox is laid out again over the new area. Raises qk::Error for a
+    // side that is not a positive finite number. The caller then dispatches "resize".
+    void overrideContentWidth(std::optional<double> width);
+    void overrideContentHeight(std::optional<double> height);
     // The part of the content area that shows; with letterboxing all of it.
     double viewableContentWidth() const;
     double viewableContentHeight() const;
@@ -61,7 +67,11 @@ public:
 private:
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
+    void layOut();
+
     double scale_ = 1;
+    std::optional<double> widthOverride_;
+    std::optional<double> heightOverride_;
     bool statusBarHidden_ = false;
     std::uint64_t revision_ = 0;
 };

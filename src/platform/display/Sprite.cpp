@@ -1,5 +1,6 @@
 #include "platform/display/Sprite.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Error.hpp"
@@ -269,6 +270,14 @@ void Sprite::advanceAll(double nowMs) {
         }
     }
     list = std::move(keep);
+}
+
+bool Sprite::anyPlaying() {
+    const auto& list = playingSprites();
+    return std::any_of(list.begin(), list.end(), [](const std::weak_ptr<Sprite>& weak) {
+        const auto sprite = weak.lock();
+        return sprite && sprite->playing_;
+    });
 }
 
 void Sprite::dispatchSprite(const char* phase) {

@@ -77,6 +77,8 @@ public:
     void advance(double nowMs);
     // Advances every playing sprite that is still alive. The engine calls it once per frame.
     static void advanceAll(double nowMs);
+    // Whether a sprite that is still alive plays (so that advanceAll has work).
+    static bool anyPlaying();
 
     Value getProperty(std::string_view name) const override;
     bool setProperty(std::string_view name, const Value& value) override;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/display/Screen.hpp"
+#include "platform/graphics/WireframeCanvas.hpp"
 
 namespace qk {
 
@@ -148,6 +149,37 @@ void Stage::noteLeaving(DisplayObject& object) {
         return;
     }
     left_.push_back(object.shown_);
+}
+
+std::optional<Stage::DrawMode> Stage::drawModeFromName(std::string_view name) {
+    for (DrawMode m : {DrawMode::Default, DrawMode::Wireframe, DrawMode::Hybrid})
+        if (name == drawModeName(m)) return m;
+    return std::nullopt;
+}
+
+std::string_view Stage::drawModeName(DrawMode mode) {
+    switch (mode) {
+        case DrawMode::Wireframe: return "wireframe";
+        case DrawMode::Hybrid: return "hybrid";
+        case DrawMode::Default: break;
+    }
+    return "default";
+}
+
+void Stage::setDrawMode(DrawMode mode) {
+    if (mode == drawMode_) return;
+    drawMode_ = mode;
+    damageEverything();
+}
+
+void Stage::drawFrame(Canvas& canvas, const DrawState& root) const {
+    if (drawMode_ == DrawMode::Wireframe) {
+        WireframeCanvas outlines(canvas);
+        draw(outlines, root);
+        return;
+    }
+    draw(canvas, root);
+    if (drawMode_ == DrawMode::Hybrid && hybridOverlay_) hybridOverlay_(canvas, root);
 }
 
 void Stage::damageEverything() {

@@ -36,10 +36,12 @@
 // call) answers "everything". One drawer asks; between its calls every object of the tree keeps its
 // box, which drawing uses to skip what lies outside the part redrawn (`DrawState::cull`).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/display/DisplayObject.hpp"
@@ -92,6 +94,22 @@ public:
 
     // Number of touches currently down (delivered ones).
     int activeTouches() const { return static_cast<int>(touches_.size()); }
+
+    // How frames are drawn: the picture, its outlines alone ("wireframe": every shape and image box,
+    // nothing filled), or the picture with the hybrid overlay (the physics world's bodies and joints)
+    // over it. Changing it draws everything again; outside "default" every frame is drawn whole.
+    enum class DrawMode { Default, Wireframe, Hybrid };
+    // "default", "wireframe", "hybrid"; nothing for any other name.
+    static std::optional<DrawMode> drawModeFromName(std::string_view name);
+    static std::string_view drawModeName(DrawMode mode);
+    void setDrawMode(DrawMode mode);
+    DrawMode drawMode() const { return drawMode_; }
+    // What "hybrid" draws over the picture, in content units (the root state of the frame); set by
+    // the physics world, empty for none.
+    using Overlay = std::function<void(Canvas& canvas, const DrawState& contentState)>;
+    void setHybridOverlay(Overlay overlay) { hybridOverlay_ = std::move(overlay); }
+    // Draws the stage's tree in the current draw mode.
+    void drawFrame(Canvas& canvas, const DrawState& root) const;
 
     // What changed since the last call, in the pixels of `contentToPixels` (the map the frame is
     // drawn with); after it every object of the tree knows its box under that map.
@@ -149,6 +167,8 @@ private:
     // Raw pointer kept only to recognise a non-shared stage given as the focus object.
     const DisplayObject* allFocusRaw_ = nullptr;
 
+    DrawMode drawMode_ = DrawMode::Default;
+    Overlay hybridOverlay_;
     bool damageEverything_ = true;
     std::vector<std::weak_ptr<Object>> changed_;
     std::vector<Bounds> left_;

@@ -362,6 +362,20 @@ void SdlCanvas::finishFrame() {
     ++frame_;
 }
 
+double SdlCanvas::textureBytes() const {
+    auto bytesOf = [](SDL_Texture* texture) {
+        int w = 0, h = 0;
+        if (!texture || SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0) return 0.0;
+        return 4.0 * w * h;
+    };
+    double bytes = bytesOf(white_.get()) + bytesOf(maskResult_.get());
+    for (const auto& [key, cached] : textures_) bytes += bytesOf(cached.texture.get());
+    for (const Stretched& s : stretched_) bytes += bytesOf(s.copy.get());
+    for (const MaskLayer& m : masks_) bytes += bytesOf(m.target.get());
+    for (const TexturePtr& t : spareLayers_) bytes += bytesOf(t.get());
+    return bytes;
+}
+
 void SdlCanvas::dropTextures() {
     stretched_.clear();
     uploads_.clear();

@@ -105,6 +105,8 @@ public:
     int outputWidth() const { return outputWidth_; }
     int outputHeight() const { return outputHeight_; }
     std::size_t cachedTextureCount() const { return textures_.size(); }
+    // Bytes of the textures the canvas holds (uploads, scaled copies, mask layers), at 4 a pixel.
+    double textureBytes() const;
     // Triangles sent to the renderer since the last `clear`.
     std::size_t trianglesDrawn() const { return triangles_; }
 

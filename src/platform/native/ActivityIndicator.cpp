@@ -62,9 +62,15 @@ struct ActivityIndicator::Impl {
 ActivityIndicator::ActivityIndicator(Loop& loop, Stage& stage, Group* parent)
     : impl_(std::make_shared<Impl>(loop, stage, parent)) {
     std::weak_ptr<Impl> weak = impl_;
-    impl_->hook = loop.addFrameHook([weak] {
-        if (auto impl = weak.lock()) impl->frame();
-    });
+    // The spinner turns while it shows.
+    impl_->hook = loop.addFrameHook(
+        [weak] {
+            if (auto impl = weak.lock()) impl->frame();
+        },
+        [weak] {
+            auto impl = weak.lock();
+            return impl && impl->view != nullptr;
+        });
 }
 
 ActivityIndicator::~ActivityIndicator() {

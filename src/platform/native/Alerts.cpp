@@ -232,9 +232,15 @@ Alerts::Alerts(Loop& loop, Stage& stage, Runtime& runtime, Group* parent)
         return impl->onKey(e.asTable()) ? values(true) : Values{};
     });
     runtime.addEventListener("key", s.keyListener);
-    s.hook = loop.addFrameHook([weak] {
-        if (auto impl = weak.lock()) impl->frame();
-    });
+    // Frames matter only while scripted answers wait.
+    s.hook = loop.addFrameHook(
+        [weak] {
+            if (auto impl = weak.lock()) impl->frame();
+        },
+        [weak] {
+            auto impl = weak.lock();
+            return impl && !impl->scripted.empty();
+        });
 }
 
 Alerts::~Alerts() {

@@ -94,15 +94,21 @@ struct Native::Impl {
     }
 
     void keepOnTop() {
+        if (coveredWhileShowing()) layer->toFront();
+    }
+
+    // Something shows (nothing showing leaves the order alone) and the layer is not on top.
+    bool coveredWhileShowing() const {
         Group* parent = layer->parent();
-        if (!parent) return;
-        // Nothing shows: leave the order alone.
+        if (!parent) return false;
         if (indicatorLayer->numChildren() == 0 && alerts->layer()->numChildren() == 0 &&
             textInputs->layer()->numChildren() == 0) {
-            return;
+            return false;
         }
-        if (parent->child(parent->numChildren()) != layer) layer->toFront();
+        return parent->child(parent->numChildren()) != layer;
     }
+
+    bool hasFrameWork() const { return coveredWhileShowing() || !openers().empty(); }
 };
 
 Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options)
@@ -119,9 +125,14 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
     s.textInputs = std::make_unique<TextInputs>(loop, stage, runtime, s.layer.get());
     s.textInputs->layer()->toBack();
     std::weak_ptr<Impl> weak = impl_;
-    s.hook = loop.addFrameHook([weak] {
-        if (auto impl = weak.lock()) impl->frame();
-    });
+    s.hook = loop.addFrameHook(
+        [weak] {
+            if (auto impl = weak.lock()) impl->frame();
+        },
+        [weak] {
+            auto impl = weak.lock();
+            return impl && impl->hasFrameWork();
+        });
 }
 
 Native::~Native() {

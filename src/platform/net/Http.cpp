@@ -350,9 +350,16 @@ void Http::State::run() {
 
 Http::Http(Loop& loop, Files* files) : state_(std::make_shared<State>()), loop_(loop), files_(files) {
     std::weak_ptr<State> weak = state_;
-    hookId_ = loop_.addFrameHook([weak] {
-        if (auto state = weak.lock()) state->deliver();
-    });
+    // Answers come from the worker thread, which cannot wake the loop: it looks for them in every
+    // frame while a request waits for one.
+    hookId_ = loop_.addFrameHook(
+        [weak] {
+            if (auto state = weak.lock()) state->deliver();
+        },
+        [weak] {
+            auto state = weak.lock();
+            return state && !state->listeners.empty();
+        });
 }
 
 Http::~Http() {

@@ -145,12 +145,14 @@ Url Url::fromTable(const Table& parts) {
     return url;
 }
 
-std::string urlEscape(std::string_view text) {
+namespace {
+
+std::string percentEscape(std::string_view text, bool (*keep)(unsigned char)) {
     static const char* digits = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
     for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '_') {
+        if (keep(c)) {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -159,6 +161,21 @@ std::string urlEscape(std::string_view text) {
         }
     }
     return out;
+}
+
+bool isAsciiAlnum(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+std::string urlEscape(std::string_view text) {
+    return percentEscape(text, [](unsigned char c) { return isAsciiAlnum(c) || c == '_'; });
+}
+
+std::string percentEncode(std::string_view text) {
+    return percentEscape(
+        text, [](unsigned char c) { return isAsciiAlnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; });
 }
 
 std::string urlUnescape(std::string_view text) {

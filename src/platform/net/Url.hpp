@@ -46,6 +46,10 @@ struct Url {
 // Every byte other than ASCII letters, digits and "_" becomes "%" and two upper-case hexadecimal
 // digits.
 std::string urlEscape(std::string_view text);
+// Every byte other than the unreserved characters of a URL (ASCII letters, digits, "-", ".", "_" and
+// "~") becomes "%" and two upper-case hexadecimal digits: an outside value made safe to stand as one
+// component of a path or a query ("&", "=", "#", "/" and "?" cannot split it).
+std::string percentEncode(std::string_view text);
 // Every "%" followed by two hexadecimal digits becomes that byte; anything else (a "+" included) is
 // kept as it is.
 std::string urlUnescape(std::string_view text);

@@ -365,9 +365,15 @@ SceneManager::SceneManager(Loop& loop, Stage& stage) : impl_(std::make_shared<Im
     impl_->root = std::make_shared<Group>();
     stage.insert(impl_->root);
     std::weak_ptr<Impl> weak = impl_;
-    impl_->hook = loop.addFrameHook([weak] {
-        if (auto impl = weak.lock()) impl->step();
-    });
+    // Frames matter only while an effect runs.
+    impl_->hook = loop.addFrameHook(
+        [weak] {
+            if (auto impl = weak.lock()) impl->step();
+        },
+        [weak] {
+            auto impl = weak.lock();
+            return impl && impl->effect.has_value();
+        });
 }
 
 SceneManager::~SceneManager() {

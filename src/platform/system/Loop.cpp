@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/Error.hpp"
 #include "platform/UnhandledError.hpp"
@@ -55,36 +56,101 @@ Loop::~Loop() {
 
 void Loop::step(double elapsedMs) {
     if (!std::isfinite(elapsedMs) || elapsedMs < 0) throw Error("step: elapsed time must be a number >= 0");
+    // A step made from inside a step (a test driving the loop from a callback) begins where the
+    // outer one stands and hands it back its own start.
+    const bool outer = !stepping_;
+    const double outerStart = frameStart_;
+    frameStart_ = now_;
+    stepping_ = true;
     const double frameEnd = now_ + elapsedMs;
+    takeDeferredCalls();
     runDueCalls(frameEnd);
+    finishStep(frameEnd);
+    stepping_ = !outer;
+    if (!outer) frameStart_ = outerStart;
+}
+
+void Loop::finishStep(double frameEnd) {
     // A call due a rounding error after the frame end has fired in it and set the clock to its due
     // time; the clock never goes back.
     now_ = std::max(now_, frameEnd);
     ++frame_;
     dispatchEnterFrame();
+    lastFrameEventTime_ = now_;
     runFrameHooks();
 }
 
-void Loop::runFor(double ms) {
+void Loop::runFor(double ms, FramePace pace) {
     if (!std::isfinite(ms) || ms < 0) throw Error("runFor: time must be a number >= 0");
     const double target = now_ + ms;
     // The last frame takes whatever is left, so the clock lands on the target exactly instead of
     // drifting by the rounding of 1000 / 60.
     while (now_ < target) {
         const double left = target - now_;
-        step(left <= kFrameMs * (1 + 1e-9) ? left : kFrameMs);
+        const double elapsed = left <= kFrameMs * (1 + 1e-9) ? left : kFrameMs;
+        if (pace == FramePace::AsNeeded && skip(elapsed)) continue;
+        step(elapsed);
     }
 }
 
-Loop::FrameHookId Loop::addFrameHook(std::function<void()> hook) {
+bool Loop::isFrameWanted() const {
+    if (!deferred_.empty()) return true;
+    static const std::string kEnterFrame = "enterFrame";
+    if (runtime_ && runtime_->wouldCallListeners(kEnterFrame)) return true;
+    return std::any_of(hooks_->begin(), hooks_->end(),
+                       [](const Hook& hook) { return !hook.wantsFrame || hook.wantsFrame(); });
+}
+
+double Loop::nextDueTime() const {
+    if (!deferred_.empty()) return now_;
+    if (queue_.empty()) return std::numeric_limits<double>::infinity();
+    return queue_.begin()->first.first;
+}
+
+double Loop::nextWakeTime() const {
+    if (!deferred_.empty()) return now_;
+    for (const auto& [key, call] : queue_) {
+        if (!call->late_) return key.first;
+    }
+    return std::numeric_limits<double>::infinity();
+}
+
+bool Loop::skip(double elapsedMs) {
+    if (!std::isfinite(elapsedMs) || elapsedMs < 0) throw Error("skip: elapsed time must be a number >= 0");
+    if (stepping_) throw Error("skip: a frame cannot be skipped while one is stepped");
+    const double frameEnd = now_ + elapsedMs;
+    // The horizon a step would fire calls up to.
+    if (nextWakeTime() <= frameEnd + kDueTolerance || isFrameWanted()) return false;
+    if (nextDueTime() <= frameEnd + kDueTolerance) {
+        // Calls that may fire late fall due in it: they fire here as the step would fire them.
+        frameStart_ = now_;
+        stepping_ = true;
+        const bool calm = runDueCalls(frameEnd, true);
+        if (!calm || isFrameWanted()) {
+            // They gave the frame work: it is stepped after all, from where they left it (a 0 ms
+            // call they armed waits for the next frame, as in a step).
+            runDueCalls(frameEnd);
+            finishStep(frameEnd);
+            stepping_ = false;
+            return true;
+        }
+        stepping_ = false;
+    }
+    now_ = std::max(now_, frameEnd);
+    lastFrameEventTime_ = now_;
+    return true;
+}
+
+Loop::FrameHookId Loop::addFrameHook(std::function<void()> hook, std::function<bool()> wantsFrame) {
     if (!hook) throw Error("addFrameHook: hook cannot be empty");
     const FrameHookId id = nextHookId_++;
-    writableHooks().push_back(Hook{id, std::make_shared<std::function<void()>>(std::move(hook))});
+    writableHooks().push_back(
+        Hook{id, std::make_shared<std::function<void()>>(std::move(hook)), std::move(wantsFrame)});
     return id;
 }
 
-Subscription Loop::listenFrames(std::function<void()> hook) {
-    const FrameHookId id = addFrameHook(std::move(hook));
+Subscription Loop::listenFrames(std::function<void()> hook, std::function<bool()> wantsFrame) {
+    const FrameHookId id = addFrameHook(std::move(hook), std::move(wantsFrame));
     return Subscription(lifetime_.weakRef(this), [id](Loop& loop) { loop.removeFrameHook(id); });
 }
 
@@ -183,15 +249,25 @@ void Loop::disarm(const DelayedCallPtr& call) {
     }
 }
 
-void Loop::runDueCalls(double frameEnd) {
+void Loop::setCanFireLate(const DelayedCallPtr& call, bool late) {
+    if (call) ownCall(call)->late_ = late;
+}
+
+void Loop::takeDeferredCalls() {
     for (auto& call : deferred_) queue_.emplace(QueueKey{call->due_, call->sequence_}, call);
     deferred_.clear();
+}
 
+bool Loop::runDueCalls(double frameEnd, bool lateOnly) {
     // Frames of 1000 / 60 ms add up to a hair below whole milliseconds: a call due within that hair
     // of the frame end belongs to this frame, not the next one.
     const double horizon = frameEnd + kDueTolerance;
     firing_ = true;
     while (!queue_.empty() && queue_.begin()->first.first <= horizon) {
+        if (lateOnly && !queue_.begin()->second->late_) {
+            firing_ = false;
+            return false;
+        }
         DelayedCallPtr call = queue_.begin()->second;
         queue_.erase(queue_.begin());
         call->queued_ = false;
@@ -201,6 +277,7 @@ void Loop::runDueCalls(double frameEnd) {
         fire(call);
     }
     firing_ = false;
+    return true;
 }
 
 void Loop::fire(const DelayedCallPtr& call) {
@@ -223,9 +300,10 @@ void Loop::fire(const DelayedCallPtr& call) {
 }
 
 void Loop::dispatchEnterFrame() {
-    // Nobody to tell: the event is not even made (an idle window steps 60 frames a second).
+    // Nobody to tell (no listener, or only listeners at rest with nothing to do): the event is not
+    // even made.
     static const std::string kEnterFrame = "enterFrame";
-    if (!runtime_ || !runtime_->hasEventListeners(kEnterFrame)) return;
+    if (!runtime_ || !runtime_->wouldCallListeners(kEnterFrame)) return;
     auto event = Table::make({{"name", "enterFrame"}, {"time", now_}, {"frame", static_cast<double>(frame_)}});
     runGuarded([&] { runtime_->dispatchEvent(event); });
 }

@@ -35,6 +35,8 @@ public:
     double dueTime() const { return due_; }
     // While paused: the milliseconds that were left when it was paused.
     double remainingTime() const { return remaining_; }
+    // Whether its firings may wait for a frame that is stepped anyway (Loop::setCanFireLate).
+    bool canFireLate() const { return late_; }
 
 private:
     friend class Loop;
@@ -51,6 +53,7 @@ private:
     bool paused_ = false;
     bool ended_ = false;
     bool queued_ = false;
+    bool late_ = false;
 };
 using DelayedCallPtr = std::shared_ptr<DelayedCall>;
 
@@ -71,6 +74,9 @@ public:
     virtual void resume(const Value& handle) = 0;
 };
 
+// How runFor paces its frames: every one stepped, or only those with something to do (see Loop).
+enum class FramePace { EveryFrame, AsNeeded };
+
 // The engine clock and the frame loop. Time is whatever `step` says: nothing here reads a real
 // clock, so tests and the headless backend step frames by hand; the SDL backend steps by the time
 // that really passed.
@@ -85,6 +91,24 @@ public:
 // 3. the frame hooks run (the backend renders there).
 // An exception escaping a delayed call, a frame listener or a hook is reported through runGuarded
 // and the loop goes on.
+//
+// Frames with nothing to do. A frame wants stepping when a delayed call falls due in it, a 0 ms call
+// waits for it, an "enterFrame" listener would be called (one awake, or one at rest whose test says
+// it has work: see EventDispatcher) or a frame hook wants it. Any other frame may be skipped: its
+// time passes (`skip`) and nothing runs, which changes nothing that stepping it would have changed.
+// The window skips such frames and sleeps until the next delayed call or input; tests do the same
+// with runFor(ms, FramePace::AsNeeded).
+//
+// Calls that may fire late. A delayed call so marked (`setCanFireLate`) does not by itself give its
+// frame work: a frame in which only such calls fall due may still be skipped, and the calls then
+// fire in the skip, in due order and each at its own due time, exactly as a step would fire them.
+// When one of them gives the frame work after all (a frame is wanted once they have fired, or a call
+// that may not fire late falls due among them), the skip goes on as the step of that frame. The
+// window sleeps until `nextWakeTime`, which passes over such calls, and lets the skipped time pass
+// before it handles input or steps, so they fire before anything that comes after them. Whoever
+// marks a call states that running it late, together with others, changes nothing anyone sees:
+// what shows needs no frame of its own (it arms a call that may not fire late for the frame in which
+// it does), and whatever reads its effects reads them in a later frame or event.
 class Loop {
 public:
     static constexpr double kFrameMs = 1000.0 / 60.0;
@@ -103,22 +127,55 @@ public:
 
     // Milliseconds since start.
     double now() const { return now_; }
-    // Frames stepped so far.
+    // Frames stepped so far (skipped frames are not counted).
     std::uint64_t frame() const { return frame_; }
+    // The clock when the frame in progress began: the end of the frame before it, stepped or
+    // skipped. Between frames, now. (What a hook that measures the time since its last frame counts
+    // from, so that frames skipped while it had nothing to do are not counted twice.)
+    double frameStart() const { return stepping_ ? frameStart_ : now_; }
+    // The time of the last "enterFrame", counting those of frames stepped without listeners and of
+    // frames skipped: while a frame's delayed calls fire and its own "enterFrame" goes out, the time
+    // of the frame before; from its hooks on, its own. (What a frame listener that rested would have
+    // last been told.)
+    double lastFrameEventTime() const { return lastFrameEventTime_; }
 
     // Raises qk::Error for a negative or non-finite elapsed time.
     void step(double elapsedMs = kFrameMs);
     // Steps 60 fps frames (the last one shorter when needed) until exactly `ms` more have passed.
-    void runFor(double ms);
+    // AsNeeded skips each of those frames that has nothing to do, as the window does.
+    void runFor(double ms, FramePace pace = FramePace::EveryFrame);
+
+    // Whether the next frame has something to do besides delayed calls falling due in it (see
+    // above).
+    bool isFrameWanted() const;
+    // The loop time at which the earliest armed delayed call is due (now for a 0 ms call waiting for
+    // the next frame); infinity when none is armed.
+    double nextDueTime() const;
+    // The loop time at which the earliest armed delayed call that may not fire late is due: the
+    // time the window must wake for (now for a 0 ms call waiting for the next frame); infinity when
+    // there is none.
+    double nextWakeTime() const;
+    // Lets a frame of `elapsedMs` pass without stepping it, when stepping it would do nothing: no
+    // frame is wanted and no delayed call that may not fire late falls due in it. The clock moves on
+    // as a step would move it; the frame count does not. The calls that may fire late and fall due
+    // in it fire; when they give the frame work, it is stepped after all (and answers true). Answers
+    // false, and lets no time pass, when the frame has work. Raises qk::Error for a negative or
+    // non-finite elapsed time, and during a step.
+    bool skip(double elapsedMs = kFrameMs);
 
     // Hooks run after every frame, in the order added; a hook may add or remove hooks (one removed
     // during a frame that has not been reached yet is skipped). Raises for an empty hook.
+    //
+    // `wantsFrame` says whether the hook has work for the next frame; without it the hook wants
+    // every frame. A hook whose test answers false still runs in every frame that is stepped, and
+    // must then change nothing (that is what lets the frame be skipped). The test must not throw nor
+    // change the hooks.
     using FrameHookId = std::uint64_t;
-    FrameHookId addFrameHook(std::function<void()> hook);
+    FrameHookId addFrameHook(std::function<void()> hook, std::function<bool()> wantsFrame = {});
     void removeFrameHook(FrameHookId id);
     // The typed face: adds a hook as addFrameHook does and answers the subscription that removes it
     // (the loop is held weakly: a loop that has gone first is forgotten).
-    Subscription listenFrames(std::function<void()> hook);
+    Subscription listenFrames(std::function<void()> hook, std::function<bool()> wantsFrame = {});
 
     // Delayed calls through the installed service (the platform's own unless replaced).
     Value performWithDelay(double delayMs, const Function& listener, int iterations = 1);
@@ -142,6 +199,9 @@ public:
     void cancelBase(const DelayedCallPtr& call);
     void pauseBase(const DelayedCallPtr& call);
     void resumeBase(const DelayedCallPtr& call);
+    // Marks a base call as one that may fire late, or not (see above; calls are made not late).
+    // A null call is ignored; a handle of another loop raises qk::Error.
+    void setCanFireLate(const DelayedCallPtr& call, bool late);
     // Armed (running) base calls.
     std::size_t activeCallCount() const { return queue_.size() + deferred_.size(); }
 
@@ -154,7 +214,13 @@ private:
     void arm(const DelayedCallPtr& call, double due);
     void disarm(const DelayedCallPtr& call);
     void fire(const DelayedCallPtr& call);
-    void runDueCalls(double frameEnd);
+    // The 0 ms calls armed while calls fired join the queue: a new frame begins.
+    void takeDeferredCalls();
+    // Fires the calls due up to the frame end. With `lateOnly`, stops before the first one that may
+    // not fire late and answers false; otherwise answers true.
+    bool runDueCalls(double frameEnd, bool lateOnly = false);
+    // The phases of a step after its calls: the clock reaches the frame end, "enterFrame", hooks.
+    void finishStep(double frameEnd);
     void dispatchEnterFrame();
     void runFrameHooks();
 
@@ -164,6 +230,9 @@ private:
     Runtime* runtime_ = nullptr;
     double now_ = 0;
     std::uint64_t frame_ = 0;
+    double frameStart_ = 0;
+    double lastFrameEventTime_ = 0;
+    bool stepping_ = false;
     bool firing_ = false;
     std::uint64_t nextSequence_ = 1;
 
@@ -175,6 +244,7 @@ private:
     struct Hook {
         FrameHookId id;
         std::shared_ptr<std::function<void()>> body;
+        std::function<bool()> wantsFrame;  // empty: every frame
     };
     // Shared with the frame that runs them, which walks it as its snapshot; a change made
     // meanwhile copies it first, so a frame with no change in between copies nothing.

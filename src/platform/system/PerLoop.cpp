@@ -5,8 +5,9 @@
 namespace qk::detail {
 
 void anchorToLoop(Loop& loop, std::shared_ptr<void> anchor) {
-    // A frame hook that does nothing but own the anchor: the loop releases it when it goes.
-    loop.addFrameHook([anchor = std::move(anchor)] {});
+    // A frame hook that does nothing but own the anchor: the loop releases it when it goes. It wants
+    // no frame.
+    loop.addFrameHook([anchor = std::move(anchor)] {}, [] { return false; });
 }
 
 }  // namespace qk::detail

@@ -30,7 +30,19 @@ void Random::seedRandomly() {
     engine_.seed(entropy ^ (ticks * 0x9E3779B97F4A7C15ull));
 }
 
-double Random::real() {
+Random::Draw Random::replaceDraw(Draw draw) {
+    Draw previous = std::move(draw_);
+    draw_ = std::move(draw);
+    return previous;
+}
+
+const Random::Draw* Random::replacedFor(const SourceLocation& site) const {
+    if (!draw_ || !site.file_name() || !*site.file_name()) return nullptr;
+    return &draw_;
+}
+
+double Random::real(SourceLocation site) {
+    if (const Draw* draw = replacedFor(site)) return (*draw)({site, 0, 0, 0});
     // The top 53 bits as a fraction: every result is a multiple of 2^-53 below 1.
     return static_cast<double>(engine_() >> 11) * 0x1.0p-53;
 }
@@ -48,15 +60,17 @@ std::uint64_t Random::below(std::uint64_t bound) {
     return x % range;
 }
 
-long long Random::integer(long long m, long long n) {
+long long Random::integer(long long m, long long n, SourceLocation site) {
+    if (const Draw* draw = replacedFor(site)) return std::llround((*draw)({site, 2, m, n}));
     if (m > n) throw Error(badArgument(2, "random", "interval is empty"));
     const std::uint64_t span = static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(m);
     return static_cast<long long>(static_cast<std::uint64_t>(m) + below(span));
 }
 
-long long Random::integer(long long n) {
+long long Random::integer(long long n, SourceLocation site) {
+    if (const Draw* draw = replacedFor(site)) return std::llround((*draw)({site, 1, n, n}));
     if (n < 1) throw Error(badArgument(1, "random", "interval is empty"));
-    return integer(1, n);
+    return integer(1, n, SourceLocation());
 }
 
 }  // namespace qk

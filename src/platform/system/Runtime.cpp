@@ -74,6 +74,15 @@ bool Runtime::dispatchKey(const std::string& keyName, const std::string& phase, 
     return dispatchKey(KeyEvent{keyName, phase, isShiftDown});
 }
 
+bool Runtime::dispatchMouse(const MouseEvent& mouse) {
+    return dispatchEvent(Table::make({{"name", "mouse"},
+                                      {"x", mouse.x},
+                                      {"y", mouse.y},
+                                      {"isPrimaryButtonDown", mouse.isPrimaryButtonDown},
+                                      {"isSecondaryButtonDown", mouse.isSecondaryButtonDown},
+                                      {"isMiddleButtonDown", mouse.isMiddleButtonDown}}));
+}
+
 bool Runtime::dispatchResize() { return dispatchEvent(Table::make({{"name", "resize"}})); }
 
 bool Runtime::dispatchUnhandledError(const std::string& message, const std::string& stackTrace, const TablePtr& extra) {

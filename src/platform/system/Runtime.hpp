@@ -48,6 +48,18 @@ public:
     bool dispatchKey(const KeyEvent& key);
     bool dispatchKey(const std::string& keyName, const std::string& phase, bool isShiftDown = false);
 
+    struct MouseEvent {
+        double x = 0;  // content units
+        double y = 0;
+        bool isPrimaryButtonDown = false;
+        bool isSecondaryButtonDown = false;
+        bool isMiddleButtonDown = false;
+    };
+    // {name = "mouse", x, y, isPrimaryButtonDown, isSecondaryButtonDown, isMiddleButtonDown}: sent for
+    // every move of the mouse and every change of its buttons, beside the touches the primary button
+    // makes. Answers whether a listener answered true.
+    bool dispatchMouse(const MouseEvent& mouse);
+
     // {name = "resize"}.
     bool dispatchResize();
 

@@ -1,5 +1,6 @@
 #include "platform/system/SystemInfo.hpp"
 
+#include <malloc.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -134,6 +135,11 @@ void SystemInfo::makeDeviceId() {
     if (!writeFileAtomically(file, deviceId_ + "\n")) {
         logWarning("SystemInfo: could not store the device id in '" + file.string() + "'; it holds for this run only");
     }
+}
+
+double SystemInfo::heapBytesInUse() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
 }
 
 double SystemInfo::textureMemoryUsed() const { return options_.textureMemoryUsed ? options_.textureMemoryUsed() : 0.0; }

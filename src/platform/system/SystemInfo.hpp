@@ -55,6 +55,9 @@ public:
     bool isSimulator() const { return options_.simulator; }
     const std::string& deviceId() const { return deviceId_; }
     double textureMemoryUsed() const;
+    // Bytes of the process heap in use (allocated and not freed), which stands for the memory of the
+    // program's objects; there is no collector to run, so a full collection changes nothing.
+    static double heapBytesInUse();
     int maxTextureSize() const { return options_.maxTextureSize; }
     double displayDpi() const;
     double displayWidthInInches() const { return options_.displayPixelWidth / displayDpi(); }

@@ -274,6 +274,13 @@ struct Transitions::Impl {
         }
     }
 
+    // A step changes something while a tween runs (or waits out its delay), or when a paused one has
+    // lost its target (it is cancelled then).
+    bool hasFrameWork() const {
+        return std::any_of(running.begin(), running.end(),
+                           [](const TweenPtr& tw) { return !tw->hasEnded() && (!tw->paused_ || !targetsAlive(*tw)); });
+    }
+
     void step() {
         const double now = loop.now();
         const std::vector<TweenPtr> snapshot = running;
@@ -306,9 +313,14 @@ struct Transitions::Impl {
 
 Transitions::Transitions(Loop& loop) : impl_(std::make_shared<Impl>(loop)) {
     std::weak_ptr<Impl> weak = impl_;
-    impl_->hook = loop.addFrameHook([weak] {
-        if (auto impl = weak.lock()) impl->step();
-    });
+    impl_->hook = loop.addFrameHook(
+        [weak] {
+            if (auto impl = weak.lock()) impl->step();
+        },
+        [weak] {
+            auto impl = weak.lock();
+            return impl && impl->hasFrameWork();
+        });
 }
 
 Transitions::~Transitions() {

@@ -131,9 +131,14 @@ std::shared_ptr<ScrollView> ScrollView::create(Loop& loop, ScrollViewOptions opt
                                if (!v || !e.isTable()) return {};
                                return v->onTouch(e.asTable()) ? values(true) : Values{};
                            }));
-    view->hook_ = loop.addFrameHook([weak] {
-        if (auto v = weak.lock()) v->frame();
-    });
+    view->hook_ = loop.addFrameHook(
+        [weak] {
+            if (auto v = weak.lock()) v->frame();
+        },
+        [weak] {
+            auto v = weak.lock();
+            return v && v->isMoving();
+        });
     Group* into = parent ? parent : Stage::current();
     if (into) into->insert(view);
     return view;
@@ -314,7 +319,8 @@ bool ScrollView::onTouch(const TablePtr& event) {
 void ScrollView::frame() {
     State& s = *state_;
     const double now = loop_.now();
-    const double dt = std::max(0.0, now - s.lastFrame);
+    // Frames skipped while the view rested are not time it moved in.
+    const double dt = std::max(0.0, now - std::max(s.lastFrame, loop_.frameStart()));
     s.lastFrame = now;
 
     if (s.animation) {

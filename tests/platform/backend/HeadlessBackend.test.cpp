@@ -19,6 +19,7 @@
 #include "platform/display/TextObject.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
+#include "platform/system/SystemInfo.hpp"
 #include "support/Snapshot.hpp"
 #include "support/TempDir.hpp"
 
@@ -420,6 +421,106 @@ TEST(HeadlessBackend, RectanglesMergeIntoAFew) {
     const auto few = mergeRects({{0, 0, 4, 4}, {50, 0, 4, 4}, {0, 50, 4, 4}, {200, 200, 4, 4}}, 2);
     ASSERT_EQ(few.size(), 2u);
     EXPECT_TRUE(std::any_of(few.begin(), few.end(), [](const PixelRect& r) { return r == PixelRect{200, 200, 4, 4}; }));
+}
+
+}  // namespace
+}  // namespace qk
+
+namespace qk {
+namespace {
+
+// "wireframe" outlines a filled rectangle and an image's box and fills nothing; "hybrid" draws the
+// picture with its overlay over it; both draw every frame whole, and "default" comes back exactly.
+TEST(HeadlessDrawModes, WireframeOutlinesAndHybridOverlays) {
+    Engine engine(headless(320, 480));
+    auto rect = display::newRect(160, 240, 100, 100);
+    rect->setFillColor(1, 0, 0);
+    HeadlessBackend& backend = headlessOf(engine);
+    Stage& stage = engine.stage();
+    const BitmapPtr plain = backend.renderToBitmap();
+    ASSERT_EQ(plain->pixel(160, 240), (Color{1, 0, 0, 1}));
+
+    stage.setDrawMode(Stage::DrawMode::Wireframe);
+    const FramePresenter::Frame& wire = backend.drawFrame();
+    EXPECT_TRUE(wire.everything);
+    const BitmapPtr outlined = backend.renderToBitmap();
+    EXPECT_EQ(outlined->pixel(160, 240), (Color{0, 0, 0, 1})) << "nothing filled";
+    double edge = 0;
+    for (int x = 108; x <= 111; ++x) edge = std::max(edge, outlined->pixel(x, 240).r);
+    EXPECT_GT(edge, 0.5) << "the left edge drawn in the fill's colour";
+    EXPECT_TRUE(backend.drawFrame().everything) << "every frame is drawn whole";
+
+    int overlays = 0;
+    stage.setHybridOverlay([&](Canvas& canvas, const DrawState& state) {
+        ++overlays;
+        canvas.strokePolyline({{0, 10}, {320, 10}}, false, 2, Color{0, 1, 0, 1}, state);
+    });
+    stage.setDrawMode(Stage::DrawMode::Hybrid);
+    const BitmapPtr hybrid = backend.renderToBitmap();
+    EXPECT_GE(overlays, 1);
+    EXPECT_EQ(hybrid->pixel(160, 240), (Color{1, 0, 0, 1})) << "the picture stays";
+    EXPECT_EQ(hybrid->pixel(40, 10), (Color{0, 1, 0, 1})) << "the overlay over it";
+
+    stage.setDrawMode(Stage::DrawMode::Default);
+    EXPECT_TRUE(samePixels(*backend.renderToBitmap(), *plain));
+    for (const char* name : {"default", "wireframe", "hybrid"}) {
+        ASSERT_TRUE(Stage::drawModeFromName(name));
+        EXPECT_EQ(Stage::drawModeName(*Stage::drawModeFromName(name)), name);
+    }
+    EXPECT_FALSE(Stage::drawModeFromName("physics"));
+}
+
+TEST(HeadlessScreen, AContentOverrideLastsUntilDroppedAndRestoresEveryMetric) {
+    Engine engine(headless(480, 720));
+    Screen& screen = engine.screen();
+    auto metrics = [&] {
+        return std::vector<double>{
+            screen.contentWidth(),  screen.contentHeight(), screen.contentCenterY(), screen.viewableContentHeight(),
+            screen.screenOriginX(), screen.screenOriginY(), screen.imageScale(),     screen.actualContentHeight()};
+    };
+    const auto before = metrics();
+    const auto revision = screen.revision();
+    screen.overrideContentHeight(450);
+    EXPECT_EQ(screen.contentHeight(), 450);
+    EXPECT_EQ(screen.contentCenterY(), 225);
+    EXPECT_GT(screen.revision(), revision);
+    screen.overrideContentHeight(std::nullopt);
+    EXPECT_EQ(metrics(), before);
+    screen.overrideContentWidth(290);
+    EXPECT_EQ(screen.contentWidth(), 290);
+    screen.overrideContentWidth(std::nullopt);
+    EXPECT_EQ(metrics(), before);
+    for (double bad : {0.0, -30.0, std::nan("")}) EXPECT_THROW(screen.overrideContentHeight(bad), Error) << bad;
+    EXPECT_EQ(metrics(), before);
+}
+
+TEST(HeadlessSystemInfo, TextureMemoryIsWhatTheCanvasHolds) {
+    Engine engine(headless(320, 480));
+    EXPECT_GE(engine.systemInfo().textureMemoryUsed(), 0);
+    auto image = display::newImage(display::ParentRef(), "Default.png");
+    ASSERT_TRUE(image);
+    headlessOf(engine).renderToBitmap();
+    EXPECT_GE(engine.systemInfo().textureMemoryUsed(), 320.0 * 480 * 4);
+    EXPECT_GT(SystemInfo::heapBytesInUse(), 0);
+}
+
+TEST(HeadlessRuntime, MouseEventsCarryTheButtons) {
+    Engine engine(headless(320, 480));
+    TablePtr seen;
+    engine.runtime().addEventListener("mouse", Function::fromValue([&](const Values& a) {
+                                          seen = a.at(0).asTable();
+                                          return Value(false);
+                                      }));
+    Runtime::MouseEvent mouse;
+    mouse.x = 12;
+    mouse.y = 34;
+    mouse.isSecondaryButtonDown = true;
+    engine.runtime().dispatchMouse(mouse);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->get("x"), Value(12));
+    EXPECT_EQ(seen->get("y"), Value(34));
+    EXPECT_EQ(seen->get("isSecondaryButtonDown"), Value(true));
+    EXPECT_EQ(seen->get("isPrimaryButtonDown"), Value(false));
 }
 
 }  // namespace

@@ -206,6 +206,56 @@ TEST_F(TextTest, AReplacedTextConstructorAnswersForTheGuardsLife) {
     EXPECT_EQ(text->text(), "after");
 }
 
+TEST_F(TextTest, PositionalArgumentsBecomeTheOptionsOfTheReplacedConstructor) {
+    auto group = display::newGroup();
+    const Value parent(group);
+    auto given = Table::make({{"text", "as is"}});
+    struct Case {
+        const char* label;
+        Values arguments;
+        std::vector<std::pair<const char*, Value>> options;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the options table itself", {Value(given)}, {{"text", Value("as is")}}},
+             {"text and place", {Value("hi"), Value(1), Value(2)}, {{"text", Value("hi")}, {"x", 1}, {"y", 2}}},
+             {"a parent first",
+              {parent, Value("hi"), Value(1), Value(2), Value("f"), Value(9)},
+              {{"parent", parent}, {"text", Value("hi")}, {"x", 1}, {"y", 2}, {"font", Value("f")}, {"fontSize", 9}}},
+             {"a width",
+              {Value("hi"), Value(1), Value(2), Value(80), Value("f")},
+              {{"text", Value("hi")}, {"x", 1}, {"y", 2}, {"width", 80}, {"font", Value("f")}}},
+             {"a width and a height",
+              {parent, Value("hi"), Value(1), Value(2), Value(80), Value(40), Value("f"), Value(9)},
+              {{"parent", parent},
+               {"text", Value("hi")},
+               {"x", 1},
+               {"y", 2},
+               {"width", 80},
+               {"height", 40},
+               {"font", Value("f")},
+               {"fontSize", 9}}},
+         }) {
+        SCOPED_TRACE(c.label);
+        std::vector<TablePtr> seen;
+        display::ScopedTextConstructor replaced([&](const TablePtr& o) -> DisplayObjectPtr {
+            seen.push_back(o);
+            return display::newGroup();
+        });
+        EXPECT_TRUE(display::newText(c.arguments));
+        ASSERT_EQ(seen.size(), 1u);
+        auto expected = Table::make();
+        for (const auto& [k, v] : c.options) expected->set(k, v);
+        EXPECT_TRUE(deepEqual(Value(seen[0]), Value(expected))) << Value(seen[0]).toString();
+    }
+    // Without a replacement the platform makes the text, in its parent.
+    auto text =
+        std::dynamic_pointer_cast<TextObject>(display::newText(Values{parent, Value("own"), Value(3), Value(4)}));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->parent(), group.get());
+    EXPECT_EQ(text->text(), "own");
+    EXPECT_DOUBLE_EQ(text->x(), 3);
+}
+
 TEST_F(TextTest, OptionsTablesMakeTexts) {
     auto group = display::newGroup();
     auto text = display::platformNewText(Table::make({{"parent", Value(group)},

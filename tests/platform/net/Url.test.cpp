@@ -82,6 +82,12 @@ TEST(Url, EscapesAllButLettersDigitsAndUnderscore) {
     EXPECT_EQ(urlEscape(std::string("\0-.~", 4)), "%00%2D%2E%7E");
 }
 
+TEST(Url, PercentEncodingKeepsTheUnreservedCharacters) {
+    EXPECT_EQ(percentEncode("aZ09-._~"), "aZ09-._~");
+    EXPECT_EQ(percentEncode("tok&en=1#x/y?z é"), "tok%26en%3D1%23x%2Fy%3Fz%20%C3%A9");
+    EXPECT_EQ(urlUnescape(percentEncode(std::string("\0%+", 3))), std::string("\0%+", 3));
+}
+
 TEST(Url, UnescapesPercentSequencesOnly) {
     EXPECT_EQ(urlUnescape("a%20b%26c%3dd"), "a b&c=d");
     EXPECT_EQ(urlUnescape("%C3%A9"), "é");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -389,6 +391,173 @@ TEST(Loop, HookAddedDuringAFrameRunsFromTheNextFrame) {
     calls.clear();
     loop.step();
     EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "added"}));
+}
+
+// ---------------------------------------------------------------- frames with nothing to do
+
+// A small program on a loop: a repeating call, a 0 ms call it arms, an animation hook that wants
+// frames only while it plays (started by the call) and a frame listener that rests once it has
+// counted three frames and comes back when its test says so. Everything it sees goes to the log
+// with the clock, so a run whose frames are skipped where they have nothing to do must log what a
+// run of every frame logs.
+struct Program {
+    Runtime runtime;
+    Loop loop{&runtime};
+    std::vector<std::string> log;
+    int animationFramesLeft = 0;
+    int listenerFrames = 0;
+    bool listenerWanted = false;
+    Function listener;
+
+    Program() {
+        loop.performWithDelay(250, Function::fromVoid([this](const Values& a) {
+                                  note("call " + arg(a, 0)["count"].toString());
+                                  animationFramesLeft = 4;
+                                  loop.performWithDelay(
+                                      0, Function::fromVoid([this](const Values&) { note("0 ms call"); }));
+                              }),
+                              3);
+        loop.addFrameHook(
+            [this] {
+                if (animationFramesLeft == 0) return;  // nothing to do: the frame may be skipped
+                --animationFramesLeft;
+                note("animation");
+            },
+            [this] { return animationFramesLeft > 0; });
+        listener = Function::fromVoid([this](const Values& a) {
+            note("listener at " + arg(a, 0)["time"].toString());
+            if (++listenerFrames % 3 == 0) {
+                listenerWanted = false;
+                runtime.restEventListener("enterFrame", listener, [this] { return listenerWanted; });
+            }
+        });
+        runtime.addEventListener("enterFrame", listener);
+        // Wakes the listener at 400 ms through its test.
+        loop.performWithDelay(400, Function::fromVoid([this](const Values&) { listenerWanted = true; }));
+    }
+    void note(const std::string& what) { log.push_back(what + " @" + Value(loop.now()).toString()); }
+};
+
+TEST(LoopFramePace, SkippedFramesChangeNothingThatSteppingThemWould) {
+    Program every, asNeeded;
+    every.loop.runFor(1000, FramePace::EveryFrame);
+    asNeeded.loop.runFor(1000, FramePace::AsNeeded);
+    EXPECT_EQ(asNeeded.log, every.log);
+    EXPECT_DOUBLE_EQ(asNeeded.loop.now(), 1000);
+    EXPECT_EQ(every.loop.frame(), 60u);
+    // The listener's first three frames; per call the four frames of its animation, from the
+    // frame it falls due in (the 0 ms call fires in the second); the listener's three frames from
+    // the one in which the 400 ms call wakes it.
+    EXPECT_EQ(asNeeded.loop.frame(), 3u + 3 * 4 + 3);
+    EXPECT_FALSE(asNeeded.loop.isFrameWanted());
+    EXPECT_EQ(asNeeded.loop.nextDueTime(), std::numeric_limits<double>::infinity());
+}
+
+TEST(LoopFramePace, ASkipIsRefusedWhereTheFrameHasWork) {
+    Runtime runtime;
+    Loop loop(&runtime);
+    EXPECT_TRUE(loop.skip()) << "an empty loop has nothing to do";
+    EXPECT_DOUBLE_EQ(loop.now(), Loop::kFrameMs);
+    EXPECT_EQ(loop.frame(), 0u) << "a skipped frame is not counted";
+    EXPECT_DOUBLE_EQ(loop.lastFrameEventTime(), Loop::kFrameMs);
+
+    const Value call = loop.performWithDelay(20, Function::fromVoid([](const Values&) {}));
+    EXPECT_DOUBLE_EQ(loop.nextDueTime(), Loop::kFrameMs + 20);
+    EXPECT_TRUE(loop.skip(10));
+    EXPECT_FALSE(loop.skip(10)) << "the call falls due in it";
+    EXPECT_DOUBLE_EQ(loop.now(), Loop::kFrameMs + 10) << "a refused skip lets no time pass";
+    loop.cancel(call);
+
+    bool wanted = true;
+    const Loop::FrameHookId hook = loop.addFrameHook([] {}, [&] { return wanted; });
+    EXPECT_TRUE(loop.isFrameWanted());
+    EXPECT_FALSE(loop.skip());
+    wanted = false;
+    EXPECT_TRUE(loop.skip());
+    loop.removeFrameHook(hook);
+    const Loop::FrameHookId always = loop.addFrameHook([] {});
+    EXPECT_FALSE(loop.skip()) << "a hook without a test wants every frame";
+    loop.removeFrameHook(always);
+
+    const Function listener = Function::fromVoid([](const Values&) {});
+    runtime.addEventListener("enterFrame", listener);
+    EXPECT_FALSE(loop.skip()) << "an awake frame listener";
+    runtime.restEventListener("enterFrame", listener, [] { return false; });
+    EXPECT_TRUE(loop.skip()) << "one at rest without work";
+
+    loop.addFrameHook([&] { EXPECT_THROW(loop.skip(), Error) << "inside a step"; }, [] { return false; });
+    loop.step();
+    EXPECT_THROW(loop.skip(-1), Error);
+    EXPECT_THROW(loop.skip(std::numeric_limits<double>::quiet_NaN()), Error);
+}
+
+TEST(LoopFramePace, FrameStartAndTheLastFrameEventFollowTheStepsPhases) {
+    Runtime runtime;
+    Loop loop(&runtime);
+    std::vector<std::string> seen;
+    const auto note = [&](const char* phase) {
+        seen.push_back(std::string(phase) + " " + Value(loop.frameStart()).toString() + " " +
+                       Value(loop.lastFrameEventTime()).toString());
+    };
+    loop.performWithDelay(25, Function::fromVoid([&](const Values&) { note("call"); }));
+    runtime.addEventListener("enterFrame", Function::fromVoid([&](const Values&) { note("enterFrame"); }));
+    loop.addFrameHook([&] { note("hook"); });
+    loop.step(20);
+    seen.clear();
+    loop.step(10);
+    note("between");
+    EXPECT_EQ(seen, (std::vector<std::string>{"call 20 20", "enterFrame 20 20", "hook 20 30", "between 30 30"}));
+}
+
+TEST(LoopFramePace, CallsThatMayFireLateFireInASkipAndTurnItIntoTheStepWhenTheyGiveItWork) {
+    Runtime runtime;
+    Loop loop(&runtime);
+    std::vector<std::string> seen;
+    const auto note = [&](const std::string& what) { seen.push_back(what + " @" + Value(loop.now()).toString()); };
+    bool work = false;
+    loop.addFrameHook([&] { note("hook"); }, [&] { return work; });
+    const DelayedCallPtr tick = loop.performWithDelayBase(
+        10, Function::fromVoid([&](const Values& a) { note("tick " + arg(a, 0)["count"].toString()); }), 0);
+    loop.setCanFireLate(tick, true);
+    EXPECT_TRUE(tick->canFireLate());
+    const Value wake = loop.performWithDelay(95, Function::fromVoid([&](const Values&) { note("wake"); }));
+    EXPECT_DOUBLE_EQ(loop.nextDueTime(), 10);
+    EXPECT_DOUBLE_EQ(loop.nextWakeTime(), 95) << "the late call does not wake the loop";
+
+    EXPECT_FALSE(loop.skip(100)) << "the 95 ms call falls due in it";
+    EXPECT_TRUE(loop.skip(45));
+    EXPECT_EQ(seen, (std::vector<std::string>{"tick 1 @10", "tick 2 @20", "tick 3 @30", "tick 4 @40"}));
+    EXPECT_DOUBLE_EQ(loop.now(), 45);
+    EXPECT_EQ(loop.frame(), 0u) << "skipped: the ticks gave the frame no work";
+
+    // A call that may not fire late refuses the skip of its frame.
+    loop.cancel(wake);
+    loop.performWithDelay(7, Function::fromVoid([&](const Values&) { note("on time"); }));
+    EXPECT_FALSE(loop.skip(10));
+    seen.clear();
+    loop.step(10);
+    EXPECT_EQ(seen, (std::vector<std::string>{"tick 5 @50", "on time @52", "hook @55"}));
+    loop.step(10);
+    seen.clear();
+
+    // A late call that gives the frame work: the skip goes on as the frame's step (hook included),
+    // and a 0 ms call armed in it waits for the next frame, as in a step.
+    const DelayedCallPtr giver = loop.performWithDelayBase(
+        12, Function::fromVoid([&](const Values&) {
+            note("gives work");
+            work = true;
+            loop.performWithDelay(0, Function::fromVoid([&](const Values&) { note("0 ms after"); }));
+        }));
+    loop.setCanFireLate(giver, true);
+    const std::uint64_t frames = loop.frame();
+    EXPECT_TRUE(loop.skip(20));
+    EXPECT_EQ(seen, (std::vector<std::string>{"tick 7 @70", "gives work @77", "tick 8 @80", "hook @85"}));
+    EXPECT_EQ(loop.frame(), frames + 1) << "stepped after all";
+    seen.clear();
+    work = false;
+    loop.step(5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0 ms after @85", "tick 9 @90", "hook @90"}));
+    loop.setCanFireLate(nullptr, true);
 }
 
 }  // namespace

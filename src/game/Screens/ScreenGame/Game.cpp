@@ -81,6 +81,9 @@ std::shared_ptr<Game> Game::create(const TablePtr& config, Deck::CardFactory mak
     const Value chronometerOptions = game->config_->get("gameChronometer");
     game->chronometer_ =
         QKChronometer::new_(chronometerOptions.isTable() ? chronometerOptions.asTable() : Table::make());
+    // The HUD shows whole seconds and the game reads the time in frames and events only, so a
+    // still table wakes once a second for its clock, not at every tick.
+    game->chronometer_->setShownUnit(1);
     game->stacks_.clear();
     game->numberOfMoves_ = 0;
     game->moves_.clear();
