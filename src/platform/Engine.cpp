@@ -155,7 +155,7 @@ void Engine::makeServices() {
     p.accelerometer = std::make_unique<Accelerometer>(p.runtime, p.loop);
     Accelerometer::setCurrent(p.accelerometer.get());
     // Its frame hook comes before those of sprites and drawing: bodies move in the frame drawn.
-    p.physics = std::make_unique<Physics>(p.loop, p.runtime);
+    p.physics = std::make_unique<Physics>(p.loop, p.runtime, p.stage.get());
     Physics::setCurrent(p.physics.get());
 }
 

@@ -9,6 +9,8 @@
 
 #include "platform/Error.hpp"
 #include "platform/OptionReader.hpp"
+#include "platform/display/Stage.hpp"
+#include "platform/graphics/Canvas.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
 
@@ -113,14 +115,17 @@ struct Physics::World : b2ContactListener {
     std::vector<Contact> contacts;
 };
 
-Physics::Physics(Loop& loop, Runtime& runtime) : loop_(loop), runtime_(runtime) {
+Physics::Physics(Loop& loop, Runtime& runtime, Stage* stage) : loop_(loop), runtime_(runtime), stage_(stage) {
     // The subscription is a member: the hook ends with the world's service.
-    frames_ = loop_.listenFrames([this] {
-        const double now = loop_.now();
-        const double elapsed = now - lastNow_;
-        lastNow_ = now;
-        advance(elapsed);
-    });
+    // Only a running world wants frames: without one, frames with nothing else to do may be skipped.
+    frames_ = loop_.listenFrames(
+        [this] {
+            const double now = loop_.now();
+            const double elapsed = now - lastNow_;
+            lastNow_ = now;
+            advance(elapsed);
+        },
+        [this] { return world_ && !paused_; });
 }
 
 Physics::~Physics() {
@@ -137,6 +142,7 @@ void Physics::start() {
         world_ = std::make_unique<World>(gravity_);
         accumulatedMs_ = 0;
         steps_ = 0;
+        showOutlines(true);
     }
     paused_ = false;
     lastNow_ = loop_.now();
@@ -154,6 +160,38 @@ void Physics::stop() {
     world_->world.SetContactListener(nullptr);
     world_.reset();
     paused_ = false;
+    showOutlines(false);
+}
+
+// The overlay is the stage's for as long as the world runs; the service takes it off before it goes
+// (stop runs in its destructor), so the stage never calls a world that has gone.
+void Physics::showOutlines(bool shown) {
+    if (!stage_) return;
+    if (!shown) {
+        stage_->setHybridOverlay({});
+        return;
+    }
+    stage_->setHybridOverlay([this](Canvas& canvas, const DrawState& state) {
+        const auto toContent = [](const DisplayObject& object, Point p) {
+            const Group* parent = object.parent();
+            return parent ? parent->localToContent(p) : p;
+        };
+        for (const Outline& o : outlines(toContent)) {
+            const Color colour = o.kind == Outline::Kind::Joint ? Color{0.2, 0.9, 0.2, 1}
+                                 : o.isSensor                   ? Color{0.3, 0.6, 1, 1}
+                                 : !o.isAwake                   ? Color{0.6, 0.6, 0.6, 1}
+                                                                : Color{1, 0.55, 0.1, 1};
+            std::vector<Point> points = o.points;
+            if (o.centre) {
+                constexpr int kSides = 24;
+                for (int i = 0; i < kSides; ++i) {
+                    const double a = 2 * std::numbers::pi * i / kSides;
+                    points.push_back({o.centre->x + o.radius * std::cos(a), o.centre->y + o.radius * std::sin(a)});
+                }
+            }
+            canvas.strokePolyline(points, o.kind == Outline::Kind::Body, 1.5, colour, state);
+        }
+    });
 }
 
 bool Physics::isStarted() const { return world_ != nullptr; }
@@ -179,6 +217,7 @@ void Physics::setDrawMode(const std::string& mode) {
         throw Error("physics.setDrawMode: unknown mode '" + mode + "'");
     }
     drawMode_ = mode;
+    if (stage_) stage_->setDrawMode(mode == "normal" ? Stage::DrawMode::Default : Stage::DrawMode::Hybrid);
 }
 
 // ---------------------------------------------------------------- bodies
@@ -458,8 +497,16 @@ void Physics::forgetJoint(TouchJoint& joint) {
 }
 
 std::vector<Physics::Outline> Physics::outlines() const {
+    return outlines([](const DisplayObject&, Point p) { return p; });
+}
+
+std::vector<Physics::Outline> Physics::outlines(const std::function<Point(const DisplayObject&, Point)>& toView) const {
     std::vector<Outline> out;
     if (!world_) return out;
+    const auto map = [&](const PhysicsBody& body, Point p) {
+        auto object = body.object_.lock();
+        return object ? toView(*object, p) : p;
+    };
     for (const auto& body : world_->bodies) {
         const b2Body* b = asBody(body->body_);
         const b2Transform& t = b->GetTransform();
@@ -469,12 +516,14 @@ std::vector<Physics::Outline> Physics::outlines() const {
             o.isAwake = b->IsAwake();
             if (const auto* circle = dynamic_cast<const b2CircleShape*>(f->GetShape())) {
                 const b2Vec2 c = b2Mul(t, circle->m_p);
-                o.centre = Point{c.x * scale_, c.y * scale_};
-                o.radius = circle->m_radius * scale_;
+                o.centre = map(*body, Point{c.x * scale_, c.y * scale_});
+                // A radius in world units, taken through the map along x.
+                const Point edge = map(*body, Point{c.x * scale_ + circle->m_radius * scale_, c.y * scale_});
+                o.radius = std::hypot(edge.x - o.centre->x, edge.y - o.centre->y);
             } else if (const auto* polygon = dynamic_cast<const b2PolygonShape*>(f->GetShape())) {
                 for (int i = 0; i < polygon->m_count; ++i) {
                     const b2Vec2 v = b2Mul(t, polygon->m_vertices[i]);
-                    o.points.push_back({v.x * scale_, v.y * scale_});
+                    o.points.push_back(map(*body, {v.x * scale_, v.y * scale_}));
                 }
             }
             out.push_back(std::move(o));
@@ -483,7 +532,11 @@ std::vector<Physics::Outline> Physics::outlines() const {
     for (const auto& joint : world_->joints) {
         Outline o;
         o.kind = Outline::Kind::Joint;
-        o.points = {joint->anchor(), joint->target()};
+        if (auto body = joint->body_.lock()) {
+            o.points = {map(*body, joint->anchor()), map(*body, joint->target())};
+        } else {
+            o.points = {joint->anchor(), joint->target()};
+        }
         out.push_back(std::move(o));
     }
     return out;

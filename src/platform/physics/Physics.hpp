@@ -28,11 +28,14 @@
 // `frequency` in Hz with its `dampingRatio` through b2LinearStiffness). A joint ends when it is
 // removed, when its body goes, or when the world stops.
 //
-// Draw modes "normal", "hybrid" and "debug" are recorded for the drawer; `outlines` answers what the
-// hybrid mode draws over the display: every fixture's outline and every joint's line from its anchor
-// on the body to its target, in world units.
+// Draw modes: "normal" draws the display as it is, "hybrid" (and "debug", which draws the same here)
+// puts the stage in its hybrid mode, over which the running world draws its outlines: every fixture's
+// outline (sensors in blue, sleeping bodies in grey, the others in orange) and every joint's line from
+// its anchor on the body to its target (green). `outlines` answers them in world units. The stage's
+// own hybrid mode (a debug key) shows them too.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +50,7 @@ namespace qk {
 
 class Loop;
 class Runtime;
+class Stage;
 class Physics;
 
 struct CollisionFilter {
@@ -177,7 +181,9 @@ public:
     static constexpr int kVelocityIterations = 8;
     static constexpr int kPositionIterations = 3;
 
-    Physics(Loop& loop, Runtime& runtime);
+    // `stage`, when given, shows the world's outlines in its hybrid mode while the world runs; it must
+    // outlive the world's service.
+    Physics(Loop& loop, Runtime& runtime, Stage* stage = nullptr);
     ~Physics();
     Physics(const Physics&) = delete;
     Physics& operator=(const Physics&) = delete;
@@ -236,6 +242,8 @@ public:
         bool isAwake = true;
     };
     std::vector<Outline> outlines() const;
+    // The same, each point mapped by `toView` from the world units of the body's object.
+    std::vector<Outline> outlines(const std::function<Point(const DisplayObject&, Point)>& toView) const;
 
     // Runs the work of one frame now, as the frame hook does: `elapsedMs` of loop time.
     void advance(double elapsedMs);
@@ -253,8 +261,11 @@ private:
     void forgetJoint(TouchJoint& joint);
     void sweep();
 
+    void showOutlines(bool shown);
+
     Loop& loop_;
     Runtime& runtime_;
+    Stage* stage_ = nullptr;
     Point gravity_{0, 9.8};
     double scale_ = kDefaultScale;
     double timeStep_ = kDefaultTimeStep;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/backend/HeadlessBackend.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
@@ -172,6 +174,32 @@ TEST_F(PhysicsTest, ATouchJointPullsItsBodyToTheTargetAndEndsWithIt) {
     EXPECT_FALSE(joint->isValid());
     joint->removeSelf();  // harmless
     EXPECT_TRUE(physics.outlines().empty());
+}
+
+// The hybrid mode draws the picture with the world's outlines over it, mapped from the bodies' group.
+TEST_F(PhysicsTest, TheHybridModeDrawsTheOutlinesOverThePicture) {
+    physics.setGravity(0, 0);
+    auto group = display::newGroup(engine.stage());
+    group->setPosition(40, 0);
+    auto object = display::newRect(group.get(), 100, 100, 40, 40);
+    object->setFillColor(0, 0, 0);
+    physics.addBody(object);
+    auto& headless = dynamic_cast<HeadlessBackend&>(engine.backend());
+    const Color plain = headless.renderToBitmap()->pixel(120, 100);
+    physics.setDrawMode("hybrid");
+    EXPECT_EQ(engine.stage().drawMode(), Stage::DrawMode::Hybrid);
+    const BitmapPtr hybrid = headless.renderToBitmap();
+    double edge = 0;
+    for (int x = 118; x <= 121; ++x) edge = std::max(edge, hybrid->pixel(x, 100).r);
+    EXPECT_GT(edge, 0.8) << "the left edge, 40 units to the right with its group";
+    EXPECT_EQ(hybrid->pixel(140, 100), (Color{0, 0, 0, 1})) << "the picture stays inside";
+    physics.setDrawMode("normal");
+    EXPECT_EQ(engine.stage().drawMode(), Stage::DrawMode::Default);
+    EXPECT_EQ(headless.renderToBitmap()->pixel(120, 100), plain);
+    // A stopped world draws nothing over the stage's own hybrid mode.
+    physics.stop();
+    engine.stage().setDrawMode(Stage::DrawMode::Hybrid);
+    EXPECT_EQ(headless.renderToBitmap()->pixel(120, 100), plain);
 }
 
 TEST_F(PhysicsTest, ShapesCirclesDensityAndMass) {
