@@ -126,6 +126,14 @@
 #include "qklibrary/QKWPWrappers/WPDisplayWrapper.hpp"
 #include "qklibrary/QKWPWrappers/WPHtmlInterstitial.hpp"
 #include "qklibrary/QKPushNotifications.hpp"
+#include "qklibrary/QKAccelerometerControl.hpp"
+#include "qklibrary/QKDPad.hpp"
+#include "qklibrary/QKGeometryAndPhysics.hpp"
+#include "qklibrary/QKGestureRecognizer.hpp"
+#include "qklibrary/QKLatchable.hpp"
+#include "qklibrary/QKPhysicsGroup.hpp"
+#include "qklibrary/QKSwipe.hpp"
+#include "qklibrary/QKTouchControl.hpp"
 #include "qklibrary/widgetLibrary/widget_button.hpp"
 
 namespace qk::QKModules {
@@ -338,6 +346,15 @@ constexpr Entry kModules[] = {
     {QKStage::kModuleName, &QKStage::defineModule},
     {QKGridController::kModuleName, &QKGridController::defineModule},
     {QKScrollList::kModuleName, &QKScrollList::defineModule},
+    // Physics helpers, latchables and the input controls.
+    {QKPhysicsGroup::kModuleName, &QKPhysicsGroup::defineModule},
+    {QKGeometryAndPhysics::kModuleName, &QKGeometryAndPhysics::defineModule},
+    {QKLatchable::kModuleName, &QKLatchable::defineModule},
+    {QKTouchControl::kModuleName, &QKTouchControl::defineModule},
+    {QKAccelerometerControl::kModuleName, &QKAccelerometerControl::defineModule},
+    {QKDPad::kModuleName, &QKDPad::defineModule},
+    {QKGestureRecognizer::kModuleName, &QKGestureRecognizer::defineModule},
+    {QKSwipe::kModuleName, &QKSwipe::defineModule},
     // The ad mediation's building blocks.
     {AdConstants::kModuleName, &AdConstants::defineModule},
     {AdObject::kModuleName, &AdObject::defineModule},

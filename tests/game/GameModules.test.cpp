@@ -121,6 +121,15 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKScrollList",
         "qklibrary.QKStage",
         "qklibrary.QKGridController",
+        // Physics helpers, latchables and the input controls.
+        "qklibrary.QKPhysicsGroup",
+        "qklibrary.QKGeometryAndPhysics",
+        "qklibrary.QKLatchable",
+        "qklibrary.QKTouchControl",
+        "qklibrary.QKAccelerometerControl",
+        "qklibrary.QKDPad",
+        "qklibrary.QKGestureRecognizer",
+        "qklibrary.QKSwipe",
         // Advertising.
         "qklibrary.QKAds.AdConstants",
         "qklibrary.QKAds.AdObject",
