@@ -219,8 +219,10 @@ void runLoader() {
         State& now = state();
         auto callback = std::move(now.queueCallbacks[screen]);
         now.queueCallbacks.erase(screen);
-        if (callback) callback(ok);
+        // The screen leaves the queue before its callback runs: a display from the callback queues
+        // the screen again for its next ad, which must not be dropped with this entry.
         if (!now.queue.empty() && now.queue.front() == screen) now.queue.pop_front();
+        if (callback) callback(ok);
     }
     state().loaderRunning = false;
 }
