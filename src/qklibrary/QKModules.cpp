@@ -11,6 +11,13 @@
 #include "qklibrary/QKAds/AdObject.hpp"
 #include "qklibrary/QKAds/AdObjectLoader.hpp"
 #include "qklibrary/QKAds/AdObjectStorage.hpp"
+#include "qklibrary/QKAds/Modules/QKDummyBanner.hpp"
+#include "qklibrary/QKAds/Modules/QKDummyIncentivizedInterstitial.hpp"
+#include "qklibrary/QKAds/Modules/QKDummyInterstitial.hpp"
+#include "qklibrary/QKAds/NetworkLoader.hpp"
+#include "qklibrary/QKAds/QKBanner.hpp"
+#include "qklibrary/QKAds/QKIncentivizedInterstitial.hpp"
+#include "qklibrary/QKAds/QKInterstitial.hpp"
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
@@ -289,6 +296,14 @@ constexpr Entry kModules[] = {
     {AdObject::kModuleName, &AdObject::defineModule},
     {AdObjectStorage::kModuleName, &AdObjectStorage::defineModule},
     {AdObjectLoader::kModuleName, &AdObjectLoader::defineModule},
+    // Ad mediation: the registry, the debug networks and the ad types.
+    {NetworkLoader::kModuleName, &NetworkLoader::defineModule},
+    {QKDummyBanner::kModuleName, &QKDummyBanner::defineModule},
+    {QKDummyInterstitial::kModuleName, &QKDummyInterstitial::defineModule},
+    {QKDummyIncentivizedInterstitial::kModuleName, &QKDummyIncentivizedInterstitial::defineModule},
+    {QKInterstitial::kModuleName, &QKInterstitial::defineModule},
+    {QKBanner::kModuleName, &QKBanner::defineModule},
+    {QKIncentivizedInterstitial::kModuleName, &QKIncentivizedInterstitial::defineModule},
     // Report buckets, progression curves and the debug builds' file logger.
     {QKNormalizer::kModuleName, &QKNormalizer::defineModule},
     {QKScoreNormalizer::kModuleName, &QKScoreNormalizer::defineModule},

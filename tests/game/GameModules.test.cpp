@@ -117,6 +117,13 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKAds.AdObject",
         "qklibrary.QKAds.AdObjectStorage",
         "qklibrary.QKAds.AdObjectLoader",
+        "qklibrary.QKAds.NetworkLoader",
+        "qklibrary.QKAds.Modules.QKDummyBanner",
+        "qklibrary.QKAds.Modules.QKDummyInterstitial",
+        "qklibrary.QKAds.Modules.QKDummyIncentivizedInterstitial",
+        "qklibrary.QKAds.QKInterstitial",
+        "qklibrary.QKAds.QKBanner",
+        "qklibrary.QKAds.QKIncentivizedInterstitial",
     };
     ScopedLogCapture log;
     for (const char* name : names) {

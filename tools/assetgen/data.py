@@ -79,6 +79,8 @@ BUILD_SETTINGS = {
     # a simulator run uses on the developer's machine.
     "cloudMessagingEndpoint": "messaging.corvenna.com",
     "cloudMessagingDevelopmentEndpoint": "localhost:8080",
+    # The maker's web site, which the debug ad networks' fake ads open when touched.
+    "makerWebsite": "https://www.corvenna.com",
 }
 
 
