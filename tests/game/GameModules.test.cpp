@@ -124,6 +124,10 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKAds.QKInterstitial",
         "qklibrary.QKAds.QKBanner",
         "qklibrary.QKAds.QKIncentivizedInterstitial",
+        "qklibrary.QKAds.QKNativeAd",
+        "qklibrary.QKAds.QKAdsMoreGames",
+        "qklibrary.QKAds.QKAds",
+        "qklibrary.QKMoreGames",
     };
     ScopedLogCapture log;
     for (const char* name : names) {
