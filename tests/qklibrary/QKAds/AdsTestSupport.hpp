@@ -20,6 +20,7 @@
 #include "qklibrary/QKAds/NetworkLoader.hpp"
 #include "qklibrary/QKAds/NetworkModule.hpp"
 #include "qklibrary/QKAnalytics.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTimer.hpp"
 
 namespace qk::testing_support {
@@ -135,6 +136,10 @@ struct AnalyticsEvent {
 class AdsTest : public ServicesTest {
 protected:
     explicit AdsTest(ServicesOptions o = {}) : ServicesTest(std::move(o)) { setUpRun(); }
+    // The fakes' definitions go last defined first, so that a name defined twice is undefined again.
+    ~AdsTest() override {
+        while (!fakes_.empty()) fakes_.pop_back();
+    }
 
     void setUpRun() {
         engine().random().seed(std::uint64_t{7});
@@ -171,7 +176,9 @@ protected:
     std::shared_ptr<FakeNetwork> fake(const std::string& registryName, std::vector<NetworkModule::Operation> offered) {
         auto network = std::make_shared<FakeNetwork>(&calls, std::move(offered));
         for (const auto& entry : NetworkLoader::registry()) {
-            if (registryName == entry.name) defineModule(std::string("qklibrary.") + entry.modulePath, Value(network));
+            if (registryName == entry.name)
+                fakes_.push_back(std::make_unique<QKRequire::ScopedModule>(std::string("qklibrary.") + entry.modulePath,
+                                                                           Value(network)));
         }
         return network;
     }
@@ -200,6 +207,9 @@ protected:
     std::vector<std::string> calls;
     std::vector<AnalyticsEvent> events;
     std::map<std::string, Value> stored;
+
+private:
+    std::vector<std::unique_ptr<QKRequire::ScopedModule>> fakes_;
 };
 
 }  // namespace qk::testing_support
