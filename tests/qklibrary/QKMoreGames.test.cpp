@@ -30,19 +30,21 @@ protected:
         defineModule("QKConfig.QKMoreGamesConfig", Value(config));
         defineModule("qklibrary.QKContents.QKContentWebview.QKContentWebview",
                      Value(Table::make({{"new", Function::fromValue([this](const Values& a) {
-                                            const TablePtr params = arg(a, 1).asTable();
-                                            auto content = Table::make({{"params", params}});
-                                            content->set("gameObject_start", Function::fromVoid([this](const Values&) {
-                                                             calls.push_back("start");
-                                                         }));
-                                            std::weak_ptr<Table> weak = content;
-                                            content->set("gameObject_stop", Function::fromVoid([this, weak, params](const Values&) {
-                                                             calls.push_back("stop");
-                                                             if (auto c = weak.lock()) params->get("onClose").asFunction()({Value(c)});
-                                                         }));
-                                            pages.push_back(content);
-                                            return Value(content);
-                                        })}})));
+                                             const TablePtr params = arg(a, 1).asTable();
+                                             auto content = Table::make({{"params", params}});
+                                             content->set("gameObject_start", Function::fromVoid([this](const Values&) {
+                                                              calls.push_back("start");
+                                                          }));
+                                             std::weak_ptr<Table> weak = content;
+                                             content->set("gameObject_stop",
+                                                          Function::fromVoid([this, weak, params](const Values&) {
+                                                              calls.push_back("stop");
+                                                              if (auto c = weak.lock())
+                                                                  params->get("onClose").asFunction()({Value(c)});
+                                                          }));
+                                             pages.push_back(content);
+                                             return Value(content);
+                                         })}})));
         QKNotification::shared()->register_(Value(AdConstants::kMoreGamesOpenedNotification), Value(opened));
         QKNotification::shared()->register_(Value(AdConstants::kMoreGamesClosedNotification), Value(closed));
     }
@@ -62,16 +64,19 @@ TEST(QKMoreGamesLinkFilter, StoreLinksOpenTheStoreAppAndCloseThePage) {
     const auto url = [](const char* u) { return Value(Table::make({{"url", u}})); };
     for (const Case& c : {
              Case{"the close link", url("vantor:close"), false, true, nullptr},
-             Case{"an App Store web link", url("https://itunes.apple.com/app/id123"), false, true, "itms-apps://itunes.apple.com/app/id123"},
-             Case{"an App Store web link over http", url("http://itunes.apple.com/app/id9"), false, true, "itms-apps://itunes.apple.com/app/id9"},
-             Case{"an App Store app link", url("itms-apps://itunes.apple.com/app/id5"), false, true, "itms-apps://itunes.apple.com/app/id5"},
+             Case{"an App Store web link", url("https://itunes.apple.com/app/id123"), false, true,
+                  "itms-apps://itunes.apple.com/app/id123"},
+             Case{"an App Store web link over http", url("http://itunes.apple.com/app/id9"), false, true,
+                  "itms-apps://itunes.apple.com/app/id9"},
+             Case{"an App Store app link", url("itms-apps://itunes.apple.com/app/id5"), false, true,
+                  "itms-apps://itunes.apple.com/app/id5"},
              Case{"a Google Play web link with further parameters",
-                  url("https://play.google.com/store/apps/details?id=com.corvenna.spider&referrer=more&x=1"), false, true,
-                  "market://details?id=com.corvenna.spider&referrer=more&x=1"},
+                  url("https://play.google.com/store/apps/details?id=com.corvenna.spider&referrer=more&x=1"), false,
+                  true, "market://details?id=com.corvenna.spider&referrer=more&x=1"},
              Case{"a Google Play app link", url("market://details?id=com.corvenna.hearts?from=x"), false, true,
                   "market://details?id=com.corvenna.hearts"},
-             Case{"an error event", Value(Table::make({{"url", "https://games.example/"}, {"errorCode", -1001}})), false, false,
-                  nullptr},
+             Case{"an error event", Value(Table::make({{"url", "https://games.example/"}, {"errorCode", -1001}})),
+                  false, false, nullptr},
              Case{"any other address", url("https://games.example/page2"), true, false, nullptr},
          }) {
         SCOPED_TRACE(c.label);

@@ -51,10 +51,10 @@ void storeKey(const Value& plugin, const std::string& key, const Value& value) {
 
 Subscription listenSystemEvents(std::function<void()> onSuspend, std::function<void()> onResume) {
     return kernel::runtime().listen("system", Function::fromVoid([onSuspend, onResume](const Values& a) {
-        const Value type = arg(a, 0)["type"];
-        if (type == Value("applicationSuspend") && onSuspend) onSuspend();
-        if (type == Value("applicationResume") && onResume) onResume();
-    }));
+                                        const Value type = arg(a, 0)["type"];
+                                        if (type == Value("applicationSuspend") && onSuspend) onSuspend();
+                                        if (type == Value("applicationResume") && onResume) onResume();
+                                    }));
 }
 
 double wallSeconds() { return Engine::current().wallClock().now(); }
@@ -101,10 +101,11 @@ void answer(const std::shared_ptr<Attempt>& attempt, bool ok, const TablePtr& ad
     if (ok && adObject && attempt->walk->onStored) attempt->walk->onStored(adObject);
     if (!ok) tryNext(attempt);
     if (!attempt->walk->eventType.empty()) {
-        logEvent("qk_ads_cache_completed", Table::make({{"qk_ad_network", attempt->network->name()},
-                                                        {"qk_ad_type", attempt->walk->eventType},
-                                                        {"qk_cache_load_time", (kernel::now() - attempt->startedAt) * 0.001},
-                                                        {"qk_cache_completed", ok ? 1 : 0}}));
+        logEvent("qk_ads_cache_completed",
+                 Table::make({{"qk_ad_network", attempt->network->name()},
+                              {"qk_ad_type", attempt->walk->eventType},
+                              {"qk_cache_load_time", (kernel::now() - attempt->startedAt) * 0.001},
+                              {"qk_cache_completed", ok ? 1 : 0}}));
     }
     if ((ok || !attempt->movedOn) && attempt->walk->done) attempt->walk->done(ok);
 }
@@ -126,9 +127,8 @@ void walk(const std::shared_ptr<Walk>& walk, const NetworkModulePtr& network,
     });
     attempt->limitTimer = after(walk->timeLimit, [attempt] { answer(attempt, false, nullptr); });
     after(0, [attempt] {
-        attempt->walk->prepare(attempt->network, [attempt](bool ok, const TablePtr& adObject) {
-            answer(attempt, ok, adObject);
-        });
+        attempt->walk->prepare(attempt->network,
+                               [attempt](bool ok, const TablePtr& adObject) { answer(attempt, ok, adObject); });
     });
 }
 

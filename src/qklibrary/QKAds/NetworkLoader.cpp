@@ -188,7 +188,8 @@ NetworkModulePtr initializeNetwork(const Value& entry, const std::string& type, 
         return {};
     });
     if (!initialized) {
-        logWarning(fmt::format("QKAds :: Warning :: Network '{}': Couldn't load module or failed to initialize.", name));
+        logWarning(
+            fmt::format("QKAds :: Warning :: Network '{}': Couldn't load module or failed to initialize.", name));
         return nullptr;
     }
     state().initialized[type][name] = initialized;
@@ -242,8 +243,7 @@ void defineModule(const std::string& libPath) {
              })},
             {"initializeNetwork", Function::fromValue([](const Values& a) {
                  const std::string type = arg(a, 1).stringOr("");
-                 const auto callbacks =
-                     NetworkCallbacks::fromTable(Table::make({{type, arg(a, 2)}}), type);
+                 const auto callbacks = NetworkCallbacks::fromTable(Table::make({{type, arg(a, 2)}}), type);
                  const auto instance = initializeNetwork(arg(a, 0), type, callbacks);
                  return instance ? Value(instance) : Value();
              })},

@@ -160,11 +160,11 @@ void TableNetworkModule::showBanner(double x, double y, const std::optional<Bann
     Value anchorValue;
     if (anchor) anchorValue = Table::make({{"dx", anchor->dx}, {"dy", anchor->dy}});
     method("showBanner", {x, y, anchorValue, Function::fromVoid([onLoaded](const Values& a) {
-               if (!onLoaded) return;
-               std::optional<std::string> name;
-               if (arg(a, 1).isString()) name = arg(a, 1).asString();
-               onLoaded(arg(a, 0).truthy(), name);
-           })});
+                              if (!onLoaded) return;
+                              std::optional<std::string> name;
+                              if (arg(a, 1).isString()) name = arg(a, 1).asString();
+                              onLoaded(arg(a, 0).truthy(), name);
+                          })});
 }
 
 void TableNetworkModule::hideBanner() { method("hideBanner", {}); }

@@ -43,12 +43,12 @@ enum class NetworkField { weight, backfillPriority, tryNextTime };
 // The callbacks one ad type hands to a network in `init`; only those of `type` are ever set.
 struct NetworkCallbacks {
     std::string type;
-    std::function<void()> blockUI;                        // banner
-    std::function<void()> close;                          // interstitial, moreGames
-    std::function<void()> click;                          // interstitial, incentivizedInterstitial
-    std::function<void(const TablePtr&)> invalidate;      // interstitial, incentivizedInterstitial
-    std::function<void(const TablePtr&)> available;       // incentivizedInterstitial
-    std::function<void()> fail;                           // moreGames
+    std::function<void()> blockUI;                    // banner
+    std::function<void()> close;                      // interstitial, moreGames
+    std::function<void()> click;                      // interstitial, incentivizedInterstitial
+    std::function<void(const TablePtr&)> invalidate;  // interstitial, incentivizedInterstitial
+    std::function<void(const TablePtr&)> available;   // incentivizedInterstitial
+    std::function<void()> fail;                       // moreGames
 
     // The dynamic form: a table with one key, the type, holding that type's functions.
     TablePtr toTable() const;

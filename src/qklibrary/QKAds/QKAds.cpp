@@ -50,10 +50,11 @@ bool listsType(const Value& types, const char* type) {
 void applyDocument(const Value& document) {
     const Value configs = document["configs"];
     if (configs.isTable()) {
-        const bool honoured = configs["debug"] == Value(true) && kernel::isDebug() &&
-                              (!QKGlobals::platform().simulator ||
-                               !QKRequire::optionalRequire(QKGlobals::libConfigPath() + kConfigModule)["disableDummyOnSimulator"]
-                                    .truthy());
+        const bool honoured =
+            configs["debug"] == Value(true) && kernel::isDebug() &&
+            (!QKGlobals::platform().simulator ||
+             !QKRequire::optionalRequire(QKGlobals::libConfigPath() + kConfigModule)["disableDummyOnSimulator"]
+                  .truthy());
         if (honoured) {
             AdSupport::print("QKAds :: Warning ::  Using Dummy Ads !!!");
             QKBanner::setDebugMode(true);
@@ -103,7 +104,9 @@ std::optional<BannerAnchor> anchorNamed(const std::string& name) {
 
 void load() { static_cast<void>(state()); }
 
-TablePtr hasInterstitialReadyForScreen(const std::string& screen) { return QKInterstitial::hasInterstitialReady(screen); }
+TablePtr hasInterstitialReadyForScreen(const std::string& screen) {
+    return QKInterstitial::hasInterstitialReady(screen);
+}
 
 void documentAnswered(bool isError, const std::string& body) {
     load();
@@ -122,12 +125,12 @@ void documentAnswered(bool isError, const std::string& body) {
 void init() {
     load();
     const Value config = QKRequire::optionalRequire(QKGlobals::libConfigPath() + kConfigModule);
-    const Value address = config.isTable()
-                              ? QKConfigSelectorByStore::indexTable(
-                                    config.asTable(), QKConfigSelectorByStore::defaultMappings()->get("ads").isTable()
-                                                          ? QKConfigSelectorByStore::defaultMappings()->get("ads").asTable()
-                                                          : nullptr)
-                              : Value();
+    const Value address =
+        config.isTable() ? QKConfigSelectorByStore::indexTable(
+                               config.asTable(), QKConfigSelectorByStore::defaultMappings()->get("ads").isTable()
+                                                     ? QKConfigSelectorByStore::defaultMappings()->get("ads").asTable()
+                                                     : nullptr)
+                         : Value();
     const Value persistence = AdSupport::persistence();
     const Value lastImpression = AdSupport::retrieveKey(persistence, "impressionUniqueId");
     if (!lastImpression.isNil() && AdSupport::retrieveKey(persistence, "impressionClicked").truthy())
@@ -198,9 +201,8 @@ void showIncentivizedOffer(const Function& callback, const Value& offerType, con
     const std::string label = reward.isString() ? "Reward : " + reward.asString() : "Reward : Unknown";
     QKIncentivizedInterstitial::showIncentivizedInterstitial([callback, label](bool watched) {
         QKUtil::safeCall([&]() -> Values {
-            QKAnalytics::sendEventHit(Value("QK-Ads"),
-                                      Value(watched ? "Accepted and Watched Ad" : "Accepted and Skipped Ad"),
-                                      Value(label));
+            QKAnalytics::sendEventHit(
+                Value("QK-Ads"), Value(watched ? "Accepted and Watched Ad" : "Accepted and Skipped Ad"), Value(label));
             return callback({watched});
         });
     });
@@ -241,7 +243,8 @@ void defineModule(const std::string& libPath) {
                  return Value(list);
              })},
             {"showIncentivizedOffer", Function::fromVoid([](const Values& a) {
-                 showIncentivizedOffer(arg(a, 0).isFunction() ? arg(a, 0).asFunction() : Function(), arg(a, 1), arg(a, 2));
+                 showIncentivizedOffer(arg(a, 0).isFunction() ? arg(a, 0).asFunction() : Function(), arg(a, 1),
+                                       arg(a, 2));
              })},
             {"hasIncentivizedOfferOnScreen",
              Function::fromValue([](const Values&) { return Value(hasIncentivizedOfferOnScreen()); })},

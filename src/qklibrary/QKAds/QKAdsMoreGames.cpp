@@ -88,8 +88,8 @@ void addNetwork(const Value& entry) {
         if (!instance) return {};
         const bool ready = instance->init(entry["networkParams"], callbacks());
         // The more-games weight is its own: `weight` is not consulted.
-        instance->addConfiguration(moreGames, NetworkConfiguration{entry["moreGamesWeight"].numberOr(1), std::nullopt,
-                                                                   std::nullopt});
+        instance->addConfiguration(
+            moreGames, NetworkConfiguration{entry["moreGamesWeight"].numberOr(1), std::nullopt, std::nullopt});
         if (ready) {
             state().networks.emplace_back(name, instance);
             kept = true;
@@ -97,7 +97,8 @@ void addNetwork(const Value& entry) {
         return {};
     });
     if (!kept)
-        AdSupport::print(fmt::format("QKAds :: Warning :: Network '{}': Couldn't load module or failed to initialize.", name));
+        AdSupport::print(
+            fmt::format("QKAds :: Warning :: Network '{}': Couldn't load module or failed to initialize.", name));
 }
 
 void setConfiguration(const Value& config) {

@@ -191,8 +191,7 @@ void request(const std::optional<std::string>& given) {
     if (s.debugMode) s.current = kDebugNetwork;
     const auto network = networkNamed(s, s.current);
     if (!network) {
-        AdSupport::print(
-            "QKAds :: Warning : Trying to display banner from unavailable network or no network enabled");
+        AdSupport::print("QKAds :: Warning : Trying to display banner from unavailable network or no network enabled");
         return;
     }
     const std::string name = s.current;
@@ -250,7 +249,8 @@ void addNetwork(const Value& entry) {
         return {};
     });
     if (!kept)
-        AdSupport::print(fmt::format("QKAds :: Warning :: Network '{}': Couldn't load module or failed to initialize.", name));
+        AdSupport::print(
+            fmt::format("QKAds :: Warning :: Network '{}': Couldn't load module or failed to initialize.", name));
 }
 
 void showBanner(const std::optional<std::string>& name) { request(name); }
@@ -303,7 +303,8 @@ void defineModule(const std::string& libPath) {
             {"setBannerPosition", Function::fromVoid([](const Values& a) {
                  setBannerPosition(arg(a, 0).numberOr(0), arg(a, 1).numberOr(0));
              })},
-            {"setAnchorPoint", Function::fromVoid([](const Values& a) { setAnchorPoint(BannerAnchor::fromValue(arg(a, 0))); })},
+            {"setAnchorPoint",
+             Function::fromVoid([](const Values& a) { setAnchorPoint(BannerAnchor::fromValue(arg(a, 0))); })},
             {"setConfiguration", Function::fromVoid([](const Values& a) { setConfiguration(arg(a, 0)); })},
             {"setDebugMode", Function::fromVoid([](const Values& a) { setDebugMode(arg(a, 0).truthy()); })},
         }));

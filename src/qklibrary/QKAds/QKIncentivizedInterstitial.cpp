@@ -50,7 +50,8 @@ State& state() { return *kernel::perLoop<State>(kernel::loop()); }
 
 void fillCache() {
     State& s = state();
-    debugPrint(fmt::format("fillCache - loadingInProgress: {}; videoOnScreen: {}", flag(s.loading), flag(s.videoOnScreen)));
+    debugPrint(
+        fmt::format("fillCache - loadingInProgress: {}; videoOnScreen: {}", flag(s.loading), flag(s.videoOnScreen)));
     if (s.loading || s.videoOnScreen || !s.ordering) return;
     auto remaining = std::make_shared<std::deque<AdNetworkPtr>>();
     for (const auto& network : s.ordering->generateNewOrderedNetworkList()) remaining->push_back(network);
@@ -70,7 +71,8 @@ State::State(Loop&) {
     system = AdSupport::listenSystemEvents([] { state().suspendTime = AdSupport::wallSeconds(); },
                                            [] {
                                                State& st = state();
-                                               if (AdSupport::wallSeconds() - st.suspendTime > 1800) st.sessionOrder = 0;
+                                               if (AdSupport::wallSeconds() - st.suspendTime > 1800)
+                                                   st.sessionOrder = 0;
                                            });
     loader->setPrepareAdObject([](const AdNetworkPtr& network, const AdObjectLoader::Answer& answer) {
         if (auto module = std::dynamic_pointer_cast<NetworkModule>(network))
@@ -239,8 +241,8 @@ void setDebugMode(bool flag) {
 
 void setup() {
     State& s = state();
-    s.ordering = std::make_shared<NetworkOrdering>(incentivizedInterstitial, kScreen,
-                                                   NetworkLoader::getInitializedNetworkOfType(incentivizedInterstitial));
+    s.ordering = std::make_shared<NetworkOrdering>(
+        incentivizedInterstitial, kScreen, NetworkLoader::getInitializedNetworkOfType(incentivizedInterstitial));
     fillCache();
 }
 

@@ -272,15 +272,16 @@ void display(State& s, const TablePtr& ad, const std::string& screen) {
         writeCounters(after);
         after.impressionId = QKAnalytics::generateUniqueString();
         AdSupport::storeKey(after.persistence, "impressionUniqueId", Value(after.impressionId));
-        AdSupport::logEvent("qk_ads_impression", Table::make({{"qk_ad_network", network->name()},
-                                                              {"qk_ad_network_order", ad->get("networkOrder")},
-                                                              {"qk_ad_type", interstitial},
-                                                              {"qk_ad_location", screen},
-                                                              {"qk_ad_session_order", after.sessionOrder},
-                                                              {"qk_ad_session_location_order", after.locationOrder[screen]},
-                                                              {"qk_ad_user_order", after.impressionTotal},
-                                                              {"qk_impression_id", after.impressionId},
-                                                              {"view_complete", ""}}));
+        AdSupport::logEvent("qk_ads_impression",
+                            Table::make({{"qk_ad_network", network->name()},
+                                         {"qk_ad_network_order", ad->get("networkOrder")},
+                                         {"qk_ad_type", interstitial},
+                                         {"qk_ad_location", screen},
+                                         {"qk_ad_session_order", after.sessionOrder},
+                                         {"qk_ad_session_location_order", after.locationOrder[screen]},
+                                         {"qk_ad_user_order", after.impressionTotal},
+                                         {"qk_impression_id", after.impressionId},
+                                         {"view_complete", ""}}));
         after.lastDisplay = secondsSinceStart();
     } else if (after.onScreen == network) {
         // Nothing is on screen: a raise in the network is no display.
@@ -478,8 +479,7 @@ void addScreensInfo(const Value& screens) {
     for (const auto& [name, screen] : s.screens) {
         if (screen.initialLoadPriority >= 0) preload.emplace_back(screen.initialLoadPriority, name);
     }
-    std::stable_sort(preload.begin(), preload.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(preload.begin(), preload.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [priority, name] : preload) queueScreen(name, nullptr);
 }
 
@@ -495,12 +495,11 @@ void setConfiguration(const Value& config) {
 void setDebugMode(bool flag) {
     State& s = state();
     if (flag && !NetworkLoader::isInitializedForType(kDebugNetwork, interstitial)) {
-        static_cast<void>(NetworkLoader::initializeNetwork(
-            Value(Table::make({{"name", kDebugNetwork},
-                               {"enabled", true},
-                               {"interstitialWeight", 100},
-                               {"interstitialBackfillPriority", 1}})),
-            interstitial, callbacks()));
+        static_cast<void>(NetworkLoader::initializeNetwork(Value(Table::make({{"name", kDebugNetwork},
+                                                                              {"enabled", true},
+                                                                              {"interstitialWeight", 100},
+                                                                              {"interstitialBackfillPriority", 1}})),
+                                                           interstitial, callbacks()));
     }
     s.debugMode = flag;
 }

@@ -161,7 +161,8 @@ void addNetwork(const Value& entry) {
         return {};
     });
     if (!kept)
-        AdSupport::print(fmt::format("QKAds :: Warning :: Network '{}': Couldn't load module or failed to initialize.", name));
+        AdSupport::print(
+            fmt::format("QKAds :: Warning :: Network '{}': Couldn't load module or failed to initialize.", name));
 }
 
 void addScreensInfo(const Value& screens) {

@@ -116,7 +116,8 @@ private:
 // A module that makes one fake per registry name.
 class FakeFactory : public NetworkModuleFactory {
 public:
-    explicit FakeFactory(std::function<std::shared_ptr<FakeNetwork>(const std::string&)> make) : make_(std::move(make)) {}
+    explicit FakeFactory(std::function<std::shared_ptr<FakeNetwork>(const std::string&)> make)
+        : make_(std::move(make)) {}
     NetworkModulePtr getInstance(const std::string& name) override {
         auto& instance = instances[name];
         if (!instance) instance = make_(name);
@@ -145,24 +146,26 @@ protected:
         engine().random().seed(std::uint64_t{7});
         engine().wallClock().setFixedTime(1.7e9);
         QKTimer::load(loop());
-        QKAnalytics::addModule(Value(Table::make({{"name", "recorder"}, {"track", Function::fromVoid([this](const Values& a) {
-                                                       std::string name;
-                                                       TablePtr params;
-                                                       for (const Value& v : a) {
-                                                           if (v.isString() && name.empty()) name = v.asString();
-                                                           else if (v.isTable() && !name.empty()) params = v.asTable();
-                                                       }
-                                                       events.push_back({name, params});
-                                                   })}})));
+        QKAnalytics::addModule(
+            Value(Table::make({{"name", "recorder"}, {"track", Function::fromVoid([this](const Values& a) {
+                                                          std::string name;
+                                                          TablePtr params;
+                                                          for (const Value& v : a) {
+                                                              if (v.isString() && name.empty()) name = v.asString();
+                                                              else if (v.isTable() && !name.empty())
+                                                                  params = v.asTable();
+                                                          }
+                                                          events.push_back({name, params});
+                                                      })}})));
         auto persistence = Table::make();
         persistence->set("retrieveKey", Value(Function::fromValue([this](const Values& a) {
                              const std::string key = arg(a, 0).stringOr("");
                              calls.push_back("retrieveKey " + key);
                              return stored.count(key) ? stored[key] : Value();
                          })));
-        persistence->set("storeKey", Value(Function::fromVoid([this](const Values& a) {
-                             stored[arg(a, 0).stringOr("")] = arg(a, 1);
-                         })));
+        persistence->set(
+            "storeKey",
+            Value(Function::fromVoid([this](const Values& a) { stored[arg(a, 0).stringOr("")] = arg(a, 1); })));
         engine().plugins().add("QKNPersistence", Value(persistence));
     }
 
@@ -195,7 +198,8 @@ protected:
         return nullptr;
     }
     std::size_t countEvents(const std::string& name) const {
-        return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.name == name; }));
+        return static_cast<std::size_t>(
+            std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.name == name; }));
     }
 
     static Value entry(std::initializer_list<std::pair<Value, Value>> fields) {

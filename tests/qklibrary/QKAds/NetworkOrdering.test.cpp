@@ -39,7 +39,8 @@ TEST_F(NetworkRegistryTest, ADashAndDigitsNameAFurtherInstanceOfTheSameNetwork) 
     EXPECT_THROW(NetworkLoader::availableNetworksOfType("popup"), Error);
 
     // A module that makes instances per name gives "chartboost-2" its own; a shared module gives one.
-    auto factory = std::make_shared<FakeFactory>([this](const std::string&) { return std::make_shared<FakeNetwork>(&calls); });
+    auto factory =
+        std::make_shared<FakeFactory>([this](const std::string&) { return std::make_shared<FakeNetwork>(&calls); });
     defineModule("qklibrary.QKNatives.QKChartboost", Value(factory));
     auto shared = fake("vungle", {});
     const auto a = NetworkLoader::getInstance("chartboost");
@@ -55,7 +56,8 @@ TEST_F(NetworkRegistryTest, ADashAndDigitsNameAFurtherInstanceOfTheSameNetwork) 
 
 TEST_F(NetworkRegistryTest, TypeWeightsFallBackToTheSharedWeightAndPrioritiesTo1000) {
     auto mopub = fake("mopub", {});
-    const auto instance = NetworkLoader::initializeNetwork(entry({{"name", "mopub"}, {"weight", 5}}), "interstitial", {});
+    const auto instance =
+        NetworkLoader::initializeNetwork(entry({{"name", "mopub"}, {"weight", 5}}), "interstitial", {});
     ASSERT_EQ(instance, mopub);
     ASSERT_TRUE(NetworkLoader::initializeNetwork(entry({{"name", "mopub"}, {"weight", 5}}), "banner", {}));
     EXPECT_EQ(mopub->getConfigurationField("interstitial", std::nullopt, NetworkField::weight), 5);
@@ -90,7 +92,8 @@ TEST_F(NetworkRegistryTest, EntriesThatCannotServeAreLeftOutWithTheirMessages) {
              Case{entry({{"name", "amazon"}}), nullptr},  // serves no interstitials
              Case{entry({{"name", "adcolony"}}), "Network 'adcolony': Couldn't load module or failed to initialize."},
              Case{entry({{"name", "applovin"}}), "Network 'applovin': Couldn't load module or failed to initialize."},
-             Case{entry({{"name", "startapp"}}), "NetworkLoader: Failed to load module 'qklibrary.QKNatives.QKStartApp'"},
+             Case{entry({{"name", "startapp"}}),
+                  "NetworkLoader: Failed to load module 'qklibrary.QKNatives.QKStartApp'"},
          }) {
         SCOPED_TRACE(c.entry["name"].asString());
         log.clear();
@@ -109,7 +112,8 @@ TEST_F(NetworkRegistryTest, EntriesThatCannotServeAreLeftOutWithTheirMessages) {
 // Networks whose weight and priority the test sets directly.
 class NetworkOrderingTest : public AdsTest {
 protected:
-    std::shared_ptr<FakeNetwork> network(const char* name, std::optional<double> weight, std::optional<double> priority) {
+    std::shared_ptr<FakeNetwork> network(const char* name, std::optional<double> weight,
+                                         std::optional<double> priority) {
         auto n = std::make_shared<FakeNetwork>(&calls);
         n->setName(name);
         n->addConfiguration("interstitial", {weight, priority, std::nullopt});
@@ -136,7 +140,9 @@ TEST_F(NetworkOrderingTest, WeightsPickTheFirstAndPrioritiesOrderTheRest) {
              Case{"a drawn network of priority 0 stays first, another of priority 0 goes",
                   {{"a", 1, 0}, {"b", 0, 0}, {"c", 0, 5}},
                   {"a", "c"}},
-             Case{"the drawn network leaves the backfill part", {{"a", 0, 1}, {"b", 3, 2}, {"c", 0, 3}}, {"b", "a", "c"}},
+             Case{"the drawn network leaves the backfill part",
+                  {{"a", 0, 1}, {"b", 3, 2}, {"c", 0, 3}},
+                  {"b", "a", "c"}},
              Case{"no networks", {}, {}},
          }) {
         SCOPED_TRACE(c.label);

@@ -53,9 +53,14 @@ TEST_F(AdsFacadeTest, DocumentsThatCannotBeAppliedLeaveTheMediationUnconfigured)
         const char* message;
     };
     for (const Case& c : {
-             Case{"an empty body", {200, "", "application/json"}, "QKAds :: Error ::  Download of ads information failed"},
-             Case{"invalid JSON", {200, "{networks:", "application/json"}, "QKAds :: Error :: Ad info response contained invalid json"},
-             Case{"nested past the reader's depth", {200, deep, "application/json"},
+             Case{"an empty body",
+                  {200, "", "application/json"},
+                  "QKAds :: Error ::  Download of ads information failed"},
+             Case{"invalid JSON",
+                  {200, "{networks:", "application/json"},
+                  "QKAds :: Error :: Ad info response contained invalid json"},
+             Case{"nested past the reader's depth",
+                  {200, deep, "application/json"},
                   "QKAds :: Error :: Ad info response contained invalid json"},
              Case{"larger than the answer bound",
                   {200, std::string(QKAds::kMaxDocumentBytes + 1, ' '), "application/json"},
@@ -105,7 +110,8 @@ protected:
                                                    {"type", Table::list({"incentivizedInterstitial"})},
                                                    {"weight", 1}}),
                                       Table::make({{"name", "applovin"}, {"enabled", true}})})},
-            {"types", Table::make({{"interstitials", Table::make({{"menu", Table::make({{"initialLoadPriority", -1}})}})}})},
+            {"types",
+             Table::make({{"interstitials", Table::make({{"menu", Table::make({{"initialLoadPriority", -1}})}})}})},
         });
         return json::encode(Value(doc));
     }
@@ -116,8 +122,8 @@ TEST_F(AdsDocumentTest, TheDocumentReachesEveryAdTypeInItsOrder) {
     ScopedLogCapture log;
     initAndAwait();
     EXPECT_TRUE(log.contains("sound network"));
-    EXPECT_EQ(calls, (std::vector<std::string>{"retrieveKey impressionUniqueId", "mopub init banner", "mopub init interstitial",
-                                               "vungle init incentivizedInterstitial",
+    EXPECT_EQ(calls, (std::vector<std::string>{"retrieveKey impressionUniqueId", "mopub init banner",
+                                               "mopub init interstitial", "vungle init incentivizedInterstitial",
                                                "vungle prepareIncentivizedInterstitial"}))
         << "networks in list order, each to the types it lists; then the rewarded setup fills its cache";
     EXPECT_FALSE(log.contains("Using Dummy Ads"));

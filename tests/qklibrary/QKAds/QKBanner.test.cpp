@@ -121,8 +121,8 @@ TEST_F(BannerTest, DebugModeSendsEveryRequestToTheDummyBanner) {
 TEST_F(BannerTest, WithoutANetworkEachRequestWarns) {
     ScopedLogCapture log;
     QKBanner::showBanner();
-    EXPECT_TRUE(log.contains(
-        "QKAds :: Warning : Trying to display banner from unavailable network or no network enabled"));
+    EXPECT_TRUE(
+        log.contains("QKAds :: Warning : Trying to display banner from unavailable network or no network enabled"));
 }
 
 }  // namespace

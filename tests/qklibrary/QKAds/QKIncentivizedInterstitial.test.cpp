@@ -36,7 +36,8 @@ protected:
         return ad;
     }
     std::size_t prepares() const {
-        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "vungle prepareIncentivizedInterstitial"));
+        return static_cast<std::size_t>(
+            std::count(calls.begin(), calls.end(), "vungle prepareIncentivizedInterstitial"));
     }
 };
 

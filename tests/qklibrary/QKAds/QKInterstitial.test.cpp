@@ -134,8 +134,8 @@ TEST_F(InterstitialTest, TheCutOffHoldsBackRequestsUntilItsSecondsHavePassed) {
 
 TEST_F(InterstitialTest, ScreensTheDocumentDoesNotListAndScreensOfProbabilityZero) {
     // "menu" of probability 0, preloaded first; "game" preloaded after it.
-    QKInterstitial::addScreensInfo(Value(Table::make({{"menu", Table::make({{"prob", 0}, {"initialLoadPriority", 0}})},
-                                                      {"game", Table::make()}})));
+    QKInterstitial::addScreensInfo(Value(
+        Table::make({{"menu", Table::make({{"prob", 0}, {"initialLoadPriority", 0}})}, {"game", Table::make()}})));
     run(20);
     EXPECT_EQ(prepares(), 0u) << "a screen of probability 0 never starts a preparation";
     EXPECT_EQ(calls, (std::vector<std::string>{"vungle init interstitial", "vungle prepareInterstitial game"}))

@@ -24,7 +24,8 @@ protected:
 
     void setUpScreen() {
         QKNativeAd::addNetwork(entry({{"name", "pubnative"}, {"nativeWeight", 1}}));
-        QKNativeAd::addScreensInfo(Value(Table::make({{"menu", Table::make({{"networks", Table::list({"pubnative"})}})}})));
+        QKNativeAd::addScreensInfo(
+            Value(Table::make({{"menu", Table::make({{"networks", Table::list({"pubnative"})}})}})));
         run(20);
     }
     void giveView() {
@@ -71,10 +72,11 @@ TEST_F(NativeAdTest, ANetworkThatBuildsNothingIsAFailedBuild) {
         pubnative->nativeView.reset();
         pubnative->raiseInDisplay = c.raise;
         bool infoAsked = false;
-        if (!c.raise) pubnative->nativeView = NativeAdView{nullptr, [&] {
-                                                               infoAsked = true;
-                                                               return Table::make();
-                                                           }};
+        if (!c.raise)
+            pubnative->nativeView = NativeAdView{nullptr, [&] {
+                                                     infoAsked = true;
+                                                     return Table::make();
+                                                 }};
         EXPECT_FALSE(QKNativeAd::createNative("menu", Value()));
         EXPECT_FALSE(infoAsked) << "getInfo is never called on nothing";
         EXPECT_EQ(errors.messages.size(), c.errors);

@@ -33,9 +33,10 @@ void FakeView::addCloseButton() {
     std::weak_ptr<FakeView> weak = weakSelf();
     auto style = Table::make({{"width", 44}, {"height", 44}, {"defaultImage", image}, {"overImage", image}});
     // The view owns its button; the button's release reaches the view only while it lives.
-    auto button = ButtonOld::new_(Table::make({{"style", style}, {"onRelease", Function::fromVoid([weak](const Values&) {
-                                                                      if (auto view = weak.lock()) view->close();
-                                                                  })}}));
+    auto button =
+        ButtonOld::new_(Table::make({{"style", style}, {"onRelease", Function::fromVoid([weak](const Values&) {
+                                                            if (auto view = weak.lock()) view->close();
+                                                        })}}));
     group_->insert(button);
     button->setPosition(QKGlobals::screenRight() - 22, QKGlobals::screenTop() + 22);
 }

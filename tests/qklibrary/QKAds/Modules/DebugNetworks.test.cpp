@@ -44,9 +44,10 @@ TEST_F(DebugNetworkTest, TheFakeBannerAnswersAtOnceAndPutsItsAnchorAtThePosition
     EXPECT_TRUE(banner->init(Value(), {}));
     std::vector<std::string> answers;
     const auto m = QKGlobals::screenMetrics();
-    banner->showBanner(m.centerX, m.screenBottom, BannerAnchor{0.5, 1}, [&](bool ok, const std::optional<std::string>& n) {
-        answers.push_back(std::string(ok ? "true " : "false ") + n.value_or("nil"));
-    });
+    banner->showBanner(m.centerX, m.screenBottom, BannerAnchor{0.5, 1},
+                       [&](bool ok, const std::optional<std::string>& n) {
+                           answers.push_back(std::string(ok ? "true " : "false ") + n.value_or("nil"));
+                       });
     EXPECT_EQ(answers, std::vector<std::string>{"true dummyBanner"}) << "answered before showBanner returned";
     ASSERT_TRUE(banner->view());
     EXPECT_EQ(banner->view()->x(), m.centerX - 160);
@@ -128,7 +129,8 @@ TEST_F(DebugNetworkTest, TheFakeVideoSharesOneDownloadAndCountsDownToTheReward) 
         bool watched;
         const char* text;
     };
-    for (const Case& c : {Case{4990, false, "1 seconds left for reward"}, Case{5010, true, "Thanks for \"watching\"."}}) {
+    for (const Case& c :
+         {Case{4990, false, "1 seconds left for reward"}, Case{5010, true, "Thanks for \"watching\"."}}) {
         SCOPED_TRACE(c.text);
         order.clear();
         watched.clear();
