@@ -88,10 +88,9 @@ void Network::prepareIncentivizedInterstitial(const OnPrepared& onPrepared) {
         return;
     }
     pendingDownloadCallbacks_ = std::vector<OnPrepared>{onPrepared};
-    std::weak_ptr<Network> weak = std::static_pointer_cast<Network>(shared_from_this());
-    AdSupport::after(downloadDelay_, [weak] {
-        auto network = weak.lock();
-        if (!network) return;
+    // The download holds the network and every waiting answer until it has answered them.
+    auto network = std::static_pointer_cast<Network>(shared_from_this());
+    AdSupport::after(downloadDelay_, [network] {
         auto callbacks = std::move(*network->pendingDownloadCallbacks_);
         network->pendingDownloadCallbacks_.reset();
         auto video = std::make_shared<Video>(nullptr);
@@ -111,20 +110,24 @@ void Network::showIncentivizedInterstitial(const TablePtr& adObject, const OnClo
     invalidate_(adObject);
     const auto held = videoOf(adObject);
     if (!held) return;
+    // The video holds its network weakly (the network holds the ad that holds the video; the
+    // registry keeps the network for the run); the 0 ms answer holds it until it has answered.
     std::weak_ptr<Network> weak = std::static_pointer_cast<Network>(shared_from_this());
     std::weak_ptr<Video> weakVideo = held;
     held->setOnClosed([weak, weakVideo, onClosed] {
         const auto video = weakVideo.lock();
         const bool watched = video && video->isWatched();
+        if (auto network = weak.lock()) network->playing_.reset();
         AdSupport::after(
             0,
-            [weak, onClosed, watched] {
-                if (auto network = weak.lock(); network && network->autoCache_)
+            [network = weak.lock(), onClosed, watched] {
+                if (network && network->autoCache_)
                     network->prepareIncentivizedInterstitial([](bool, const TablePtr&) {});
                 if (onClosed) onClosed(watched);
             },
             true);
     });
+    playing_ = adObject;
     held->play();
 }
 

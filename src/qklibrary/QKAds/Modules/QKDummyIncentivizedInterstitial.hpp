@@ -57,6 +57,8 @@ private:
     std::function<void(const TablePtr&)> invalidate_;
     bool autoCache_ = false;
     TablePtr storage_;
+    // The ad whose video plays: nothing else holds it once it has been handed out.
+    TablePtr playing_;
     std::optional<std::vector<OnPrepared>> pendingDownloadCallbacks_;
 };
 

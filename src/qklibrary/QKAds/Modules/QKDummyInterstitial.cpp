@@ -64,6 +64,7 @@ TablePtr Network::build(const std::string& screen) {
     std::weak_ptr<Network> weak = std::static_pointer_cast<Network>(shared_from_this());
     auto view = std::make_shared<View>([weak] {
         if (auto network = weak.lock()) {
+            network->showing_.reset();
             if (network->close_) network->close_();
         }
     });
@@ -77,14 +78,13 @@ void Network::prepareInterstitial(const std::string& screen, const OnPrepared& o
         return;
     }
     const double wait = static_cast<double>(Engine::current().random().integer(1500, 2500));
-    std::weak_ptr<Network> weak = std::static_pointer_cast<Network>(shared_from_this());
+    // The wait holds the network and the answer until it has answered.
+    auto self = std::static_pointer_cast<Network>(shared_from_this());
     AdSupport::after(
         wait,
-        [weak, screen, onPrepared] {
-            auto network = weak.lock();
-            if (!network) return;
-            auto ad = network->build(screen);
-            network->held_[screen] = ad;
+        [self, screen, onPrepared] {
+            auto ad = self->build(screen);
+            self->held_[screen] = ad;
             if (onPrepared) onPrepared(true, ad);
         },
         true);
@@ -95,6 +95,7 @@ void Network::displayInterstitial(const TablePtr& adObject, const std::string&) 
     if (!view) return;
     const std::string screen = adObject->get("screen").stringOr("");
     if (held_.count(screen) && held_[screen] == adObject) held_.erase(screen);
+    showing_ = adObject;
     view->start();
 }
 

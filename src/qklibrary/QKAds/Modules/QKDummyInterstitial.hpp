@@ -34,6 +34,8 @@ private:
     TablePtr build(const std::string& screen);
     std::function<void()> close_;
     std::map<std::string, TablePtr> held_;
+    // The ad on screen: nothing else holds it once the interstitial type has let it go.
+    TablePtr showing_;
 };
 
 void defineModule(const std::string& libPath);

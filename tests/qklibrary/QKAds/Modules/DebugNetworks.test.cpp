@@ -81,14 +81,17 @@ TEST_F(DebugNetworkTest, OneFakeInterstitialPerScreenAfterARandomWait) {
 
     network->displayInterstitial(answers[0], "menu");
     EXPECT_FALSE(network->getPreparedInterstitial("menu"));
-    const auto view = QKDummyInterstitial::Network::viewOf(answers[0]);
+    auto view = QKDummyInterstitial::Network::viewOf(answers[0]);
     ASSERT_TRUE(view && view->group()->isVisible());
     EXPECT_EQ(texts(view->group())[0], "Dummy Interstitial Ad\nmenu");
     testing_support::expectSnapshot("ads-dummy-interstitial");
+    const std::weak_ptr<DebugViews::FakeView> shown = view;
+    view.reset();
+    answers.clear();  // nothing but the network holds the ad on screen now
     QKBackKeyListeners::getSharedInstance();
     engine.runtime().dispatchKey("back", "up");
     EXPECT_EQ(closed, 1) << "the back key closes it";
-    EXPECT_TRUE(view->isClosed());
+    EXPECT_TRUE(shown.expired()) << "let go once closed";
 
     network->prepareInterstitial("game", [&](bool, const TablePtr& ad) { answers.push_back(ad); });
     run(2500);
@@ -136,20 +139,23 @@ TEST_F(DebugNetworkTest, TheFakeVideoSharesOneDownloadAndCountsDownToTheReward) 
         watched.clear();
         network->prepareIncentivizedInterstitial([](bool, const TablePtr&) {});
         run(2000);
-        const TablePtr next = network->held();
+        TablePtr next = network->held();
         ASSERT_TRUE(next);
         order.clear();
         network->showIncentivizedInterstitial(next, [&](bool w) { watched.push_back(w); });
         EXPECT_EQ(order, std::vector<std::string>{"invalidate"}) << "reported when handed out";
-        const auto video = QKDummyIncentivizedInterstitial::Network::videoOf(next);
-        ASSERT_TRUE(video);
+        const std::weak_ptr<QKDummyIncentivizedInterstitial::Video> video =
+            QKDummyIncentivizedInterstitial::Network::videoOf(next);
+        next.reset();
+        ASSERT_TRUE(video.lock()) << "the network holds the playing ad";
         if (c.watched) {
             run(250);
             testing_support::expectSnapshot("ads-dummy-video-countdown");
         }
         run(c.after - (c.watched ? 250 : 0));
-        EXPECT_EQ(video->countdownText(), c.text);
-        video->close();
+        ASSERT_TRUE(video.lock());
+        EXPECT_EQ(video.lock()->countdownText(), c.text);
+        video.lock()->close();
         EXPECT_TRUE(watched.empty()) << "the answer comes 0 ms later";
         run(20);
         EXPECT_EQ(watched, std::vector<bool>{c.watched});
