@@ -1,5 +1,7 @@
 #include "qklibrary/QKAds/AdSupport.hpp"
 
+#include <algorithm>
+
 #include "platform/Engine.hpp"
 #include "platform/Log.hpp"
 #include "platform/system/Runtime.hpp"
@@ -13,6 +15,9 @@
 namespace qk::AdSupport {
 
 PausableTimerPtr after(double delayMs, std::function<void()> body, bool tracked) {
+    // Delays come from the ads document: anything but a finite number of 0 or more is bounded first.
+    if (!(delayMs >= 0)) delayMs = 0;
+    delayMs = std::min(delayMs, kMaxDelayMs);
     return QKTimer::load(kernel::loop())
         ->performWithDelay(delayMs, Value(Function::fromVoid([body = std::move(body)](const Values&) { body(); })),
                            TimerOptions{.iterations = 1, .tracked = tracked});

@@ -14,8 +14,11 @@
 
 namespace qk::AdSupport {
 
+// The longest delay of the mediation (about 24.8 days): longer ones, and +infinity, wait this long.
+inline constexpr double kMaxDelayMs = 2147483647;
 // A one-shot delayed call of the app's timer service. The mediation's timers are exempt from
-// cancel-all unless `tracked` is set. The timer holds `body` until it fires.
+// cancel-all unless `tracked` is set. The timer holds `body` until it fires. A delay that is not a
+// number of 0 or more is 0.
 PausableTimerPtr after(double delayMs, std::function<void()> body, bool tracked = false);
 // Cancels a timer that may have fired or gone; nothing when there is none.
 void stop(PausableTimerPtr& timer);
