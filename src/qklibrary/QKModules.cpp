@@ -15,6 +15,16 @@
 #include "qklibrary/QKAds/AdObject.hpp"
 #include "qklibrary/QKAds/AdObjectLoader.hpp"
 #include "qklibrary/QKAds/AdObjectStorage.hpp"
+#include "qklibrary/QKAds/Modules/QKDummyBanner.hpp"
+#include "qklibrary/QKAds/Modules/QKDummyIncentivizedInterstitial.hpp"
+#include "qklibrary/QKAds/Modules/QKDummyInterstitial.hpp"
+#include "qklibrary/QKAds/NetworkLoader.hpp"
+#include "qklibrary/QKAds/QKAds.hpp"
+#include "qklibrary/QKAds/QKAdsMoreGames.hpp"
+#include "qklibrary/QKAds/QKBanner.hpp"
+#include "qklibrary/QKAds/QKIncentivizedInterstitial.hpp"
+#include "qklibrary/QKAds/QKInterstitial.hpp"
+#include "qklibrary/QKAds/QKNativeAd.hpp"
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
@@ -56,6 +66,7 @@
 #include "qklibrary/QKLifeBar.hpp"
 #include "qklibrary/QKLogger.hpp"
 #include "qklibrary/QKLoadingBar.hpp"
+#include "qklibrary/QKMoreGames.hpp"
 #include "qklibrary/QKMovingBackground.hpp"
 #include "qklibrary/QKNormalizer.hpp"
 #include "qklibrary/QKNotification.hpp"
@@ -360,6 +371,18 @@ constexpr Entry kModules[] = {
     {AdObject::kModuleName, &AdObject::defineModule},
     {AdObjectStorage::kModuleName, &AdObjectStorage::defineModule},
     {AdObjectLoader::kModuleName, &AdObjectLoader::defineModule},
+    // Ad mediation: the registry, the debug networks and the ad types.
+    {NetworkLoader::kModuleName, &NetworkLoader::defineModule},
+    {QKDummyBanner::kModuleName, &QKDummyBanner::defineModule},
+    {QKDummyInterstitial::kModuleName, &QKDummyInterstitial::defineModule},
+    {QKDummyIncentivizedInterstitial::kModuleName, &QKDummyIncentivizedInterstitial::defineModule},
+    {QKInterstitial::kModuleName, &QKInterstitial::defineModule},
+    {QKBanner::kModuleName, &QKBanner::defineModule},
+    {QKIncentivizedInterstitial::kModuleName, &QKIncentivizedInterstitial::defineModule},
+    {QKNativeAd::kModuleName, &QKNativeAd::defineModule},
+    {QKAdsMoreGames::kModuleName, &QKAdsMoreGames::defineModule},
+    {QKAds::kModuleName, &QKAds::defineModule},
+    {QKMoreGames::kModuleName, &QKMoreGames::defineModule},
     // Report buckets, progression curves and the debug builds' file logger.
     {QKNormalizer::kModuleName, &QKNormalizer::defineModule},
     {QKScoreNormalizer::kModuleName, &QKScoreNormalizer::defineModule},

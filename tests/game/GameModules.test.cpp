@@ -169,6 +169,17 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKWPWrappers.WPFacebookWrapper",
         "qklibrary.QKWPWrappers.WPDisplayWrapper",
         "qklibrary.QKWPWrappers.WPHtmlInterstitial",
+        "qklibrary.QKAds.NetworkLoader",
+        "qklibrary.QKAds.Modules.QKDummyBanner",
+        "qklibrary.QKAds.Modules.QKDummyInterstitial",
+        "qklibrary.QKAds.Modules.QKDummyIncentivizedInterstitial",
+        "qklibrary.QKAds.QKInterstitial",
+        "qklibrary.QKAds.QKBanner",
+        "qklibrary.QKAds.QKIncentivizedInterstitial",
+        "qklibrary.QKAds.QKNativeAd",
+        "qklibrary.QKAds.QKAdsMoreGames",
+        "qklibrary.QKAds.QKAds",
+        "qklibrary.QKMoreGames",
     };
     ScopedLogCapture log;
     for (const char* name : names) {

@@ -85,6 +85,8 @@ BUILD_SETTINGS = {
     "appLinkSalt": "MF3T6WEORUNLQPMTJJ3EU1WMB2Z8WR8",
     # The social network's web tweet page, opened where no tweet composer exists.
     "tweetPageURL": "https://twitter.com",
+    # The maker's web site, which the debug ad networks' fake ads open when touched.
+    "makerWebsite": "https://www.corvenna.com",
 }
 
 
