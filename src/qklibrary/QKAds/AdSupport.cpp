@@ -149,7 +149,8 @@ void walk(const std::shared_ptr<Walk>& walk, const NetworkModulePtr& network,
             answer(attempt, false, nullptr);
             return;
         }
-        attempt->walk->prepare(network, [attempt](bool ok, const TablePtr& adObject) { answer(attempt, ok, adObject); });
+        attempt->walk->prepare(network,
+                               [attempt](bool ok, const TablePtr& adObject) { answer(attempt, ok, adObject); });
     });
 }
 
