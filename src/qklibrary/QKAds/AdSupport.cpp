@@ -70,13 +70,24 @@ namespace qk::AdSupport {
 
 namespace {
 
+void stopWeak(std::weak_ptr<QKPausableTimer::Timer>& timer) {
+    PausableTimerPtr running = timer.lock();
+    stop(running);
+    timer.reset();
+}
+
 struct Attempt {
     std::shared_ptr<Walk> walk;
-    NetworkModulePtr network;
+    // The registry holds every network for the run; a network keeps the answer of a preparation until
+    // it answers, and the answer holds the attempt, so the attempt holds its network weakly.
+    std::weak_ptr<NetworkModule> network;
+    std::string networkName;
     std::shared_ptr<std::deque<NetworkModulePtr>> remaining;
     double startedAt = 0;
-    PausableTimerPtr tryNextTimer;
-    PausableTimerPtr limitTimer;
+    // The loop owns running timers and their callbacks hold the attempt, so the attempt holds its
+    // timers weakly: an attempt still open when the run ends goes with the loop.
+    std::weak_ptr<QKPausableTimer::Timer> tryNextTimer;
+    std::weak_ptr<QKPausableTimer::Timer> limitTimer;
     bool resolved = false;
     bool tryNextDone = false;
     bool movedOn = false;
@@ -85,7 +96,7 @@ struct Attempt {
 void tryNext(const std::shared_ptr<Attempt>& attempt) {
     if (attempt->tryNextDone) return;
     attempt->tryNextDone = true;
-    stop(attempt->tryNextTimer);
+    stopWeak(attempt->tryNextTimer);
     if (attempt->remaining->empty()) return;
     const auto next = attempt->remaining->front();
     attempt->remaining->pop_front();
@@ -94,20 +105,22 @@ void tryNext(const std::shared_ptr<Attempt>& attempt) {
 }
 
 void answer(const std::shared_ptr<Attempt>& attempt, bool ok, const TablePtr& adObject) {
-    if (adObject) AdObject::convertTable(adObject, attempt->network);
+    const NetworkModulePtr network = attempt->network.lock();
+    if (adObject && network) AdObject::convertTable(adObject, network);
+    if (!network) ok = false;
     if (attempt->resolved) return;
     if (adObject) {
         const Value screen = adObject->get("screen");
         if (!screen.isNil() && screen != Value(attempt->walk->screen)) return;
     }
     attempt->resolved = true;
-    stop(attempt->tryNextTimer);
-    stop(attempt->limitTimer);
+    stopWeak(attempt->tryNextTimer);
+    stopWeak(attempt->limitTimer);
     if (ok && adObject && attempt->walk->onStored) attempt->walk->onStored(adObject);
     if (!ok) tryNext(attempt);
     if (!attempt->walk->eventType.empty()) {
         logEvent("qk_ads_cache_completed",
-                 Table::make({{"qk_ad_network", attempt->network->name()},
+                 Table::make({{"qk_ad_network", attempt->networkName},
                               {"qk_ad_type", attempt->walk->eventType},
                               {"qk_cache_load_time", (kernel::now() - attempt->startedAt) * 0.001},
                               {"qk_cache_completed", ok ? 1 : 0}}));
@@ -122,17 +135,21 @@ void walk(const std::shared_ptr<Walk>& walk, const NetworkModulePtr& network,
     auto attempt = std::make_shared<Attempt>();
     attempt->walk = walk;
     attempt->network = network;
+    attempt->networkName = network->name();
     attempt->remaining = remaining;
     attempt->startedAt = kernel::now();
-    // The timers hold the attempt until they fire or are stopped; the attempt holds them so that it
-    // can stop them. Both are dropped when the attempt resolves, which ends the cycle.
     std::weak_ptr<Attempt> weak = attempt;
     attempt->tryNextTimer = after(walk->tryNextDelay(network), [weak] {
         if (auto a = weak.lock()) tryNext(a);
     });
     attempt->limitTimer = after(walk->timeLimit, [attempt] { answer(attempt, false, nullptr); });
     after(0, [attempt] {
-        attempt->walk->prepare(attempt->network,
+        const NetworkModulePtr network = attempt->network.lock();
+        if (!network) {
+            answer(attempt, false, nullptr);
+            return;
+        }
+        attempt->walk->prepare(network,
                                [attempt](bool ok, const TablePtr& adObject) { answer(attempt, ok, adObject); });
     });
 }

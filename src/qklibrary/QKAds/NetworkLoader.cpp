@@ -22,6 +22,9 @@ using namespace AdConstants::networkTypes;
 // What one run has loaded and initialised; nothing is ever removed.
 struct State {
     explicit State(Loop&) {}
+    ~State() {
+        for (const auto& [name, instance] : instances) instance->endOfRun();
+    }
     std::map<std::string, NetworkModulePtr> instances;
     // One adapter per module table, so that two names of one table share its instance.
     std::map<const void*, NetworkModulePtr> adapters;

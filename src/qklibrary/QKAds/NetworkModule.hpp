@@ -127,6 +127,10 @@ public:
         return std::nullopt;
     }
 
+    // The run is ending: let go of every ad object held (an ad object names its network, so a held
+    // one would keep the network alive past its run).
+    virtual void endOfRun() {}
+
     // --- What the registry adds ---
 
     std::string name() const override { return name_; }

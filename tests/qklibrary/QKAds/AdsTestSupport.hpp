@@ -93,6 +93,15 @@ public:
         answer(ok, name());
     }
 
+    void dropAnswers() {
+        callbacks.clear();
+        prepared.clear();
+        bannerAnswers.clear();
+        closed.clear();
+        displayed.clear();
+        nativeView.reset();
+    }
+
     std::map<std::string, NetworkCallbacks> callbacks;
     std::vector<OnPrepared> prepared;
     std::vector<OnLoaded> bannerAnswers;
@@ -138,7 +147,10 @@ class AdsTest : public ServicesTest {
 protected:
     explicit AdsTest(ServicesOptions o = {}) : ServicesTest(std::move(o)) { setUpRun(); }
     // The fakes' definitions go last defined first, so that a name defined twice is undefined again.
+    // A fake keeps the answers it was handed; those left unanswered are let go here, as a network
+    // lets an answer go once it has answered.
     ~AdsTest() override {
+        for (const auto& network : made_) network->dropAnswers();
         while (!fakes_.empty()) fakes_.pop_back();
     }
 
@@ -178,6 +190,7 @@ protected:
     // A fake under the module path of a registry name.
     std::shared_ptr<FakeNetwork> fake(const std::string& registryName, std::vector<NetworkModule::Operation> offered) {
         auto network = std::make_shared<FakeNetwork>(&calls, std::move(offered));
+        made_.push_back(network);
         for (const auto& entry : NetworkLoader::registry()) {
             if (registryName == entry.name)
                 fakes_.push_back(std::make_unique<QKRequire::ScopedModule>(std::string("qklibrary.") + entry.modulePath,
@@ -214,6 +227,7 @@ protected:
 
 private:
     std::vector<std::unique_ptr<QKRequire::ScopedModule>> fakes_;
+    std::vector<std::shared_ptr<FakeNetwork>> made_;
 };
 
 }  // namespace qk::testing_support

@@ -47,6 +47,11 @@ public:
     void simulateAutoCache(const std::string& type) override;
     void prepareIncentivizedInterstitial(const OnPrepared& onPrepared) override;
     void showIncentivizedInterstitial(const TablePtr& adObject, const OnClosed& onClosed) override;
+    void endOfRun() override {
+        storage_.reset();
+        playing_.reset();
+        pendingDownloadCallbacks_.reset();
+    }
 
     const TablePtr& held() const { return storage_; }
     static std::shared_ptr<Video> videoOf(const TablePtr& adObject);

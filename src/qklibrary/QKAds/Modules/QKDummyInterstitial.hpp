@@ -26,6 +26,10 @@ public:
     void displayInterstitial(const TablePtr& adObject, const std::string& screen) override;
     TablePtr getPreparedInterstitial(const std::string& screen) override;
     bool validateCache(const TablePtr& adObject) override;
+    void endOfRun() override {
+        held_.clear();
+        showing_.reset();
+    }
 
     // The fake view an ad object holds.
     static std::shared_ptr<DebugViews::FakeView> viewOf(const TablePtr& adObject);
