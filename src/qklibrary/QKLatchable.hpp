@@ -13,10 +13,10 @@
 // distance |dx| + |dy| from its point, `x` + `baseRect.x`, `y` + `baseRect.y`; on a tie the latch
 // overlapped first), or back to its current latch, pulled by a second joint (`latchJoint`), and reports
 // its arrival. Arrival checks run on the keyed timer "kLatchTravel": the first 30 ms after the start of
-// the travel (0 ms for a latch at the object's point or one without a position), then whenever the
-// body should have covered the larger remaining distance (450 ms x distance / speed when that
-// axis's speed is above 100, else at once); a body slower than 1 unit/s on both axes together has
-// arrived, and the 11th check ends the travel whatever the speed. While it travels the object cannot
+// the travel, then whenever the body should have covered the larger remaining distance (450 ms x
+// distance / speed when that axis's speed is above 100, else at once); a body slower than 1 unit/s on
+// both axes together has arrived, and the 11th check ends the travel whatever the speed. A latch at
+// the object's point, or one without a position, is reached on that timer after 0 ms. While it travels the object cannot
 // be grabbed; the latch joint stays after arrival and holds it at its latch.
 //
 // Options (all optional): `gameObject` {callbacks, notifications}; `jointConfigurer` (joint) for every
