@@ -219,7 +219,8 @@ struct LocalNotifications::Impl : std::enable_shared_from_this<LocalNotification
     bool hasWork() const {
         if (!missed.empty()) return true;
         const double now = clock.now();
-        return std::any_of(pending.begin(), pending.end(), [now](const PendingNotification& p) { return p.fireTime <= now; });
+        return std::any_of(pending.begin(), pending.end(),
+                           [now](const PendingNotification& p) { return p.fireTime <= now; });
     }
 
     void frame() {
