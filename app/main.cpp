@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Engine.hpp"
+#include "platform/native/LocalNotifications.hpp"
 #include "platform/Error.hpp"
 #include "game/GameMain.hpp"
 #include "game/GameModules.hpp"
@@ -26,14 +27,18 @@ constexpr std::string_view kUsage =
     "  --data-dir DIR     keep documents, caches and temporary files under DIR\n"
     "                     (default: $QK_DATA_DIR, else the user's data directory)\n"
     "  --accelerated      let SDL use an accelerated renderer (it draws in software by default)\n"
+    "  --debug-tools      show the developer overlay and take its debug keys (v, n, m, p)\n"
     "  --width N          window width in pixels (default 480)\n"
     "  --height N         window height in pixels (default 720)\n"
+    "  --notification     open the app through the newest notification that fell due while it was\n"
+    "                     closed (as a tap on it would); the others show as banners\n"
     "  --help             show this text\n"
     "  URL                open the app with this URL (an \"applicationOpen\" event)\n";
 
 struct CommandLine {
     qk::EngineOptions engine;
     std::string url;
+    bool fromNotification = false;
     bool help = false;
 };
 
@@ -73,6 +78,12 @@ CommandLine parse(const std::vector<std::string_view>& args) {
         } else if (arg == "--simulator") {
             noValue();
             out.engine.simulator = true;
+        } else if (arg == "--notification") {
+            noValue();
+            out.fromNotification = true;
+        } else if (arg == "--debug-tools") {
+            if (inlineValue) throw qk::Error("option --debug-tools takes no value");
+            out.engine.debugTools = true;
         } else if (arg == "--accelerated") {
             noValue();
             out.engine.accelerated = true;
@@ -120,6 +131,11 @@ int main(int argc, char** argv) {
         // The launch table, as a phone hands it to an app opened through a URL.
         auto launchArguments = qk::Table::make();
         if (!commandLine.url.empty()) launchArguments->set("url", commandLine.url);
+        // ... and through a notification that was tapped while the app was closed.
+        if (commandLine.fromNotification) {
+            if (auto event = engine.localNotifications().takeLaunchNotification())
+                launchArguments->set("notification", *event);
+        }
         if (!qk::QKMain::main(launchArguments)) {
             std::cerr << "freecell: the start-up failed (the log says why)\n";
             return 1;

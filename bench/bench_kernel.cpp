@@ -10,7 +10,13 @@
 #include "platform/Engine.hpp"
 #include "platform/display/Display.hpp"
 #include "platform/system/Loop.hpp"
+#include "platform/Log.hpp"
+#include "platform/system/Files.hpp"
+#include "qklibrary/QKDebug.hpp"
+#include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKLogger.hpp"
 #include "qklibrary/QKNotification.hpp"
+#include "qklibrary/QKScreenDimensions.hpp"
 #include "qklibrary/QKTimer.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
 
@@ -144,5 +150,37 @@ void BM_HubDeliverPath(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(calls));
 }
 BENCHMARK(BM_HubDeliverPath)->Unit(benchmark::kMicrosecond);
+
+// The debug overlay's frame listener, 600 frames with the overlay shown (a display update every
+// 10 frames: texts, layout, texture and heap figures).
+void BM_DebugOverlay600Frames(benchmark::State& state) {
+    auto engine = std::make_unique<Engine>(benchOptions());
+    QKGlobals::setConfigQK(Table::make({{"debug", true}, {"libPath", "qklibrary."}}));
+    QKScreenDimensions::load();
+    QKDebug::setEnabled(true);
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) QKDebug::enterFrame();
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    QKDebug::setEnabled(false);
+}
+BENCHMARK(BM_DebugOverlay600Frames)->Unit(benchmark::kMillisecond);
+
+// 10,000 lines through the debug logger: the console line and the append to "log.txt" each.
+void BM_Logger10000Lines(benchmark::State& state) {
+    auto engine = std::make_unique<Engine>(benchOptions());
+    QKGlobals::setConfigQK(Table::make({{"debug", true}, {"libPath", "qklibrary."}}));
+    const TablePtr logger = QKLogger::makeModule().asTable();
+    const Function info = logger->get("info").asFunction();
+    const LogSink previous = setLogSink([](LogLevel, std::string_view) {});
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i) info({Value("dealt card"), Value(i)});
+    }
+    setLogSink(previous);
+    std::error_code ec;
+    std::filesystem::remove(engine->files().directory(BaseDirectory::Documents) / QKLogger::kLogFile, ec);
+    state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_Logger10000Lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace

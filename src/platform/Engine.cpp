@@ -6,8 +6,10 @@
 #include "platform/backend/HeadlessBackend.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/backend/SdlBackend.hpp"
+#include "platform/native/LocalNotifications.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/net/Http.hpp"
+#include "platform/physics/Physics.hpp"
 #include "platform/plugins/AppodealStandIn.hpp"
 #include "platform/plugins/Plugins.hpp"
 #include "platform/scene/SceneManager.hpp"
@@ -17,6 +19,7 @@
 #include "platform/display/Screen.hpp"
 #include "platform/display/Sprite.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/system/Accelerometer.hpp"
 #include "platform/system/Files.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Random.hpp"
@@ -49,6 +52,9 @@ struct Engine::Parts {
     std::unique_ptr<Http> http;
     std::unique_ptr<Plugins> plugins;
     std::unique_ptr<SystemInfo> systemInfo;
+    std::unique_ptr<LocalNotifications> localNotifications;
+    std::unique_ptr<Accelerometer> accelerometer;
+    std::unique_ptr<Physics> physics;
     Loop::FrameHookId spriteHook = 0;
     Loop::FrameHookId renderHook = 0;
 
@@ -148,11 +154,27 @@ void Engine::makeServices() {
     infoOptions.textureMemoryUsed = [backend = p.backend.get()] { return backend->textureMemoryBytes(); };
     p.systemInfo = std::make_unique<SystemInfo>(infoOptions);
     SystemInfo::setCurrent(p.systemInfo.get());
+    // Scheduled notifications are kept beside the documents, so they outlive the run.
+    p.localNotifications =
+        std::make_unique<LocalNotifications>(p.loop, p.runtime, p.wallClock, *p.stage, p.native->bannerLayer().get(),
+                                             p.files.dataDirectory() / "LocalNotifications.json");
+    LocalNotifications::setCurrent(p.localNotifications.get());
+    p.accelerometer = std::make_unique<Accelerometer>(p.runtime, p.loop);
+    Accelerometer::setCurrent(p.accelerometer.get());
+    // Its frame hook comes before those of sprites and drawing: bodies move in the frame drawn.
+    p.physics = std::make_unique<Physics>(p.loop, p.runtime, p.stage.get());
+    Physics::setCurrent(p.physics.get());
 }
 
 // Each service is taken out of reach before it goes, last made first.
 void Engine::dropServices() {
     Parts& p = *parts_;
+    if (Physics::current() == p.physics.get()) Physics::setCurrent(nullptr);
+    p.physics.reset();
+    if (Accelerometer::current() == p.accelerometer.get()) Accelerometer::setCurrent(nullptr);
+    p.accelerometer.reset();
+    if (LocalNotifications::current() == p.localNotifications.get()) LocalNotifications::setCurrent(nullptr);
+    p.localNotifications.reset();
     if (SystemInfo::current() == p.systemInfo.get()) SystemInfo::setCurrent(nullptr);
     p.systemInfo.reset();
     if (Plugins::current() == p.plugins.get()) Plugins::setCurrent(nullptr);
@@ -207,6 +229,9 @@ Audio& Engine::audio() { return *parts_->audio; }
 Http& Engine::http() { return *parts_->http; }
 Plugins& Engine::plugins() { return *parts_->plugins; }
 SystemInfo& Engine::systemInfo() { return *parts_->systemInfo; }
+LocalNotifications& Engine::localNotifications() { return *parts_->localNotifications; }
+Accelerometer& Engine::accelerometer() { return *parts_->accelerometer; }
+Physics& Engine::physics() { return *parts_->physics; }
 
 int Engine::run() { return parts_->backend->run(); }
 

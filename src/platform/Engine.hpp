@@ -20,6 +20,9 @@ class Audio;
 class Http;
 class Plugins;
 class SystemInfo;
+class LocalNotifications;
+class Accelerometer;
+class Physics;
 
 enum class BackendKind { Headless, Sdl };
 
@@ -37,14 +40,17 @@ struct EngineOptions {
     bool simulator = false;
     // Let SDL pick an accelerated renderer; by default it draws in software.
     bool accelerated = false;
+    // The developer's overlay and debug keys were asked for (the program's configuration decides
+    // what that turns on).
+    bool debugTools = false;
 };
 
 // The engine in place of the phone's: it owns the loop and clock, the global event dispatcher, the
 // logical screen, the display list, the file system, the shared random generator, the wall clock,
 // the backend and the services (native dialogues, scenes, property tweens, audio, HTTP, plug-ins,
-// system information), each also reachable through its own `current()`. One engine exists at a time; `current` reaches
-// it from anywhere, the way the system's code reaches its global engine libraries. Tests make a headless engine per
-// test.
+// system information, the accelerometer, the physics world), each also reachable through its own `current()`. One
+// engine exists at a time; `current` reaches it from anywhere, the way the system's code reaches its global engine
+// libraries. Tests make a headless engine per test.
 class Engine {
 public:
     explicit Engine(EngineOptions options = {});
@@ -71,6 +77,9 @@ public:
     Http& http();
     Plugins& plugins();
     SystemInfo& systemInfo();
+    LocalNotifications& localNotifications();
+    Accelerometer& accelerometer();
+    Physics& physics();
 
     // SDL backend: runs frames until the application exits. Headless: returns at once (tests step
     // the loop by hand).

@@ -116,13 +116,16 @@ void EventDispatcher::removeAllEventListeners() {
     listeners_.clear();
 }
 
-bool EventDispatcher::dispatchEvent(const TablePtr& event) {
+bool EventDispatcher::dispatchEvent(const TablePtr& event) { return dispatchEventForAnswer(event).truthy(); }
+
+Value EventDispatcher::dispatchEventForAnswer(const TablePtr& event) {
     if (!event) throw Error("dispatchEvent: event must be a table");
     Value name = event->get("name");
     if (!name.isString()) throw Error("dispatchEvent: event.name must be a string");
     auto found = listeners_.find(name.asString());
-    if (found == listeners_.end()) return false;
+    if (found == listeners_.end()) return Value();
     const ListPtr snapshot = found->second;
+    Value answer;
     const Value eventValue(event);
     // One argument list for every function listener: they take it by const reference.
     const Values args{eventValue};
@@ -159,12 +162,13 @@ bool EventDispatcher::dispatchEvent(const TablePtr& event) {
             } else {
                 result = entry->listener(args);
             }
-            stop = !result.empty() && result.front().truthy();
+            answer = result.empty() ? Value() : result.front();
+            stop = answer.truthy();
         });
-        if (stop) return true;
+        if (stop) return answer;
         ++walk.at;
     }
-    return false;
+    return answer;
 }
 
 std::shared_ptr<EventDispatcher::Entry> EventDispatcher::findFunction(const std::string& name,

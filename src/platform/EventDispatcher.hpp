@@ -57,6 +57,10 @@ public:
 
     // Requires `event.name` to be a string; raises qk::Error otherwise.
     bool dispatchEvent(const TablePtr& event);
+    // The same walk, answering what the listeners answered, as a host that replies to a call does:
+    // the truthy first result that stopped the walk, else the first result of the last listener
+    // that ran (false or nil), else nil when no listener ran.
+    Value dispatchEventForAnswer(const TablePtr& event);
 
     // Puts a listener function of the name to rest until `hasWork` answers true at its place in a
     // walk, or it is woken. `hasWork` is asked during dispatches and by `wouldCallListeners`; it must

@@ -18,7 +18,6 @@
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKNotification.hpp"
 #include "qklibrary/QKRequire.hpp"
-#include "qklibrary/QKSafeCall.hpp"
 #include "qklibrary/QKSaveArchive.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
 #include "qklibrary/QKTimer.hpp"

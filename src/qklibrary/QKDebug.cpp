@@ -74,9 +74,9 @@ void onLineTouch(const TablePtr& event) {
 void buildLine(State& s) {
     s.line = std::make_unique<DisplayLine>(s.config, kFrameRate);
     s.lineTouches = s.line->group()->listen("touch", Function::fromValue([](const Values& a) {
-        if (arg(a, 0).isTable()) onLineTouch(arg(a, 0).asTable());
-        return Value(true);
-    }));
+                                                if (arg(a, 0).isTable()) onLineTouch(arg(a, 0).asTable());
+                                                return Value(true);
+                                            }));
     if (Value tools = QKRequire::optionalRequire(kDevelopmentModule); !tools.isNil()) {
         s.debugToolsStack = tools.as<DisplayObject>();
     }
@@ -92,8 +92,7 @@ Color hsv(double hue, double saturation, double value) {
     const double h = (hue - std::floor(hue)) * 6;
     const int sector = static_cast<int>(std::floor(h)) % 6;
     const double f = h - std::floor(h);
-    const double p = value * (1 - saturation), q = value * (1 - saturation * f),
-                 t = value * (1 - saturation * (1 - f));
+    const double p = value * (1 - saturation), q = value * (1 - saturation * f), t = value * (1 - saturation * (1 - f));
     switch (sector) {
         case 0: return {value, t, p, 1};
         case 1: return {q, value, p, 1};
@@ -147,8 +146,8 @@ void DisplayLine::updateFramerateDisplay(double current, double slowest, double 
     if (config_.textualDisplay) {
         const bool asRate = config_.showFrameTimeAsFPS;
         auto shown = [asRate](double ms) { return asRate ? wholeRate(ms) : std::floor(ms); };
-        fps_->setText(formatArgs("%.02d/%.02d/%.02d %s", shown(current), shown(slowest), shown(average),
-                                 asRate ? "fps" : "ms"));
+        fps_->setText(
+            formatArgs("%.02d/%.02d/%.02d %s", shown(current), shown(slowest), shown(average), asRate ? "fps" : "ms"));
         reposition();
         return;
     }
@@ -196,8 +195,10 @@ void setDisplayConfig(const Value& settings) {
     flag("showMemoryUsage", c.showMemoryUsage);
     flag("showFrameTimeAsFPS", c.showFrameTimeAsFPS);
     flag("textualDisplay", c.textualDisplay);
-    if (read.has("maxSavedTimes")) c.maxSavedTimes = read.wholeNumber("maxSavedTimes", c.maxSavedTimes, Whole::Clamp, 100000);
-    if (read.has("updateInterval")) c.updateInterval = read.wholeNumber("updateInterval", c.updateInterval, Whole::Clamp, 100000);
+    if (read.has("maxSavedTimes"))
+        c.maxSavedTimes = read.wholeNumber("maxSavedTimes", c.maxSavedTimes, Whole::Clamp, 100000);
+    if (read.has("updateInterval"))
+        c.updateInterval = read.wholeNumber("updateInterval", c.updateInterval, Whole::Clamp, 100000);
     if (read.has("fontSize")) c.fontSize = read.number("fontSize", c.fontSize);
     c.maxSavedTimes = std::max(c.maxSavedTimes, 1);
     c.updateInterval = std::max(c.updateInterval, 1);
@@ -223,9 +224,8 @@ void setEnabled(bool enabled) {
     Runtime& runtime = kernel::runtime();
     if (enabled && !s->enabled) {
         s->frameListener = Function::fromVoid([](const Values&) { enterFrame(); });
-        s->keyListener = Function::fromValue([](const Values& a) {
-            return Value(arg(a, 0).isTable() && key(arg(a, 0).asTable()));
-        });
+        s->keyListener =
+            Function::fromValue([](const Values& a) { return Value(arg(a, 0).isTable() && key(arg(a, 0).asTable())); });
         s->lastFrame = kernel::loop().now();
         runtime.addEventListener("enterFrame", s->frameListener);
         runtime.addEventListener("key", s->keyListener);

@@ -1,5 +1,7 @@
 #include "qklibrary/QKLevelBar.hpp"
 
+#include <algorithm>
+
 #include "platform/Error.hpp"
 #include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
@@ -32,6 +34,19 @@ DisplayObjectPtr protectedImage(const std::string& message, const Value& descrip
     if (!object) throw Error(message + "\nno image was made from " + made.toString());
     return object;
 }
+
+// The group the fill slides in: it reaches as far as its mask, the window the fill shows through.
+// The bar anchors its children as one block, so a fill counted beyond the window (at 0 % it lies a
+// whole width aside) would move the label and the track with every step.
+class FillWindow final : public Group {
+public:
+    Bounds boundsUnder(const Affine& toTarget) const override {
+        if (!mask()) return Group::boundsUnder(toTarget);
+        return (toTarget * maskToLocal())
+            .apply(Bounds::of(0, 0, static_cast<double>(mask()->width()), static_cast<double>(mask()->height())));
+    }
+    Bounds localBounds() const override { return boundsUnder(Affine{}); }
+};
 
 }  // namespace
 
@@ -240,12 +255,12 @@ Value levelBarOperation(const LevelBar& self, std::string_view name) {
         });
     }
     using Step = void (LevelBar::*)();
-    for (const auto& [stepName, step] : {std::pair<std::string_view, Step>{"pause", &LevelBar::pause},
-                                         {"resume", &LevelBar::resume},
-                                         {"stop", &LevelBar::stop},
-                                         {"stopAllSounds", &LevelBar::stopAllSounds}}) {
-        if (name == stepName) {
-            return operation([step](LevelBar& bar, const Values&) -> Values {
+    for (const auto& entry : {std::pair<std::string_view, Step>{"pause", &LevelBar::pause},
+                              {"resume", &LevelBar::resume},
+                              {"stop", &LevelBar::stop},
+                              {"stopAllSounds", &LevelBar::stopAllSounds}}) {
+        if (name == entry.first) {
+            return operation([step = entry.second](LevelBar& bar, const Values&) -> Values {
                 (bar.*step)();
                 return {};
             });
@@ -302,7 +317,7 @@ struct LevelBarBuilder {
 
         bar->fill_ = protectedImage("ERROR : QKStyle : newLevelBar - Cant find level bar fill", style->get("fill"));
         bar->fill_->setPosition(0, 0);
-        auto fillGroup = std::make_shared<Group>();
+        auto fillGroup = std::make_shared<FillWindow>();
         fillGroup->insert(bar->fill_);
         const Value maskFile = style->get("mask");
         const BitmapPtr mask = maskFile.isString() ? display::loadBitmap(maskFile.asString()) : nullptr;

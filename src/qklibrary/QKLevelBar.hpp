@@ -18,6 +18,11 @@
 // on its next frame. `stop` cancels the running tween without its completion, so the bar stays busy
 // with its queue kept (only a new bar or nothing else makes it idle again).
 //
+// Dynamic callers reach the operations by name, called as bar:operation(...): `levelString`,
+// `setLevelString`, `setPercentComplete` and `levelUp` (a number and a callback, or an options
+// table), `addCallbackToActionBuffer` (function), `getCallbackFromActionBuffer`, `pause`, `resume`,
+// `stop`, `stopAllSounds`. A misused argument raises "bad argument #n to '<operation>' (...)".
+//
 // Errors: "ERROR : QKStyle : newLevelBar - Cant find level bar background" and "... fill", each with
 // a line feed and the cause, when an image cannot be made; a style without a loadable mask raises
 // "ERROR : QKStyle : newLevelBar - Cant find level bar mask" with the file named.

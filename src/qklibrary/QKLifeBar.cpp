@@ -196,10 +196,10 @@ namespace {
 template <class Bar>
 Value stepOperation(const Bar& self, const char* who, std::string_view name) {
     using Step = void (Bar::*)();
-    for (const auto& [stepName, step] :
+    for (const auto& entry :
          {std::pair<std::string_view, Step>{"pause", &Bar::pause}, {"resume", &Bar::resume}, {"stop", &Bar::stop}}) {
-        if (name == stepName) {
-            return operationField<Bar>(self, who, name, [step](Bar& bar, const Values&) -> Values {
+        if (name == entry.first) {
+            return operationField<Bar>(self, who, name, [step = entry.second](Bar& bar, const Values&) -> Values {
                 (bar.*step)();
                 return {};
             });

@@ -32,6 +32,8 @@ class ImprovedTransitionSlots;
 
 enum class LifeBarAnimation { Move, MoveMask, ScaleFill, ScaleMask, Rotate };
 
+// Dynamic callers reach `setValue` (value, animated, completion), `stop`, `pause` and `resume` by
+// name, called as bar:operation(...); the labelled bar's `setValue` takes no completion.
 class LifeBar : public Group {
 public:
     std::string typeName() const override { return "GroupObject"; }

@@ -40,6 +40,8 @@ struct LoadingBarFill {
     LoadingBarAnimation animation = LoadingBarAnimation::Move;
 };
 
+// Dynamic callers reach `setValue` and `setPercent` (number, animated, completion), `stop`, `pause`
+// and `resume` by name, called as bar:operation(...).
 class LoadingBar : public Group {
 public:
     std::string typeName() const override { return "GroupObject"; }

@@ -7,11 +7,24 @@
 #include "qklibrary/DummyQKGoogleAnalytics.hpp"
 #include "qklibrary/ExternalLibraries/bmf.hpp"
 #include "qklibrary/ExternalLibraries/i18n/init.hpp"
+#include "qklibrary/QKAchievementsDisplay.hpp"
+#include "qklibrary/QKAchievementsManager.hpp"
+#include "qklibrary/QKAchievementsReporter.hpp"
 #include "qklibrary/QKActivityIndicator.hpp"
 #include "qklibrary/QKAds/AdConstants.hpp"
 #include "qklibrary/QKAds/AdObject.hpp"
 #include "qklibrary/QKAds/AdObjectLoader.hpp"
 #include "qklibrary/QKAds/AdObjectStorage.hpp"
+#include "qklibrary/QKAds/Modules/QKDummyBanner.hpp"
+#include "qklibrary/QKAds/Modules/QKDummyIncentivizedInterstitial.hpp"
+#include "qklibrary/QKAds/Modules/QKDummyInterstitial.hpp"
+#include "qklibrary/QKAds/NetworkLoader.hpp"
+#include "qklibrary/QKAds/QKAds.hpp"
+#include "qklibrary/QKAds/QKAdsMoreGames.hpp"
+#include "qklibrary/QKAds/QKBanner.hpp"
+#include "qklibrary/QKAds/QKIncentivizedInterstitial.hpp"
+#include "qklibrary/QKAds/QKInterstitial.hpp"
+#include "qklibrary/QKAds/QKNativeAd.hpp"
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
@@ -35,6 +48,7 @@
 #include "qklibrary/QKFBInstall.hpp"
 #include "qklibrary/QKFacebookAppEvents.hpp"
 #include "qklibrary/QKFirebaseAnalytics.hpp"
+#include "qklibrary/QKGameNetwork.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKGoogleAnalytics.hpp"
 #include "qklibrary/QKGraphicsUtils.hpp"
@@ -52,6 +66,7 @@
 #include "qklibrary/QKLifeBar.hpp"
 #include "qklibrary/QKLogger.hpp"
 #include "qklibrary/QKLoadingBar.hpp"
+#include "qklibrary/QKMoreGames.hpp"
 #include "qklibrary/QKMovingBackground.hpp"
 #include "qklibrary/QKNormalizer.hpp"
 #include "qklibrary/QKNotification.hpp"
@@ -70,6 +85,8 @@
 #include "qklibrary/QKRateDialogue.hpp"
 #include "qklibrary/QKRating.hpp"
 #include "qklibrary/QKRemoteJson.hpp"
+#include "qklibrary/QKRealWorldAlarms.hpp"
+#include "qklibrary/QKRealWorldClocks.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSaveArchive.hpp"
 #include "qklibrary/QKScrollList.hpp"
@@ -78,6 +95,7 @@
 #include "qklibrary/QKStateMachine.hpp"
 #include "qklibrary/QKStoreRedirector.hpp"
 #include "qklibrary/QKStyle.hpp"
+#include "qklibrary/QKTimeManager.hpp"
 #include "qklibrary/QKTimedButton.hpp"
 #include "qklibrary/QKWidget/Core/ButtonBaseBasic.hpp"
 #include "qklibrary/QKWidget/Core/ButtonBaseOld.hpp"
@@ -98,6 +116,35 @@
 #include "qklibrary/QKVersion.hpp"
 #include "qklibrary/QKVersionChecker.hpp"
 #include "qklibrary/QKWPWrappers/QKGAWrapper.hpp"
+#include "qklibrary/QKNativeLocalNotifications.hpp"
+#include "qklibrary/QKLocalNotifications.hpp"
+#include "qklibrary/QKNotificationAnalytics.hpp"
+#include "qklibrary/QKDataAuth.hpp"
+#include "qklibrary/QKURLSchemeHandler.hpp"
+#include "qklibrary/QKInterAppCommunication.hpp"
+#include "qklibrary/QKPush.hpp"
+#include "qklibrary/QKChildMode.hpp"
+#include "qklibrary/QKGeolocation.hpp"
+#include "qklibrary/QKGooglePlus.hpp"
+#include "qklibrary/QKInternet.hpp"
+#include "qklibrary/QKVibrate.hpp"
+#include "qklibrary/QKMail.hpp"
+#include "qklibrary/QKMailDialogue.hpp"
+#include "qklibrary/QKShare.hpp"
+#include "qklibrary/QKTwitter.hpp"
+#include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
+#include "qklibrary/QKWPWrappers/WPServiceBridges.hpp"
+#include "qklibrary/QKWPWrappers/WPDisplayWrapper.hpp"
+#include "qklibrary/QKWPWrappers/WPHtmlInterstitial.hpp"
+#include "qklibrary/QKPushNotifications.hpp"
+#include "qklibrary/QKAccelerometerControl.hpp"
+#include "qklibrary/QKDPad.hpp"
+#include "qklibrary/QKGeometryAndPhysics.hpp"
+#include "qklibrary/QKGestureRecognizer.hpp"
+#include "qklibrary/QKLatchable.hpp"
+#include "qklibrary/QKPhysicsGroup.hpp"
+#include "qklibrary/QKSwipe.hpp"
+#include "qklibrary/QKTouchControl.hpp"
 #include "qklibrary/widgetLibrary/widget_button.hpp"
 
 namespace qk::QKModules {
@@ -310,11 +357,32 @@ constexpr Entry kModules[] = {
     {QKStage::kModuleName, &QKStage::defineModule},
     {QKGridController::kModuleName, &QKGridController::defineModule},
     {QKScrollList::kModuleName, &QKScrollList::defineModule},
+    // Physics helpers, latchables and the input controls.
+    {QKPhysicsGroup::kModuleName, &QKPhysicsGroup::defineModule},
+    {QKGeometryAndPhysics::kModuleName, &QKGeometryAndPhysics::defineModule},
+    {QKLatchable::kModuleName, &QKLatchable::defineModule},
+    {QKTouchControl::kModuleName, &QKTouchControl::defineModule},
+    {QKAccelerometerControl::kModuleName, &QKAccelerometerControl::defineModule},
+    {QKDPad::kModuleName, &QKDPad::defineModule},
+    {QKGestureRecognizer::kModuleName, &QKGestureRecognizer::defineModule},
+    {QKSwipe::kModuleName, &QKSwipe::defineModule},
     // The ad mediation's building blocks.
     {AdConstants::kModuleName, &AdConstants::defineModule},
     {AdObject::kModuleName, &AdObject::defineModule},
     {AdObjectStorage::kModuleName, &AdObjectStorage::defineModule},
     {AdObjectLoader::kModuleName, &AdObjectLoader::defineModule},
+    // Ad mediation: the registry, the debug networks and the ad types.
+    {NetworkLoader::kModuleName, &NetworkLoader::defineModule},
+    {QKDummyBanner::kModuleName, &QKDummyBanner::defineModule},
+    {QKDummyInterstitial::kModuleName, &QKDummyInterstitial::defineModule},
+    {QKDummyIncentivizedInterstitial::kModuleName, &QKDummyIncentivizedInterstitial::defineModule},
+    {QKInterstitial::kModuleName, &QKInterstitial::defineModule},
+    {QKBanner::kModuleName, &QKBanner::defineModule},
+    {QKIncentivizedInterstitial::kModuleName, &QKIncentivizedInterstitial::defineModule},
+    {QKNativeAd::kModuleName, &QKNativeAd::defineModule},
+    {QKAdsMoreGames::kModuleName, &QKAdsMoreGames::defineModule},
+    {QKAds::kModuleName, &QKAds::defineModule},
+    {QKMoreGames::kModuleName, &QKMoreGames::defineModule},
     // Report buckets, progression curves and the debug builds' file logger.
     {QKNormalizer::kModuleName, &QKNormalizer::defineModule},
     {QKScoreNormalizer::kModuleName, &QKScoreNormalizer::defineModule},
@@ -323,10 +391,43 @@ constexpr Entry kModules[] = {
     {QKDeterministicRandom::kModuleName, &QKDeterministicRandom::defineModule},
     {QKDebug::kModuleName, &QKDebug::defineModule},
     {QKPositionGizmo::kModuleName, &QKPositionGizmo::defineModule},
+    // Time on the wall clock: offline time, alarms and countdown clocks.
+    {QKTimeManager::kModuleName, &QKTimeManager::defineModule},
+    {QKRealWorldAlarms::kModuleName, &QKRealWorldAlarms::defineModule},
+    {QKRealWorldClocks::kModuleName, &QKRealWorldClocks::defineModule},
     // Install attribution and the anonymous user id.
     {QKInstallReferrer::kModuleName, &QKInstallReferrer::defineModule},
     {QKSearchAdsAttribution::kModuleName, &QKSearchAdsAttribution::defineModule},
     {QKUserId::kModuleName, &QKUserId::defineModule},
+    // Achievements, the store's game network, the achievement toasts and the reporter.
+    {QKAchievementsManager::kModuleName, &QKAchievementsManager::defineModule},
+    {QKGameNetwork::kModuleName, &QKGameNetwork::defineModule},
+    {QKAchievementsDisplay::kModuleName, &QKAchievementsDisplay::defineModule},
+    {QKAchievementsReporter::kModuleName, &QKAchievementsReporter::defineModule},
+    // Platform services: local notifications and their analytics, app links and signed payloads.
+    {QKNativeLocalNotifications::kModuleName, &QKNativeLocalNotifications::defineModule},
+    {QKLocalNotifications::kModuleName, &QKLocalNotifications::defineModule},
+    {QKNotificationAnalytics::kModuleName, &QKNotificationAnalytics::defineModule},
+    {QKDataAuth::kModuleName, &QKDataAuth::defineModule},
+    {QKURLSchemeHandler::kModuleName, &QKURLSchemeHandler::defineModule},
+    {QKInterAppCommunication::kModuleName, &QKInterAppCommunication::defineModule},
+    {QKPushNotifications::kModuleName, &QKPushNotifications::defineModule},
+    {QKPush::kModuleName, &QKPush::defineModule},
+    {QKInternet::kModuleName, &QKInternet::defineModule},
+    {QKGeolocation::kModuleName, &QKGeolocation::defineModule},
+    {QKChildMode::kModuleName, &QKChildMode::defineModule},
+    {QKVibrate::kModuleName, &QKVibrate::defineModule},
+    {QKGooglePlus::kModuleName, &QKGooglePlus::defineModule},
+    // Sharing, tweets and mail.
+    {QKShare::kModuleName, &QKShare::defineModule},
+    {QKTwitter::kModuleName, &QKTwitter::defineModule},
+    {QKMail::kModuleName, &QKMail::defineModule},
+    {QKMailDialogue::kModuleName, &QKMailDialogue::defineModule},
+    // The Windows Phone host's bridges.
+    {WPAdBridges::kInMobiModule, &WPAdBridges::defineModules},          // with Smaato, Vmax, the AdX factory
+    {WPServiceBridges::kRateModule, &WPServiceBridges::defineModules},  // with the other service bridges
+    {WPDisplayWrapper::kModuleName, &WPDisplayWrapper::defineModule},
+    {WPHtmlInterstitial::kModuleName, &WPHtmlInterstitial::defineModule},
 };
 
 }  // namespace

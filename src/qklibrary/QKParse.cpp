@@ -113,8 +113,9 @@ void installAdditions(const TablePtr& client) {
                     const bool onClient = arg(a, 0).isTable() && !arg(a, 1).isNil() && arg(a, 1).isString();
                     return Value(callCallback(arg(a, onClient ? 1 : 0), arg(a, onClient ? 2 : 1)));
                 }));
-    client->set("combineCallbacks", Function::fromValue([client](const Values& a) {
-                    const bool onClient = arg(a, 0).isTable() && arg(a, 0).asTable() == client;
+    // Weakly: the client holds the function.
+    client->set("combineCallbacks", Function::fromValue([weak = std::weak_ptr<Table>(client)](const Values& a) {
+                    const bool onClient = arg(a, 0).isTable() && arg(a, 0).asTable() == weak.lock();
                     return Value(combineCallbacks(arg(a, onClient ? 1 : 0), arg(a, onClient ? 2 : 1)));
                 }));
     memberTable(client, "Query")->set("findAll", Function::fromVoid([](const Values& a) {

@@ -200,7 +200,8 @@ Value gizmoTable(const std::shared_ptr<Gizmo>& gizmo) {
         {"setTarget", Function::fromVoid([gizmo, object](const Values& a) {
              gizmo->setTarget(object(arg(a, 1)), object(arg(a, 2)));
          })},
-        {"setRelative", Function::fromVoid([gizmo, object](const Values& a) { gizmo->setRelative(object(arg(a, 1))); })},
+        {"setRelative",
+         Function::fromVoid([gizmo, object](const Values& a) { gizmo->setRelative(object(arg(a, 1))); })},
     }));
 }
 

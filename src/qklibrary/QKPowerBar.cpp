@@ -171,12 +171,12 @@ Value powerBarOperation(const PowerBar& self, std::string_view name) {
         });
     }
     using Step = void (PowerBar::*)();
-    for (const auto& [stepName, step] : {std::pair<std::string_view, Step>{"stop", &PowerBar::stop},
-                                         {"pause", &PowerBar::pause},
-                                         {"resume", &PowerBar::resume},
-                                         {"reset", &PowerBar::reset}}) {
-        if (name == stepName) {
-            return operation([step](PowerBar& bar, const Values&) -> Values {
+    for (const auto& entry : {std::pair<std::string_view, Step>{"stop", &PowerBar::stop},
+                              {"pause", &PowerBar::pause},
+                              {"resume", &PowerBar::resume},
+                              {"reset", &PowerBar::reset}}) {
+        if (name == entry.first) {
+            return operation([step = entry.second](PowerBar& bar, const Values&) -> Values {
                 (bar.*step)();
                 return {};
             });

@@ -26,6 +26,8 @@ namespace qk {
 
 class ImprovedTransitionSlots;
 
+// Dynamic callers reach every operation below by name, called as bar:operation(...); a stop count
+// or a number of legs that is no whole number is never met (every leg runs).
 class PowerBar : public Group {
 public:
     std::string typeName() const override { return "GroupObject"; }

@@ -13,6 +13,7 @@
 #include "platform/text/Utf8.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKGameObject.hpp"
+#include "qklibrary/QKOperationField.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTextBox.hpp"
@@ -227,6 +228,47 @@ void QKTextField::cancelInputTextClosure() {
     if (options_.onSubmitCallback) options_.onSubmitCallback(*this, options_.text);
     editing_ = false;
     if (options_.trimWhitespace) options_.text = collapseWhitespace(options_.text, true);
+}
+
+Value QKTextField::getProperty(std::string_view name) const {
+    if (name == "text") return Value(options_.text);
+    if (name == "isEditing") return Value(editing_);
+    if (name == "touchArea") return Value(touchArea_);
+    if (name == "textArea") return textArea_ ? Value(textArea_) : Value();
+    if (name == "nativeTextField") return input_ ? Value(input_) : Value();
+    if (name == "innerGroup") return Value(inner_);
+    if (name == "backgroundImage") return background_ ? Value(background_) : Value();
+    using Body = std::function<Values(QKTextField&, const Values&)>;
+    const auto operation = [&](Body body) { return operationField<QKTextField>(*this, "QKTextField", name, body); };
+    if (name == "setText") {
+        return operation([](QKTextField& field, const Values& a) -> Values {
+            const Value& text = arg(a, 0);
+            if (!text.isString() && !text.isNumber()) throw badArgumentType(1, "setText", "string", text);
+            field.setText(text.toString());
+            return {};
+        });
+    }
+    if (name == "handlerFunction") {
+        return operation([](QKTextField& field, const Values& a) -> Values {
+            if (!arg(a, 0).isTable()) throw badArgumentType(1, "handlerFunction", "table", arg(a, 0));
+            field.handlerFunction(arg(a, 0).asTable());
+            return {};
+        });
+    }
+    using Step = void (QKTextField::*)();
+    for (const auto& entry : {std::pair<std::string_view, Step>{"updateText", &QKTextField::updateText},
+                              {"addEditableTextField", &QKTextField::addEditableTextField},
+                              {"removeEditableTextField", &QKTextField::removeEditableTextField},
+                              {"cancelInputTextClosure", &QKTextField::cancelInputTextClosure},
+                              {"remove", &QKTextField::remove}}) {
+        if (name == entry.first) {
+            return operation([step = entry.second](QKTextField& field, const Values&) -> Values {
+                (field.*step)();
+                return {};
+            });
+        }
+    }
+    return Group::getProperty(name);
 }
 
 namespace {

@@ -105,6 +105,12 @@ public:
     // A touch's first phase on the drawn text or the touch area.
     void tap();
 
+    // For the dynamic callers: `text`, `isEditing`, `touchArea`, `textArea`, `nativeTextField`,
+    // `innerGroup` and `backgroundImage` as fields, and the operations `setText` (text), `updateText`,
+    // `handlerFunction` (event), `addEditableTextField`, `removeEditableTextField`,
+    // `cancelInputTextClosure` and `remove`, called as field:operation(...).
+    Value getProperty(std::string_view name) const override;
+
 private:
     void onStart();
     void onStop();

@@ -4,6 +4,7 @@
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKOperationField.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTextField.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
@@ -142,6 +143,25 @@ void QKTextFieldInputHighlightPopup::finish() {
             QKTransitionImproved::to(
                 Value(self),
                 Table::make({{"alpha", 0.0}, {"time", 160}, {"onComplete", done}, {"onCancel", cancelled}})));
+}
+
+Value QKTextFieldInputHighlightPopup::getProperty(std::string_view name) const {
+    if (name == "active") return Value(active_);
+    if (name == "background") return Value(background_);
+    if (name == "backKeyListenerLockTracker") return Value(token_);
+    if (name == "textField") return field_ ? Value(std::static_pointer_cast<Group>(field_)) : Value();
+    if (name == "contentStack") {
+        const auto stack = stack_.lock();
+        return stack ? Value(std::static_pointer_cast<Group>(stack)) : Value();
+    }
+    if (name == "finish") {
+        return operationField<QKTextFieldInputHighlightPopup>(*this, "QKTextFieldInputHighlightPopup", name,
+                                                              [](QKTextFieldInputHighlightPopup& popup, const Values&) {
+                                                                  popup.finish();
+                                                                  return Values{};
+                                                              });
+    }
+    return Group::getProperty(name);
 }
 
 void QKTextFieldInputHighlightPopup::onStop() {

@@ -47,6 +47,9 @@ public:
     const std::shared_ptr<Rect>& background() const { return background_; }
     const TablePtr& backKeyListenerLockTracker() const { return token_; }
     void finish();
+    // For the dynamic callers: `active`, `background`, `backKeyListenerLockTracker`, `textField` and
+    // `contentStack` (while started) as fields, and `finish`, called as popup:finish().
+    Value getProperty(std::string_view name) const override;
 
 private:
     QKTextFieldInputHighlightPopup() = default;

@@ -218,3 +218,33 @@ TEST_F(EventDispatcherRest, AWalkSuspendedInACoroutineKeepsItsPlaceWhileTheWalks
 
 }  // namespace
 }  // namespace qk
+
+namespace qk {
+namespace {
+
+TEST(EventDispatcherAnswers, TheAnswerIsWhatStoppedTheWalkElseWhatTheLastListenerSaid) {
+    struct Case {
+        const char* label;
+        std::vector<Value> answers;  // one listener per answer, in order
+        Value expected;
+    };
+    const std::vector<Case> cases = {
+        {"nobody listens", {}, Value()},
+        {"an id answered", {Value("id-7")}, Value("id-7")},
+        {"false from the only listener", {Value(false)}, Value(false)},
+        {"the first truthy stops the walk", {Value(), Value(3), Value("never reached")}, Value(3)},
+        {"nothing truthy: the last listener's", {Value(false), Value()}, Value()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EventDispatcher dispatcher;
+        for (const Value& answer : c.answers) {
+            dispatcher.addEventListener("WP8-call", Function([answer](const Values&) { return Values{answer}; }));
+        }
+        EXPECT_EQ(dispatcher.dispatchEventForAnswer(Table::make({{"name", "WP8-call"}})), c.expected);
+        EXPECT_EQ(dispatcher.dispatchEvent(Table::make({{"name", "WP8-call"}})), c.expected.truthy());
+    }
+}
+
+}  // namespace
+}  // namespace qk

@@ -37,15 +37,21 @@ struct Heard {
     Value gameInformation;
 };
 
+// The options hold the record weakly: it keeps `onAccept`, which holds `onDataFailure`.
 QKCloudSave::RestoreOptions listeningOptions(const std::shared_ptr<Heard>& heard) {
-    const auto note = [heard](const char* name) {
-        return Function::fromVoid([heard, name](const Values&) { heard->calls.emplace_back(name); });
+    const std::weak_ptr<Heard> weak = heard;
+    const auto note = [weak](const char* name) {
+        return Function::fromVoid([weak, name](const Values&) {
+            if (auto h = weak.lock()) h->calls.emplace_back(name);
+        });
     };
     QKCloudSave::RestoreOptions options;
-    options.onConfirmationRequested = Function::fromVoid([heard](const Values& a) {
-        heard->calls.emplace_back("confirm");
-        heard->onAccept = arg(a, 0)["onAccept"];
-        heard->gameInformation = arg(a, 0)["gameInformation"];
+    options.onConfirmationRequested = Function::fromVoid([weak](const Values& a) {
+        auto h = weak.lock();
+        if (!h) return;
+        h->calls.emplace_back("confirm");
+        h->onAccept = arg(a, 0)["onAccept"];
+        h->gameInformation = arg(a, 0)["gameInformation"];
     });
     options.onLoadFailure = note("loadFailure");
     options.onArchiveIncompatible = note("incompatible");

@@ -130,12 +130,12 @@ TEST_F(QKDebugTest, DebugKeysSwitchDrawModesAndTheFakeBarRestoresTheMetrics) {
     EXPECT_LT(QKGlobals::screenMetrics().centerY, before.centerY);
     EXPECT_TRUE(key("m"));
     const QKGlobals::ScreenMetrics after = QKGlobals::screenMetrics();
-    for (auto [name, a, b] : {std::tuple{"centerX", before.centerX, after.centerX},
-                              std::tuple{"centerY", before.centerY, after.centerY},
-                              std::tuple{"screenWidth", before.screenWidth, after.screenWidth},
-                              std::tuple{"screenHeight", before.screenHeight, after.screenHeight},
-                              std::tuple{"screenTop", before.screenTop, after.screenTop},
-                              std::tuple{"screenBottom", before.screenBottom, after.screenBottom}})
+    for (auto [name, a, b] :
+         {std::tuple{"centerX", before.centerX, after.centerX}, std::tuple{"centerY", before.centerY, after.centerY},
+          std::tuple{"screenWidth", before.screenWidth, after.screenWidth},
+          std::tuple{"screenHeight", before.screenHeight, after.screenHeight},
+          std::tuple{"screenTop", before.screenTop, after.screenTop},
+          std::tuple{"screenBottom", before.screenBottom, after.screenBottom}})
         EXPECT_EQ(a, b) << name;
 
     EXPECT_TRUE(key("p"));

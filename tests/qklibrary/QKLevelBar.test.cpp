@@ -205,6 +205,26 @@ TEST_F(LevelBarTest, ABarWithoutItsImagesOrMaskRaisesNamingWhatIsMissing) {
     }
 }
 
+TEST_F(LevelBarTest, TheLabelAndTheTrackKeepTheirPlaceWhileTheFillSlides) {
+    // The fill hides a whole width to the left of its track at 0 %: the bar, centred as one block on
+    // its position, must not move with it.
+    auto bar = QKStyle::newLevelBar(
+        Table::make({{"style", Value(levelBarStyle())}, {"x", 160}, {"y", 240}, {"minX", -208}, {"maxX", 0}}));
+    const Bounds label = bar->levelTextLabel()->contentBounds();
+    const Bounds track = bar->child(2)->contentBounds();
+    EXPECT_NEAR((label.xMin + track.xMax) / 2, 160, 1e-9) << "the label and the track centred on x";
+    for (const double percent : {50.0, 100.0, 0.0}) {
+        SCOPED_TRACE(percent);
+        LevelBarPercentOptions o;
+        o.percent = percent;
+        o.notAnimated = true;
+        bar->setPercentComplete(o);
+        EXPECT_EQ(bar->levelTextLabel()->contentBounds().xMin, label.xMin);
+        EXPECT_EQ(bar->child(2)->contentBounds().xMin, track.xMin);
+        EXPECT_EQ(bar->fill()->contentBounds().xMin, track.xMin + (percent - 100) / 100 * 208);
+    }
+}
+
 TEST_F(LevelBarTest, ALevelUpPlaysItsBarSoundAtItsVolumeUntilTheBarIsFull) {
     QKAudio::load();
     auto bar = makeBar();

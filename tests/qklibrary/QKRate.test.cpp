@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Engine.hpp"
+#include "platform/system/ScriptableHost.hpp"
+
 #include "RatingTestSupport.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
+#include "qklibrary/QKWPWrappers/WPServiceBridges.hpp"
 
 namespace qk {
 namespace {
@@ -102,22 +106,20 @@ TEST_F(RateTest, WindowsPhoneRatesThroughItsWrapper) {
     flags.name = "WinPhone";
     flags.winphone = true;
     QKGlobals::setPlatform(flags);
-    EXPECT_FALSE(QKRate::rate()) << "no wrapper";
+    WPServiceBridges::defineModules("qklibrary.");
+    EXPECT_FALSE(QKRate::rate()) << "no host answers the wrapper";
 
+    // The wrapper asks the host, which answers whether the rate page opened.
     struct Case {
-        Values answer;
+        Value answer;
         bool rated;
     };
-    for (const Case& c : {Case{{}, false}, Case{{Value(true)}, true}}) {
-        int calls = 0;
-        QKRequire::ScopedModule wrapper("qklibrary.QKWPWrappers.RateWrapper",
-                                        Value(Table::make({{"rate", Value(Function([&calls, c](const Values&) {
-                                                                ++calls;
-                                                                return c.answer;
-                                                            }))}})));
+    for (const Case& c : {Case{Value(), false}, Case{Value(true), true}}) {
+        ScriptableHost host(Engine::current().runtime());
+        host.answer("WP8-rateApp", c.answer);
         signals.clear();
         EXPECT_EQ(QKRate::rateAndNotify(), c.rated);
-        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(host.calls().size(), 1u);
         EXPECT_EQ(signals, c.rated ? accepted : std::vector<std::string>{});
     }
     EXPECT_TRUE(popups.empty());

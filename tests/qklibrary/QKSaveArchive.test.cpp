@@ -10,12 +10,15 @@
 #include "SaveArchiveTestSupport.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Json.hpp"
+#include "platform/Subscription.hpp"
 #include "platform/native/Native.hpp"
+#include "platform/system/Runtime.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
 #include "qklibrary/QKTableToDisk.hpp"
 #include "qklibrary/QKVersion.hpp"
+#include "support/FuzzInput.hpp"
 
 namespace qk {
 namespace {
@@ -183,6 +186,38 @@ TEST(QKSaveArchive, HostileArchivesAreRefusedAsDamaged) {
         EXPECT_TRUE(QKSaveArchive::isSafeName(safe)) << safe;
 }
 
+// A bounded fuzz run of the archive reader: damaged copies of real archives, from a fixed seed. Each
+// is refused as damaged, read as newer, or read into files that fill it exactly with safe names;
+// never a crash, never another error.
+TEST(QKSaveArchive, DamagedArchivesAreRefusedOrReadWhole) {
+    PersistenceEnv env("archive-fuzz");
+    ArchiveConfig config;
+    QKVersion::setVersion(1);
+    const std::string archives[] = {
+        QKSaveArchive::createEncodedArchiveWithFiles({{"a", "abc"}, {"saves/b.json", "{\"x\":1}"}, {"c", ""}}, 1),
+        R"j({"order":["metadata","db"],"sizes":{"metadata":2,"db":1}})j"
+        "MMD",
+    };
+    test::FuzzInput in(20261229);
+    int read = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string bytes = in.mutate(archives[in.below(std::size(archives))]);
+        try {
+            const auto decoded = QKSaveArchive::decodeArchive(bytes);
+            if (!decoded) continue;
+            ++read;
+            std::size_t total = 0;
+            for (const auto& [name, content] : decoded->files) {
+                EXPECT_TRUE(QKSaveArchive::isSafeName(name)) << name;
+                total += content.size();
+            }
+            EXPECT_LE(total, bytes.size());
+        } catch (const QKSaveArchive::ArchiveError&) {
+        }
+    }
+    EXPECT_GT(read, 0);
+}
+
 TEST(QKSaveArchive, TheTrackedFilesAreTheStoresFilesAndTheGamesOwn) {
     for (bool simulator : {false, true}) {
         SCOPED_TRACE(simulator ? "JSON files" : "SQLite");
@@ -237,6 +272,25 @@ TEST(QKSaveArchive, ARestoreWritesEveryFileOrKeepsTheOldOnes) {
     EXPECT_TRUE(QKTableToDisk::isIgnoringWrites()) << "nothing of the running app overwrites the restored files";
     EXPECT_FALSE(QKTableToDisk::write(Table::make({{"v", 1}}), "late.json"));
     EXPECT_TRUE(env.engine().native().exitRequested());
+}
+
+// The simulator ends at once; a device build asks the platform to exit, which sends the exit event
+// (whose settings save the ignored writes keep off the restored files).
+TEST(QKSaveArchive, ARestoreEndsTheAppAtOnceOnlyInTheSimulator) {
+    for (bool simulator : {true, false}) {
+        SCOPED_TRACE(simulator ? "simulator" : "device");
+        PersistenceEnv env(simulator ? "archive-exit-sim" : "archive-exit-device", simulator);
+        ArchiveConfig config;
+        int exitEvents = 0;
+        Subscription listening =
+            env.engine().runtime().listen("system", Function::fromVoid([&exitEvents](const Values& a) {
+                                              exitEvents += arg(a, 0)["type"] == Value("applicationExit");
+                                          }));
+        EXPECT_TRUE(QKSaveArchive::writeDecodedArchiveToDiskAndExit({{"a", "restored"}}));
+        EXPECT_TRUE(env.engine().native().exitRequested());
+        EXPECT_EQ(exitEvents, simulator ? 0 : 1);
+        EXPECT_EQ(env.contentOf("a"), "restored");
+    }
 }
 
 TEST(QKSaveArchive, LoadingChecksTheGamesConfiguration) {

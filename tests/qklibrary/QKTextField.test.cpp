@@ -161,6 +161,36 @@ TEST_F(QKTextFieldTest, APasswordFieldDrawsStarsAndOpensASecureInput) {
     EXPECT_TRUE(field->nativeTextField()->isSecure());
 }
 
+TEST_F(QKTextFieldTest, ItsOperationsAreFieldsCalledWithTheFieldFirst) {
+    QKTextFieldOptions o;
+    o.text = "old";
+    make(o);
+    const Value self(std::static_pointer_cast<Group>(field));
+    const auto call = [&](const char* name, Values args = {}) {
+        const Value operation = field->getProperty(name);
+        if (!operation.isFunction()) {
+            ADD_FAILURE() << name << " is not a field";
+            return Values{};
+        }
+        args.insert(args.begin(), self);
+        return operation.asFunction()(args);
+    };
+    call("setText", {Value("new")});
+    EXPECT_EQ(field->getProperty("text"), Value("new"));
+    const auto* label = dynamic_cast<const TextObject*>(field->textArea()->child(2).get());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "new") << "setText draws";
+    call("addEditableTextField");
+    EXPECT_TRUE(field->getProperty("nativeTextField").as<TextInput>());
+    call("handlerFunction", {Value(Table::make({{"phase", "submitted"}}))});
+    EXPECT_EQ(submitted, std::vector<std::string>{"new"});
+    EXPECT_TRUE(field->getProperty("nativeTextField").isNil());
+    EXPECT_EQ(field->getProperty("isEditing"), Value(false));
+    call("remove");
+    EXPECT_FALSE(field->textArea()->isVisible());
+    EXPECT_THROW(call("setText", {Value(Table::make())}), Error);
+}
+
 TEST_F(QKTextFieldTest, AFieldMadeInAGroupGoesWithTheGroup) {
     // Edited once and left in its group: the group is the only owner, so both go together.
     auto group = std::make_shared<Group>();

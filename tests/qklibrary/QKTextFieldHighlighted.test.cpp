@@ -37,7 +37,9 @@ protected:
         o.y = 400;
         o.group = parent;
         o.onSubmitCallback = [this](QKTextField&, const std::string& text) { submitted.push_back(text); };
-        field = QKTextFieldHighlighted::new_(o, HighlightTextFieldParams{.contentStack = stack});
+        HighlightTextFieldParams highlight;
+        highlight.contentStack = stack;
+        field = QKTextFieldHighlighted::new_(o, highlight);
         QKGameObject::of(Value(std::static_pointer_cast<Group>(field)))->start();
     }
     ~QKTextFieldHighlightedTest() override {
@@ -74,6 +76,10 @@ TEST_F(QKTextFieldHighlightedTest, TheFieldFliesUpIsEditedAndFliesBack) {
     EXPECT_TRUE(submitted.empty());
     engine->loop().runFor(200);
     EXPECT_FALSE(locked());
+    EXPECT_EQ(popup->getProperty("active"), Value(true));
+    EXPECT_EQ(popup->getProperty("textField"), Value(std::static_pointer_cast<Group>(field)));
+    EXPECT_EQ(popup->getProperty("contentStack"), Value(std::static_pointer_cast<Group>(stack)));
+    EXPECT_TRUE(popup->getProperty("finish").isFunction());
     EXPECT_NEAR(popup->background()->getProperty("alpha").asNumber(), 0.8, 1e-9);
     ASSERT_TRUE(field->nativeTextField());
     inputs().typeText("me");

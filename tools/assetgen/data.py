@@ -79,6 +79,14 @@ BUILD_SETTINGS = {
     # a simulator run uses on the developer's machine.
     "cloudMessagingEndpoint": "messaging.corvenna.com",
     "cloudMessagingDevelopmentEndpoint": "localhost:8080",
+    # App links between the maker's apps: the authority word and the signing salt (31 upper-case
+    # letters and digits) that every app exchanging links shares.
+    "appLinkAuthority": "vantorapps",
+    "appLinkSalt": "MF3T6WEORUNLQPMTJJ3EU1WMB2Z8WR8",
+    # The social network's web tweet page, opened where no tweet composer exists.
+    "tweetPageURL": "https://twitter.com",
+    # The maker's web site, which the debug ad networks' fake ads open when touched.
+    "makerWebsite": "https://www.corvenna.com",
 }
 
 

@@ -1,15 +1,17 @@
 #include "game/QKConfig/QKConfig.hpp"
 
 #include "game/QKConfig/BuildAccounts.hpp"
+#include "platform/Engine.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKRequire.hpp"
 
 namespace qk::game::QKConfig {
 
 TablePtr makeConfigQK() {
-    // `debug` is on in the shipped configuration; `debugTools`, `nookAppEAN`, `libFolder` and
-    // `forceImmersive` stay unset, so their readers take their defaults.
-    return Table::make({
+    // `debug` is on in the shipped configuration; `nookAppEAN`, `libFolder` and `forceImmersive`
+    // stay unset, so their readers take their defaults, and so does `debugTools` unless the command
+    // line asked for the developer tools.
+    TablePtr config = Table::make({
         {"debug", true},
         {"appstoreID", BuildAccounts::kAppstoreId},
         {"androidBundle", BuildAccounts::kAndroidBundle},
@@ -17,6 +19,8 @@ TablePtr makeConfigQK() {
         {"libConfigPath", "QKConfig."},
         {"libAssetsFolder", "qklibrary/QKAssets/"},
     });
+    if (Engine::exists() && Engine::current().options().debugTools) config->set("debugTools", true);
+    return config;
 }
 
 TablePtr makeStore() { return Table::make({{"apple", true}, {"google", false}, {"amazon", false}}); }

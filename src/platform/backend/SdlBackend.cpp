@@ -23,6 +23,7 @@
 #include "platform/graphics/SdlCanvas.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/scene/SceneManager.hpp"
+#include "platform/system/Accelerometer.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
 
@@ -101,14 +102,40 @@ SdlBackend::SdlBackend(const BackendContext& context) : Backend(context), presen
     }
     canvas_ = std::make_unique<SdlCanvas>(renderer_);
     syncSize();
+    openAccelerometer();
 
     clockStart_ = SDL_GetPerformanceCounter();
     clockOffsetMs_ = context.loop.now();
 }
 
+// The machine's first accelerometer, when it has one; without it no reading ever comes.
+void SdlBackend::openAccelerometer() {
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+    sensorStarted_ = true;
+    for (int i = 0; i < SDL_NumSensors(); ++i) {
+        if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
+        sensor_ = SDL_SensorOpen(i);
+        if (sensor_) break;
+    }
+    if (sensor_ && Accelerometer::current()) Accelerometer::current()->setHasSensor(true);
+}
+
+void SdlBackend::sensorUpdate(const SDL_Event& event) {
+    if (!sensor_ || event.sensor.which != SDL_SensorGetInstanceID(sensor_)) return;
+    Accelerometer* accelerometer = Accelerometer::current();
+    if (!accelerometer) return;
+    accelerometer->setHasSensor(true);
+    // SDL gives metres per second squared; the readings are in units of the earth's gravity.
+    accelerometer->sensorGravity(event.sensor.data[0] / SDL_STANDARD_GRAVITY,
+                                 event.sensor.data[1] / SDL_STANDARD_GRAVITY,
+                                 event.sensor.data[2] / SDL_STANDARD_GRAVITY);
+}
+
 SdlBackend::~SdlBackend() {
     // Before the events go: the thread pushes events.
     statsWaker_.stop();
+    if (sensor_) SDL_SensorClose(sensor_);
+    if (sensorStarted_) SDL_QuitSubSystem(SDL_INIT_SENSOR);
     canvas_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -151,8 +178,10 @@ int SdlBackend::run() {
     //
     // Frames with nothing to do are not stepped (Loop::isFrameWanted): the schedule goes on without
     // them and the wait lasts until the slot in which the next delayed call falls due (one that may
-    // fire late waits for a frame stepped anyway: Loop::nextWakeTime), or until input comes. Before an event is handled the clock catches up with the last slot that passed,
-    // so that the event and whatever it arms see the time the schedule has reached.
+    // fire late waits for a frame stepped anyway: Loop::nextWakeTime), or until input comes.
+    // Before an event is handled the clock catches up with the last slot that passed (the calls
+    // that may fire late and fell due meanwhile fire then), so that the event and whatever it arms
+    // see the time the schedule has reached.
     clockStart_ = SDL_GetPerformanceCounter();
     clockOffsetMs_ = loop.now();
     double due = realMs() + Loop::kFrameMs;
@@ -303,6 +332,7 @@ void SdlBackend::pumpEvents() {
 void SdlBackend::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: exitApplication(); break;
+        case SDL_SENSORUPDATE: sensorUpdate(event); break;
         case SDL_RENDER_DEVICE_RESET:
             canvas_->dropTextures();
             needsRedraw_ = true;
@@ -476,6 +506,16 @@ void SdlBackend::frameEnded() {
         return;
     }
     draw();
+}
+
+BitmapPtr SdlBackend::windowPixels() const {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
+    auto bitmap = std::make_shared<Bitmap>(w, h);
+    // ABGR8888 is R, G, B, A in memory order on a little-endian machine, as the bitmap keeps them.
+    const Uint32 format = SDL_BYTEORDER == SDL_LIL_ENDIAN ? SDL_PIXELFORMAT_ABGR8888 : SDL_PIXELFORMAT_RGBA8888;
+    if (SDL_RenderReadPixels(renderer_, nullptr, format, bitmap->data(), w * 4) != 0) return nullptr;
+    return bitmap;
 }
 
 void SdlBackend::draw() {

@@ -8,9 +8,11 @@
 
 #include "platform/backend/Backend.hpp"
 #include "platform/backend/FramePresenter.hpp"
+#include "platform/graphics/Bitmap.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct _SDL_Sensor;
 union SDL_Event;
 
 namespace qk {
@@ -35,7 +37,8 @@ class SdlCanvas;
 //   simulator;
 // - closing the window hides it, sends "applicationExit" and ends `run`; minimising it sends
 //   "applicationSuspend" (touches down are cancelled), restoring it "applicationResume";
-// - a resize gives the screen the new size and sends "resize".
+// - a resize gives the screen the new size and sends "resize";
+// - the machine's accelerometer, when SDL finds one, feeds the engine's accelerometer.
 class SdlBackend final : public Backend {
 public:
     // Opens the window at the options' size. Raises qk::Error when no window can be opened (no
@@ -57,6 +60,9 @@ public:
     const FramePresenter::Frame& lastFrame() const { return presenter_.lastFrame(); }
     // Takes every pending window event in (run does this between frames).
     void pumpEvents();
+    // What the window shows now, read back from the renderer (snapshot checks of the window); null
+    // when the renderer cannot read its pixels.
+    BitmapPtr windowPixels() const;
 
 private:
     void handle(const SDL_Event& event);
@@ -64,6 +70,8 @@ private:
     Point windowToContent(double windowX, double windowY);
     void sendMouse(double windowX, double windowY);
     void sendTouch(double id, const char* phase, double windowX, double windowY);
+    void openAccelerometer();
+    void sensorUpdate(const SDL_Event& event);
     void syncSize();
     void suspend();
     void resume();
@@ -78,6 +86,8 @@ private:
     std::unique_ptr<SdlCanvas> canvas_;
     FramePresenter presenter_;
     bool videoStarted_ = false;
+    bool sensorStarted_ = false;
+    _SDL_Sensor* sensor_ = nullptr;
 
     bool needsRedraw_ = true;
     std::uint64_t framesStepped_ = 0;

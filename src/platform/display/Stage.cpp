@@ -120,6 +120,13 @@ DisplayObjectPtr Stage::focusFor(double id) {
     return nullptr;
 }
 
+DisplayObjectPtr Stage::listeningAncestor(const DisplayObjectPtr& focus) {
+    for (DisplayObject* o = focus.get(); o; o = o->parent()) {
+        if (o->hasEventListeners("touch")) return o->self();
+    }
+    return focus;
+}
+
 // ---------------------------------------------------------------- damage
 
 void Stage::noteChanged(DisplayObject& object) {
@@ -313,6 +320,7 @@ void Stage::touch(const TouchInput& input) {
                               {"time", input.time}});
 
     if (DisplayObjectPtr target = focusFor(input.id)) {
+        target = listeningAncestor(target);
         event->set("target", Value(target));
         target->dispatchEvent(event);
     } else {

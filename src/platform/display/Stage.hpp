@@ -4,7 +4,10 @@
 //
 // Routing of a touch (event {name = "touch", phase, x, y, xStart, yStart, id, time, target}):
 // - When the touch's id has a focus object (or a focus for all touches is set), the event goes to that
-//   object only. A focus for one id wins over the focus for all touches. The focus of one id ends by
+//   object only, or, when the object has no touch listener, to its nearest ancestor that has one
+//   (a button of a pad holds the focus, the pad listens); `target` is the object that receives it, and
+//   with no listener on the way the focus object itself gets it. A focus for one id wins over the
+//   focus for all touches. The focus of one id ends by
 //   itself after that id's "ended" or "cancelled" event has been delivered (the id is never seen
 //   again); the focus for all touches lasts until it is released. An object that leaves the stage
 //   loses every focus it held.
@@ -150,6 +153,8 @@ private:
     // An object of this stage's tree is leaving it: drop every focus held by it or its subtree.
     void forgetSubtree(const DisplayObject& root);
     DisplayObjectPtr focusFor(double id);
+    // The focus object when it listens to touches, else its nearest ancestor that does, else itself.
+    static DisplayObjectPtr listeningAncestor(const DisplayObjectPtr& focus);
     bool routeToHits(const TablePtr& event, Point content);
     void deliverTap(double x, double y, double beganTime, double time);
 

@@ -76,6 +76,10 @@ struct Native::Impl {
     std::function<void(bool)> indicatorCall;
     std::unique_ptr<Alerts> alerts;
     std::unique_ptr<TextInputs> textInputs;
+    std::unique_ptr<WebPopup> webPopup;
+    std::shared_ptr<Group> bannerLayer;
+    int badge = 0;
+    int vibrations = 0;
     bool exitRequested = false;
     bool idleTimer = true;
     StatusBarMode statusBar = StatusBarMode::Default;
@@ -102,7 +106,7 @@ struct Native::Impl {
         Group* parent = layer->parent();
         if (!parent) return false;
         if (indicatorLayer->numChildren() == 0 && alerts->layer()->numChildren() == 0 &&
-            textInputs->layer()->numChildren() == 0) {
+            textInputs->layer()->numChildren() == 0 && !webPopup->isVisible() && bannerLayer->numChildren() == 0) {
             return false;
         }
         return parent->child(parent->numChildren()) != layer;
@@ -124,6 +128,16 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
     // Made after the alerts, so an open alert hears the keys first; drawn under them.
     s.textInputs = std::make_unique<TextInputs>(loop, stage, runtime, s.layer.get());
     s.textInputs->layer()->toBack();
+    // The web popup lies under the alerts and over the stage.
+    auto webLayer = std::make_shared<Group>();
+    s.layer->insert(webLayer);
+    webLayer->toBack();
+    s.webPopup = std::make_unique<WebPopup>(stage, webLayer.get());
+    // Banners lie over the web popup and under the alerts.
+    s.bannerLayer = std::make_shared<Group>();
+    s.layer->insert(s.bannerLayer);
+    s.bannerLayer->toBack();
+    webLayer->toBack();
     std::weak_ptr<Impl> weak = impl_;
     s.hook = loop.addFrameHook(
         [weak] {
@@ -137,6 +151,7 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
 
 Native::~Native() {
     impl_->loop.removeFrameHook(impl_->hook);
+    impl_->webPopup.reset();
     impl_->textInputs.reset();
     impl_->alerts.reset();
     impl_->indicator.reset();
@@ -203,12 +218,22 @@ void Native::setStatusBar(StatusBarMode mode) {
 
 StatusBarMode Native::statusBar() const { return impl_->statusBar; }
 
-bool Native::canShowPopup(const std::string& name) const { return name == "appStore" || name == "rateApp"; }
+bool Native::canShowPopup(const std::string& name) const {
+    return name == "appStore" || name == "rateApp" || name == "mail";
+}
 
 bool Native::showPopup(const std::string& name, const Value& options) {
     if (!canShowPopup(name)) {
         logInfo("Native: the desktop has no '" + name + "' popup");
         return false;
+    }
+    if (name == "mail") {
+        const Value listener = options.isTable() ? options["listener"] : Value();
+        showMailComposer(options, [listener](const std::string& action) {
+            if (!listener.isFunction()) return;
+            listener.asFunction()({Value(Table::make({{"name", "popup"}, {"type", "mail"}, {"action", action}}))});
+        });
+        return true;
     }
     // Ids may be given as numbers; options that are no table name no app.
     const OptionReader read("showPopup", options.isTable() ? options : Value());
@@ -242,6 +267,70 @@ bool Native::openURL(const std::string& url) {
     return opened;
 }
 
+namespace {
+
+// "a, b" of a text or a list of texts; other values name nobody.
+std::string addressList(const Value& v) {
+    if (v.isString()) return v.asString();
+    std::string out;
+    if (!v.isTable()) return out;
+    for (std::size_t i = 1; i <= v.asTable()->length(); ++i) {
+        const Value item = v.asTable()->get(static_cast<double>(i));
+        if (!item.isString()) continue;
+        out += (out.empty() ? "" : ", ") + item.asString();
+    }
+    return out;
+}
+
+std::size_t attachmentCount(const Value& v) {
+    if (!v.isTable()) return 0;
+    // One attachment is a table with a filename; a list holds several.
+    if (!v["filename"].isNil()) return 1;
+    return v.asTable()->length();
+}
+
+}  // namespace
+
+AlertPtr Native::showMailComposer(const Value& options, std::function<void(const std::string&)> listener) {
+    const Value o = options.isTable() ? options : Value(Table::make());
+    std::string message;
+    const std::string to = addressList(o["to"]);
+    const std::string cc = addressList(o["cc"]);
+    const std::string bcc = addressList(o["bcc"]);
+    message += "To: " + (to.empty() ? std::string("(nobody)") : to);
+    if (!cc.empty()) message += "\nCc: " + cc;
+    if (!bcc.empty()) message += "\nBcc: " + bcc;
+    message += "\nSubject: " + o["subject"].stringOr("");
+    if (const std::size_t n = attachmentCount(o["attachment"]); n > 0)
+        message += "\n" + std::to_string(n) + (n == 1 ? " attachment" : " attachments");
+    logInfo("Native: mail composer " + message);
+    auto alert = impl_->alerts->show(
+        "New Message", message, {"Cancel", "Send"}, [listener = std::move(listener)](const AlertAnswer& answer) {
+            const bool sent = answer.action == AlertAnswer::Action::Clicked && answer.index == 2;
+            if (listener) listener(sent ? "sent" : "cancelled");
+        });
+    impl_->keepOnTop();
+    return alert;
+}
+
+void Native::setBadge(const Value& number) {
+    const auto whole = number.isNumber() ? asWhole(number.asNumber(), Whole::Clamp) : std::nullopt;
+    impl_->badge = whole.value_or(0);
+    logInfo("Native: the icon badge is " + std::to_string(impl_->badge));
+}
+
+int Native::badge() const { return impl_->badge; }
+
+void Native::vibrate() {
+    ++impl_->vibrations;
+    logInfo("Native: vibrate");
+}
+
+int Native::vibrations() const { return impl_->vibrations; }
+
+WebPopup& Native::webPopup() { return *impl_->webPopup; }
+
 const std::shared_ptr<Group>& Native::layer() const { return impl_->layer; }
+const std::shared_ptr<Group>& Native::bannerLayer() const { return impl_->bannerLayer; }
 
 }  // namespace qk

@@ -19,6 +19,7 @@
 #include "platform/native/ActivityIndicator.hpp"
 #include "platform/native/Alerts.hpp"
 #include "platform/native/TextInputs.hpp"
+#include "platform/native/WebPopup.hpp"
 
 namespace qk {
 
@@ -82,12 +83,32 @@ public:
 
     bool canShowPopup(const std::string& name) const;
     // Options of "appStore" and "rateApp": iOSAppId, androidAppPackageName, nookAppEAN,
-    // supportedAndroidStores; the alert names what it finds. Answers whether a popup showed.
+    // supportedAndroidStores; the alert names what it finds. Options of "mail": those of
+    // `showMailComposer`, with `listener` (a function) hearing {name = "popup", type = "mail",
+    // action = "sent" | "cancelled"}. Answers whether a popup showed.
     bool showPopup(const std::string& name, const Value& options = Value());
+
+    // The mail composer: options {to, cc, bcc (a text or a list of texts), subject, body,
+    // attachment (one table or a list)}; the panel names the recipients, the subject and how many
+    // attachments come. "Send" answers "sent", "Cancel" (and the back key) "cancelled", once.
+    // Answers the panel.
+    AlertPtr showMailComposer(const Value& options, std::function<void(const std::string& action)> listener);
+
+    // The app icon's badge number: kept for the run and logged. A number that is no whole number
+    // counts as 0.
+    void setBadge(const Value& number);
+    int badge() const;
+    // Vibrates: on the desktop a line in the log and a count.
+    void vibrate();
+    int vibrations() const;
+
+    WebPopup& webPopup();
     bool openURL(const std::string& url);
 
     // The layer the alerts and the indicator are drawn in, kept on top of the stage.
     const std::shared_ptr<Group>& layer() const;
+    // The group of that layer where notification banners are drawn, under the alerts.
+    const std::shared_ptr<Group>& bannerLayer() const;
 
 private:
     struct Impl;

@@ -41,6 +41,26 @@ void TextInput::setText(std::string text) {
     redraw();
 }
 
+namespace {
+
+// The height of one line of text in the input's font and size.
+double lineHeightOf(const TextInputOptions& o) {
+    TextOptions measure;
+    measure.text = "Ag";
+    measure.font = o.font;
+    measure.fontSize = o.size;
+    return TextObject(measure).height();
+}
+
+// Where the text starts: a box writes from its top, a field holds its one line in its middle, as
+// the phones' own fields do (so the line stands where the text it opens over was drawn).
+double textTop(const TextInputOptions& o) {
+    if (o.kind == TextInputKind::Field) return o.y - lineHeightOf(o) / 2;
+    return o.y - o.height / 2;
+}
+
+}  // namespace
+
 void TextInput::redraw() {
     if (!label_) return;
     const std::string shown = shownText();
@@ -57,8 +77,8 @@ void TextInput::redraw() {
     if (options_.align == TextAlign::Center) caretX = options_.x + lineWidth / 2;
     if (options_.align == TextAlign::Right) caretX = left + options_.width;
     caretX = std::clamp(caretX, left, left + options_.width);
-    const double top = options_.y - options_.height / 2;
-    const double lineHeight = options_.size * 1.2;
+    const double top = textTop(options_);
+    const double lineHeight = lineHeightOf(options_);
     const double textHeight = shown.empty() ? lineHeight : label_->height();
     const double lineTop = top + std::max(0.0, textHeight - lineHeight);
     caret_->setPosition(caretX + 1, lineTop + lineHeight / 2);
@@ -104,7 +124,7 @@ struct TextInputs::Impl : std::enable_shared_from_this<TextInputs::Impl> {
             input->label_->setAnchorX(1);
             lx = o.x + o.width / 2;
         }
-        input->label_->setPosition(lx, o.y - o.height / 2);
+        input->label_->setPosition(lx, textTop(o));
         input->view_->insert(input->label_);
         input->caret_ = std::make_shared<Rect>(1.5, o.size * 1.1);
         input->caret_->setFillColor(o.color);

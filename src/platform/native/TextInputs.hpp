@@ -2,7 +2,8 @@
 
 // Native text inputs, drawn in the window: a single-line field (secure or not, with an input type)
 // or a multi-line box, at a content rectangle, in a font, size, alignment and colour, without a
-// background. The text shows with a caret at its end while the input has the keyboard focus; a
+// background. A box writes its lines from the top of its rectangle, a field holds its one line in
+// the rectangle's middle. The text shows with a caret at its end while the input has the keyboard focus; a
 // secure field shows one bullet per character (one UTF-8 sequence), and its text is never logged.
 //
 // Focus. At most one input has the keyboard focus. Giving it to an input sends "began" to it, after

@@ -92,12 +92,12 @@ enum class FramePace { EveryFrame, AsNeeded };
 // An exception escaping a delayed call, a frame listener or a hook is reported through runGuarded
 // and the loop goes on.
 //
-// Frames with nothing to do. A frame wants stepping when a delayed call falls due in it, a 0 ms call
-// waits for it, an "enterFrame" listener would be called (one awake, or one at rest whose test says
-// it has work: see EventDispatcher) or a frame hook wants it. Any other frame may be skipped: its
-// time passes (`skip`) and nothing runs, which changes nothing that stepping it would have changed.
-// The window skips such frames and sleeps until the next delayed call or input; tests do the same
-// with runFor(ms, FramePace::AsNeeded).
+// Frames with nothing to do. A frame wants stepping when a delayed call falls due in it (one that
+// may not fire late: see below), a 0 ms call waits for it, an "enterFrame" listener would be called
+// (one awake, or one at rest whose test says it has work: see EventDispatcher) or a frame hook wants
+// it. Any other frame may be skipped: its time passes (`skip`) and nothing runs, which changes
+// nothing that stepping it would have changed. The window skips such frames and sleeps until the
+// next delayed call or input; tests do the same with runFor(ms, FramePace::AsNeeded).
 //
 // Calls that may fire late. A delayed call so marked (`setCanFireLate`) does not by itself give its
 // frame work: a frame in which only such calls fall due may still be skipped, and the calls then

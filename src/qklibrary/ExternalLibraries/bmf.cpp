@@ -266,7 +266,7 @@ void BitmapString::layout() {
         const double s = (size() - 1) / f.base;
         const bool wrapping = maxWidth_ > 0;
         GroupPtr line, word;
-        double pen = 0, cursor = 0, top = 0;
+        double pen = 0, cursor = 0;
         std::optional<char32_t> previous;
         auto newLine = [&] {
             line = display::newGroup(display::ParentRef(std::static_pointer_cast<Group>(shared_from_this())));
@@ -281,7 +281,11 @@ void BitmapString::layout() {
         auto newWord = [&] { word = std::make_shared<Group>(); };
         auto placeWord = [&] {
             if (word->parent() != line.get()) line->insert(word);
-            word->setPosition(cursor, f.base * s + top);
+            // The word's origin is the baseline: each glyph sits at its own `yoffset` below the line's
+            // top, so every word of a line shares the baseline whatever its tallest glyph. (A word placed
+            // at `base` plus its tallest glyph's offset would need its glyphs anchored by their top edge;
+            // with glyphs at their plain offsets it rode lower the shorter its tallest glyph.)
+            word->setPosition(cursor, f.base * s);
         };
         // The filler is the first child; every other child is a placed word.
         auto lineHoldsWord = [&] { return line->numChildren() > 1; };
@@ -293,7 +297,6 @@ void BitmapString::layout() {
                 pen = 0;
             }
             newWord();
-            top = 0;
             cursor += pen;
             pen = 0;
         };
@@ -342,7 +345,6 @@ void BitmapString::layout() {
                 const double gx = f.charNumber(code, "xoffset") * s + pen;
                 const double gy = (f.charNumber(code, "yoffset") - f.base) * s;
                 glyph->setPosition(gx, gy);
-                top = std::min(top, gy);
                 bool keeps = false;
                 auto colour = colorForCharacter_.find(position);
                 if (colour != colorForCharacter_.end()) {

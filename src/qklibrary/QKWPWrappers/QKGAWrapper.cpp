@@ -7,6 +7,7 @@
 #include "qklibrary/QKBuildSettingsInfo.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKTableToFile.hpp"
+#include "qklibrary/QKWPWrappers/WPServiceBridges.hpp"
 
 namespace qk {
 
@@ -25,11 +26,10 @@ void QKGAWrapper::host(const std::string& operation, std::initializer_list<std::
 
 void QKGAWrapper::newTracker(const Value& id) {
     auto settings = QKBuildSettingsInfo::get();
-    const SystemInfo* info = SystemInfo::current();
     host("newTracker", {{"trackingId", id},
                         {"appName", settings ? Value(settings->appName) : Value()},
                         {"appVersion", settings ? Value(settings->version) : Value()},
-                        {"clientId", info ? Value(info->deviceId()) : Value()}});
+                        {"clientId", WPServiceBridges::getAnonId()}});
 }
 
 void QKGAWrapper::setScreenName(const Value& name) {

@@ -3,7 +3,8 @@
 // The hit tracker on the Microsoft store: the Windows Phone host's analytics client, reached through
 // host events named "WP8Analytics-call" plus the operation ({name, ...arguments} on the global
 // dispatcher, which the host answers). `newTracker` starts the client with the id as tracking id,
-// the app name and version of the build settings and the device's anonymous id as client id.
+// the app name and version of the build settings and the host's anonymous id (`getAnonId` of
+// SystemInfoWrapper) as client id.
 //
 // `setSampleRate` (p) draws whether this device collects (a uniform number in [0, 1) at most
 // p / 100) and keeps the draw in "CurrentSampleRate.json" of the documents directory as

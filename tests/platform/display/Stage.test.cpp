@@ -128,6 +128,41 @@ TEST_F(StageTest, FocusCapturesMovesAndEndOfItsTouchThenEnds) {
     EXPECT_EQ(log, (std::vector<std::string>{"b:began"}));
 }
 
+// A focus object without a touch listener hands its touches to the nearest ancestor that listens
+// (a pad's buttons hold the focus, the pad listens), with that ancestor as `target`; one that
+// listens itself keeps them, and with no listener on the way nothing else hears them.
+TEST_F(StageTest, FocusedTouchGoesOnToTheNearestListeningAncestor) {
+    auto outer = display::newGroup(stage);
+    auto pad = display::newGroup(outer);
+    auto middle = display::newGroup(pad);
+    auto button = box(50, 50, 100, middle.get());
+    auto lone = box(250, 250);
+    std::vector<Value> targets;
+    for (auto* g : {outer.get(), pad.get()}) {
+        const std::string name = g == outer.get() ? "outer" : "pad";
+        g->addEventListener("touch", Function::fromValue([this, name, &targets](const Values& args) {
+                                log.push_back(name + ":" + arg(args, 0)["phase"].asString());
+                                targets.push_back(arg(args, 0)["target"]);
+                                return Value(true);
+                            }));
+    }
+    listen(global, "touch", "global", true);
+    stage->setFocus(button, Value(1));
+    touch("began", 300, 300);
+    touch("moved", 52, 50);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].as<DisplayObject>(), pad);
+    listen(*button, "touch", "button", true);
+    touch("ended", 52, 50);
+    EXPECT_EQ(log, (std::vector<std::string>{"pad:began", "pad:moved", "button:ended"}));
+
+    log.clear();
+    stage->setFocus(lone, Value(2));
+    touch("began", 10, 10, 2);
+    touch("ended", 10, 10, 2);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(StageTest, FocusForAllTouchesLastsUntilReleased) {
     stage->setMultitouchEnabled(true);
     auto a = box(50, 50);

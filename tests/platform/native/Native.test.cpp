@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+
+#include "platform/Engine.hpp"
 #include "platform/Log.hpp"
+#include "platform/backend/HeadlessBackend.hpp"
+#include "support/Snapshot.hpp"
+#include "support/TempDir.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
@@ -65,8 +72,9 @@ TEST_F(NativeTest, IdleTimerAndStatusBar) {
 }
 
 TEST_F(NativeTest, PopupsTheDesktopStandsInFor) {
-    const std::vector<std::pair<std::string, bool>> cases = {{"appStore", true}, {"rateApp", true}, {"mail", false},
-                                                             {"sms", false},     {"social", false}, {"", false}};
+    const std::vector<std::pair<std::string, bool>> cases = {{"appStore", true}, {"rateApp", true}, {"mail", true},
+                                                             {"sms", false},     {"social", false}, {"activity", false},
+                                                             {"twitter", false}, {"", false}};
     for (const auto& [name, can] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(native.canShowPopup(name), can);
@@ -82,9 +90,62 @@ TEST_F(NativeTest, PopupsTheDesktopStandsInFor) {
     native.alerts().answer(a, 1);
 
     ScopedLogCapture log;
-    EXPECT_FALSE(native.showPopup("mail"));
-    EXPECT_TRUE(log.contains("no 'mail' popup"));
+    EXPECT_FALSE(native.showPopup("sms"));
+    EXPECT_TRUE(log.contains("no 'sms' popup"));
     EXPECT_TRUE(native.alerts().openAlerts().empty());
+}
+
+TEST_F(NativeTest, TheMailComposerNamesRecipientsAndSubjectAndAnswersOnce) {
+    struct Case {
+        const char* label;
+        std::optional<AlertAnswer> answer;  // none: the back key
+        std::string action;
+    };
+    const std::vector<Case> cases = {
+        {"Send", AlertAnswer::clicked(2), "sent"},
+        {"Cancel", AlertAnswer::clicked(1), "cancelled"},
+        {"back key", std::nullopt, "cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> actions;
+        auto options = Table::make({{"to", Value(Table::list({"a@example.com", "b@example.com"}))},
+                                    {"cc", "c@example.com"},
+                                    {"subject", "Feedback"},
+                                    {"attachment", Value(Table::make({{"filename", "log.txt"}}))},
+                                    {"listener", Function::fromVoid([&](const Values& a) {
+                                         EXPECT_EQ(arg(a, 0)["type"], Value("mail"));
+                                         actions.push_back(arg(a, 0)["action"].asString());
+                                     })}});
+        EXPECT_TRUE(native.showPopup("mail", options));
+        AlertPtr panel = native.alerts().top();
+        ASSERT_TRUE(panel);
+        EXPECT_NE(panel->message().find("To: a@example.com, b@example.com"), std::string::npos);
+        EXPECT_NE(panel->message().find("Cc: c@example.com"), std::string::npos);
+        EXPECT_NE(panel->message().find("Subject: Feedback"), std::string::npos);
+        EXPECT_NE(panel->message().find("1 attachment"), std::string::npos);
+        EXPECT_EQ(panel->buttons(), (std::vector<std::string>{"Cancel", "Send"}));
+        if (c.answer) native.alerts().answer(panel, c.answer->index);
+        else runtime.dispatchKey("back", "up");
+        EXPECT_FALSE(native.alerts().answer(panel, 2));
+        EXPECT_EQ(actions, std::vector<std::string>{c.action});
+    }
+}
+
+TEST_F(NativeTest, TheBadgeIsKeptAndVibrationCounted) {
+    ScopedLogCapture log;
+    EXPECT_EQ(native.badge(), 0);
+    native.setBadge(Value(3));
+    EXPECT_EQ(native.badge(), 3);
+    EXPECT_TRUE(log.contains("badge is 3"));
+    for (const Value& odd : {Value("seven"), Value(std::nan("")), Value()}) {
+        native.setBadge(odd);
+        EXPECT_EQ(native.badge(), 0);
+    }
+    native.vibrate();
+    native.vibrate();
+    EXPECT_EQ(native.vibrations(), 2);
+    EXPECT_TRUE(log.contains("vibrate"));
 }
 
 TEST_F(NativeTest, OpenUrlHandsWebAddressesOverAndLogsTheOthers) {
@@ -169,6 +230,18 @@ TEST_F(NativeTest, AlertsLieAboveTheActivityIndicatorWhicheverCameFirst) {
     // A touch on the alert's button still reaches it.
     native.alerts().answer(a, 1);
     EXPECT_FALSE(a->isOpen());
+}
+
+TEST(NativeMailComposer, Snapshot) {
+    EngineOptions options;
+    options.dataDir = test::processTempDir("qk-mail-composer").string();
+    Engine engine(options);
+    engine.native().showMailComposer(
+        Value(Table::make({{"to", "support@example.com"}, {"subject", "FreeCell feedback"}})), nullptr);
+    auto& backend = dynamic_cast<HeadlessBackend&>(engine.backend());
+    const BitmapPtr frame = backend.renderToBitmap();
+    ASSERT_TRUE(frame);
+    test::expectMatchesSnapshot(*frame, "mail-composer");
 }
 
 }  // namespace

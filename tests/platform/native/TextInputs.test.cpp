@@ -5,6 +5,7 @@
 #include "platform/Log.hpp"
 #include "platform/display/Screen.hpp"
 #include "platform/display/Stage.hpp"
+#include "platform/display/TextObject.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
 
@@ -113,6 +114,33 @@ TEST_F(TextInputsTest, ASecureFieldShowsBulletsAndNeverLogsItsText) {
     EXPECT_FALSE(log.contains("ss"));
     input->setText("ab");
     EXPECT_EQ(input->shownText(), "\xE2\x80\xA2\xE2\x80\xA2");
+}
+
+TEST_F(TextInputsTest, AFieldHoldsItsLineInTheMiddleABoxWritesFromTheTop) {
+    struct Case {
+        const char* label;
+        TextInputKind kind;
+        double textMiddle;  // where the typed line's middle stands, for a rectangle 40 high at y 100
+    };
+    TextOptions line;
+    line.text = "Ag";
+    line.fontSize = TextInputOptions{}.size;
+    const double lineHeight = TextObject(line).height();
+    for (const Case& c :
+         {Case{"a field", TextInputKind::Field, 100}, Case{"a box", TextInputKind::Box, 80 + lineHeight / 2}}) {
+        SCOPED_TRACE(c.label);
+        auto input = make(c.kind);
+        inputs.setFocus(input);
+        inputs.typeText("Ag");
+        Bounds text, caret;
+        for (const auto& child : input->view()->children()) {
+            if (dynamic_cast<const TextObject*>(child.get())) text = child->contentBounds();
+            else caret = child->contentBounds();
+        }
+        EXPECT_NEAR((text.yMin + text.yMax) / 2, c.textMiddle, 1);
+        EXPECT_NEAR((caret.yMin + caret.yMax) / 2, c.textMiddle, 1) << "the caret stands on the line";
+        inputs.remove(input);
+    }
 }
 
 }  // namespace

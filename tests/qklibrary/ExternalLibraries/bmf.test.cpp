@@ -44,7 +44,13 @@ protected:
         std::vector<Glyph> out;
         for (int w = 2; w <= line->numChildren(); ++w) {
             auto word = std::dynamic_pointer_cast<Group>(line->child(w));
-            for (const auto& g : word->children()) out.push_back({word->x() + g->x(), word->y() + g->y(), g});
+            // Where the glyph is drawn, in its line: words anchor their glyphs at their top left.
+            // (the top-left corner of its drawn image, from the line's origin; the strings are unscaled).
+            const Point origin = line->localToContent({0, 0});
+            for (const auto& g : word->children()) {
+                const Bounds b = g->contentBounds();
+                out.push_back({b.xMin - origin.x, b.yMin - origin.y, g});
+            }
         }
         return out;
     }
@@ -149,6 +155,17 @@ TEST_F(BmfTest, GlyphsAdvanceByTheirScaledAdvanceAndKerning) {
     ASSERT_EQ(g.size(), 2u);
     EXPECT_DOUBLE_EQ(g[1].x, 0.9 * 10);
     EXPECT_DOUBLE_EQ(g[1].image->xScale(), 0.9);
+}
+
+TEST_F(BmfTest, EveryWordOfALineSharesTheBaseline) {
+    // V reaches higher than a (yoffset 2 against 4): an a after a V and an a in a word of its own lie
+    // at one height, their yoffset below the line's top, whatever the tallest glyph of their word.
+    auto s = string("Va a");
+    const auto g = glyphs(s->lines()[0]);
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_DOUBLE_EQ(g[0].y, 2);
+    EXPECT_DOUBLE_EQ(g[1].y, 4);
+    EXPECT_DOUBLE_EQ(g[2].y, 4);
 }
 
 TEST_F(BmfTest, WrapLineFeedsAndTheCutWord) {
