@@ -845,7 +845,7 @@ void showInviteFriendsWithoutAppDialog(const Value& options) {
          {"callback", Value(Function::fromVoid([cb](const Values& a) {
               Value e = arg(a, 0);
               if (e.isTable() && !e["isError"].truthy() && e["response"].isString()) {
-                  const std::string& text = e["response"].asString();
+                  const std::string text = e["response"].asString();
                   const TablePtr& t = e.asTable();
                   const auto at = text.find("error_code=");
                   std::string digits;
