@@ -16,8 +16,8 @@
 // the travel, then whenever the body should have covered the larger remaining distance (450 ms x
 // distance / speed when that axis's speed is above 100, else at once); a body slower than 1 unit/s on
 // both axes together has arrived, and the 11th check ends the travel whatever the speed. A latch at
-// the object's point, or one without a position, is reached on that timer after 0 ms. While it travels the object cannot
-// be grabbed; the latch joint stays after arrival and holds it at its latch.
+// the object's point, or one without a position, is reached on that timer after 0 ms. While it travels the object
+// cannot be grabbed; the latch joint stays after arrival and holds it at its latch.
 //
 // Options (all optional): `gameObject` {callbacks, notifications}; `jointConfigurer` (joint) for every
 // joint made (by default a maximum force of 1000000, a frequency of 10000 and a damping ratio of 1);
