@@ -1,3 +1,4 @@
+#include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKAsyncData.hpp"
 
 #include <cmath>
@@ -209,12 +210,7 @@ Value QKAsyncData::makeModule() {
     TablePtr m = Table::make();
     std::weak_ptr<Table> self = m;
     // Called on the module (module first) or as plain functions.
-    auto rest = [self](const Values& args) {
-        const auto module = self.lock();
-        if (!args.empty() && args[0].isTable() && module && args[0].asTable() == module)
-            return Values(args.begin() + 1, args.end());
-        return args;
-    };
+    auto rest = [self](const Values& args) { return withoutModule(self, args); };
     m->set("new", Function([rest](const Values& args) -> Values {
                const Value config = arg(rest(args), 0);
                if (!config.isNil() && !config.isTable()) throw badArgumentType(1, "new", "table", config);

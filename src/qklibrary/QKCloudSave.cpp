@@ -1,3 +1,4 @@
+#include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKCloudSave.hpp"
 
 #include <memory>
@@ -272,12 +273,7 @@ Value makeModule() {
     TablePtr m = Table::make();
     std::weak_ptr<Table> self = m;
     // Called on the module (module first) or as plain functions.
-    auto rest = [self](const Values& args) {
-        const auto module = self.lock();
-        if (!args.empty() && args[0].isTable() && module && args[0].asTable() == module)
-            return Values(args.begin() + 1, args.end());
-        return args;
-    };
+    auto rest = [self](const Values& args) { return withoutModule(self, args); };
     m->set("Strings", Value(Table::make({{kUnavailableReasons, kUnavailableReasons}})));
     m->set("init", Function::fromVoid([rest](const Values& a) {
                const Value config = arg(rest(a), 0);

@@ -133,6 +133,13 @@ bool WeakRef::expired() const {
     return table_.expired() && object_.expired();
 }
 
+Values withoutModule(const std::weak_ptr<Table>& module, const Values& args) {
+    const auto table = module.lock();
+    if (!args.empty() && args[0].isTable() && table && args[0].asTable() == table)
+        return Values(args.begin() + 1, args.end());
+    return args;
+}
+
 Value fieldOf(const Value& object, std::string_view name) {
     if (object.isTable()) return object.asTable()->get(Value(name));
     if (auto display = object.as<DisplayObject>()) return display->getProperty(name);

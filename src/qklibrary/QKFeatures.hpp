@@ -99,4 +99,8 @@ private:
 // dynamic field; nil for anything else.
 Value fieldOf(const Value& object, std::string_view name);
 
+// The arguments of a module function that may be called on the module (module first) or as a plain
+// function: the arguments without the module when it comes first.
+Values withoutModule(const std::weak_ptr<Table>& module, const Values& args);
+
 }  // namespace qk

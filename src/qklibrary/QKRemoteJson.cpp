@@ -1,3 +1,4 @@
+#include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKRemoteJson.hpp"
 
 #include <utility>
@@ -91,9 +92,7 @@ Value makeModule() {
     std::weak_ptr<Table> self = m;
     m->set("download", Function::fromVoid([self](const Values& args) {
                // Called on the module (module first) or as a function.
-               const auto module = self.lock();
-               const bool onModule = arg(args, 0).isTable() && module && arg(args, 0).asTable() == module;
-               download(arg(args, onModule ? 1 : 0));
+               download(arg(withoutModule(self, args), 0));
            }));
     return Value(m);
 }

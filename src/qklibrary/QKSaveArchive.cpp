@@ -1,3 +1,4 @@
+#include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKSaveArchive.hpp"
 
 #include <cmath>
@@ -272,12 +273,7 @@ Value makeModule() {
     TablePtr m = Table::make();
     std::weak_ptr<Table> self = m;
     // Called on the module (module first) or as plain functions.
-    auto rest = [self](const Values& args) {
-        const auto module = self.lock();
-        if (!args.empty() && args[0].isTable() && module && args[0].asTable() == module)
-            return Values(args.begin() + 1, args.end());
-        return args;
-    };
+    auto rest = [self](const Values& args) { return withoutModule(self, args); };
     m->set("adjustHeaderToCurrentVersion", Function([rest](const Values& args) -> Values {
                const Value header = arg(rest(args), 0);
                if (!header.isTable()) throw badArgumentType(1, "adjustHeaderToCurrentVersion", "table", header);
