@@ -315,8 +315,10 @@ Value QKAchievementsDisplay::getProperty(std::string_view name) const {
              return {};
          }},
     };
-    for (const auto& [operationName, operation] : operations) {
-        if (name != operationName) continue;
+    for (const auto& entry : operations) {
+        if (name != entry.first) continue;
+        // A copy: clang cannot capture a structured binding.
+        const auto operation = entry.second;
         std::weak_ptr<const Object> weak = shared_from_this();
         return Value(Function([weak, operation](const Values& a) -> Values {
             auto self = std::dynamic_pointer_cast<QKAchievementsDisplay>(std::const_pointer_cast<Object>(weak.lock()));
