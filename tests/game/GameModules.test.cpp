@@ -117,6 +117,10 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKScrollList",
         "qklibrary.QKStage",
         "qklibrary.QKGridController",
+        "qklibrary.QKDameReader",
+        "qklibrary.QKTabView",
+        "qklibrary.QKLevelIndicator",
+        "qklibrary.QKTableView",
         // Advertising.
         "qklibrary.QKAds.AdConstants",
         "qklibrary.QKAds.AdObject",
