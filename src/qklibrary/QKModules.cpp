@@ -90,6 +90,10 @@
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSaveArchive.hpp"
 #include "qklibrary/QKScrollList.hpp"
+#include "qklibrary/QKDameReader.hpp"
+#include "qklibrary/QKLevelIndicator.hpp"
+#include "qklibrary/QKTabView.hpp"
+#include "qklibrary/QKTableView.hpp"
 #include "qklibrary/QKStage.hpp"
 #include "qklibrary/QKStateButton.hpp"
 #include "qklibrary/QKStateMachine.hpp"
@@ -366,6 +370,10 @@ constexpr Entry kModules[] = {
     {QKDPad::kModuleName, &QKDPad::defineModule},
     {QKGestureRecognizer::kModuleName, &QKGestureRecognizer::defineModule},
     {QKSwipe::kModuleName, &QKSwipe::defineModule},
+    {QKDameReader::kModuleName, &QKDameReader::defineModule},
+    {QKTabView::kModuleName, &QKTabViewModule::defineModule},
+    {QKLevelIndicator::kModuleName, &QKLevelIndicatorModule::defineModule},
+    {QKTableView::kModuleName, &QKTableView::defineModule},
     // The ad mediation's building blocks.
     {AdConstants::kModuleName, &AdConstants::defineModule},
     {AdObject::kModuleName, &AdObject::defineModule},

@@ -130,6 +130,10 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKDPad",
         "qklibrary.QKGestureRecognizer",
         "qklibrary.QKSwipe",
+        "qklibrary.QKDameReader",
+        "qklibrary.QKTabView",
+        "qklibrary.QKLevelIndicator",
+        "qklibrary.QKTableView",
         // Advertising.
         "qklibrary.QKAds.AdConstants",
         "qklibrary.QKAds.AdObject",
