@@ -381,3 +381,23 @@ TEST(QKExperienceManager, TheDatabaseModelBindsTheIdAsAKey) {
 
 }  // namespace
 }  // namespace qk
+
+namespace qk {
+namespace {
+
+TEST(QKExperienceSaveModel, LoadingNeedsTheGamesClass) {
+    testing_support::PersistenceEnv env("experience-save-model");
+    try {
+        QKExperienceSaveModel::load();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), "ERROR : QKExperienceSaveModel : no persistent class QKExperienceSave is declared");
+    }
+    auto cls = PersistentClass::persistent("QKExperienceSave", PersistentOptions{});
+    EXPECT_EQ(QKExperienceSaveModel::load(), cls);
+    EXPECT_EQ(QKExperienceSaveModel::load(), cls) << "loading again declares nothing twice";
+    EXPECT_EQ(cls->persistentFields(), (std::vector<std::string>{"id", "level", "experience"}));
+}
+
+}  // namespace
+}  // namespace qk
