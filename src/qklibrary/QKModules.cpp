@@ -42,6 +42,10 @@
 #include "qklibrary/QKDebug.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
 #include "qklibrary/QKDeterministicRandom.hpp"
+#include "qklibrary/QKExperienceManager.hpp"
+#include "qklibrary/QKExperienceManager/QKExperienceManagerDBPersistentFactory.hpp"
+#include "qklibrary/QKExperienceManager/QKExperienceManagerFilePersistent.hpp"
+#include "qklibrary/QKExperienceManager/QKExperienceSaveModel.hpp"
 #include "qklibrary/QKFB.hpp"
 #include "qklibrary/QKFBService.hpp"
 #include "qklibrary/QKRegister.hpp"
@@ -49,6 +53,8 @@
 #include "qklibrary/QKFacebookAppEvents.hpp"
 #include "qklibrary/QKFirebaseAnalytics.hpp"
 #include "qklibrary/QKGameNetwork.hpp"
+#include "qklibrary/QKGameLevelsManager.hpp"
+#include "qklibrary/QKGameLivesManager.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKGoogleAnalytics.hpp"
 #include "qklibrary/QKGraphicsUtils.hpp"
@@ -75,6 +81,7 @@
 #include "qklibrary/QKParse.hpp"
 #include "qklibrary/QKParticleLoader.hpp"
 #include "qklibrary/QKPersistence.hpp"
+#include "qklibrary/QKPlayerLevelManager.hpp"
 #include "qklibrary/QKProgressionsModule.hpp"
 #include "qklibrary/QKPopUp.hpp"
 #include "qklibrary/QKPositionGizmo.hpp"
@@ -283,6 +290,15 @@ constexpr Entry kModules[] = {
     {QKCloudSave::kModuleName, &QKCloudSave::defineModule},
     // The Parse client (it needs the game's QKParseConfig), with its substitute "DummyQKParse".
     {QKParse::kModuleName, &QKParse::defineModule},
+    // Progress records: experience tracks with their persistence models, player level, levels, lives.
+    {QKExperienceManager::kModuleName, &QKExperienceManager::defineModule},
+    {QKExperienceManagerFilePersistent::kModuleName, &QKExperienceManagerFilePersistent::defineModule},
+    {QKExperienceManagerDBPersistentFactory::kModuleName, &QKExperienceManagerDBPersistentFactory::defineModule},
+    // (it needs the game's persistent class QKExperienceSave)
+    {QKExperienceSaveModel::kModuleName, &QKExperienceSaveModel::defineModule},
+    {QKPlayerLevelManager::kModuleName, &QKPlayerLevelManager::defineModule},
+    {QKGameLevelsManager::kModuleName, &QKGameLevelsManager::defineModule},
+    {QKGameLivesManager::kModuleName, &QKGameLivesManager::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},

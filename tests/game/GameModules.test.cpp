@@ -81,6 +81,12 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKAsyncData",
         "qklibrary.QKRemoteJson",
         "qklibrary.QKCloudSave",
+        "qklibrary.QKExperienceManager",
+        "qklibrary.QKExperienceManager.QKExperienceManagerFilePersistent",
+        "qklibrary.QKExperienceManager.QKExperienceManagerDBPersistentFactory",
+        "qklibrary.QKPlayerLevelManager",
+        "qklibrary.QKGameLevelsManager",
+        "qklibrary.QKGameLivesManager",
         // Presentation and media.
         "qklibrary.QKStyle",
         "qklibrary.QKText",
