@@ -48,8 +48,9 @@ TEST_F(WPBridgesTest, TwoAdxInstancesHaveTheirOwnNamesAndEvents) {
     EXPECT_EQ(second["id"], Value(2));
 
     std::vector<std::string> loaded;
-    for (const auto& [instance, label] : std::vector<std::pair<Value, std::string>>{{first, "1"}, {second, "2"}}) {
-        call(instance, "registerBannerLoadedCallback", {Value(Function::fromVoid([&loaded, label](const Values& a) {
+    for (const auto& entry : std::vector<std::pair<Value, std::string>>{{first, "1"}, {second, "2"}}) {
+        const std::string label = entry.second;
+        call(entry.first, "registerBannerLoadedCallback", {Value(Function::fromVoid([&loaded, label](const Values& a) {
                  loaded.push_back(label + ":" + arg(a, 0).toString());
              }))});
     }
