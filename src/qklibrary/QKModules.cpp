@@ -73,6 +73,12 @@
 #include "qklibrary/QKSaveArchive.hpp"
 #include "qklibrary/QKScrollList.hpp"
 #include "qklibrary/QKStage.hpp"
+#include "qklibrary/QKWidget/ScrollPages/Controllers/ControllerLib.hpp"
+#include "qklibrary/QKWidget/ScrollPages/Controllers/LineMosaicScroll.hpp"
+#include "qklibrary/QKWidget/ScrollPages/Controllers/LineMosaicSnapScroll.hpp"
+#include "qklibrary/QKWidget/ScrollPages/Controllers/LineSnapScroll.hpp"
+#include "qklibrary/QKWidget/ScrollPages/Models/LineMosaic.hpp"
+#include "qklibrary/QKWidget/ScrollPages/ScrollPages.hpp"
 #include "qklibrary/QKStateButton.hpp"
 #include "qklibrary/QKStateMachine.hpp"
 #include "qklibrary/QKStoreRedirector.hpp"
@@ -307,6 +313,13 @@ constexpr Entry kModules[] = {
     {QKStage::kModuleName, &QKStage::defineModule},
     {QKGridController::kModuleName, &QKGridController::defineModule},
     {QKScrollList::kModuleName, &QKScrollList::defineModule},
+    // Scroll pages: the container and its line-mosaic model.
+    {ScrollPages::kModuleName, &ScrollPages::defineModule},
+    {LineMosaic::kModuleName, &LineMosaic::defineModule},
+    {ControllerLib::kModuleName, &ControllerLib::defineModule},
+    {LineMosaicScroll::kModuleName, &LineMosaicScroll::defineModule},
+    {LineMosaicSnapScroll::kModuleName, &LineMosaicSnapScroll::defineModule},
+    {LineSnapScroll::kModuleName, &LineSnapScroll::defineModule},
     // The ad mediation's building blocks.
     {AdConstants::kModuleName, &AdConstants::defineModule},
     {AdObject::kModuleName, &AdObject::defineModule},
