@@ -72,6 +72,7 @@
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSaveArchive.hpp"
 #include "qklibrary/QKScrollList.hpp"
+#include "qklibrary/QKMapScroll.hpp"
 #include "qklibrary/QKStage.hpp"
 #include "qklibrary/QKWidget/ScrollPages/Controllers/ControllerLib.hpp"
 #include "qklibrary/QKWidget/ScrollPages/Controllers/LineMosaicScroll.hpp"
@@ -320,6 +321,8 @@ constexpr Entry kModules[] = {
     {LineMosaicScroll::kModuleName, &LineMosaicScroll::defineModule},
     {LineMosaicSnapScroll::kModuleName, &LineMosaicSnapScroll::defineModule},
     {LineSnapScroll::kModuleName, &LineSnapScroll::defineModule},
+    // Scrollable maps with zoom and the multitouch overlay.
+    {QKMapScroll::kModuleName, &QKMapScroll::defineModule},
     // The ad mediation's building blocks.
     {AdConstants::kModuleName, &AdConstants::defineModule},
     {AdObject::kModuleName, &AdObject::defineModule},

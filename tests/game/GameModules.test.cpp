@@ -122,6 +122,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKWidget.ScrollPages.Controllers.LineMosaicScroll",
         "qklibrary.QKWidget.ScrollPages.Controllers.LineMosaicSnapScroll",
         "qklibrary.QKWidget.ScrollPages.Controllers.LineSnapScroll",
+        "qklibrary.QKMapScroll",
         "qklibrary.QKGridController",
         // Advertising.
         "qklibrary.QKAds.AdConstants",
