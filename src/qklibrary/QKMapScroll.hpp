@@ -80,11 +80,11 @@ public:
     double yOffset() const { return yOffset_; }
     double xProportion() const { return xProportion_; }
     double yProportion() const { return yProportion_; }
-    bool barsVisible() const { return barsVisible_; }
+    bool isShowingBars() const { return barsVisible_; }
     bool hasMapControl() const { return mapControl_; }
     bool hasBarControl() const { return barControl_; }
     bool isZoomEnabled() const { return zoomEnabled_; }
-    bool limitByLargerSide() const { return limits_.limitByLargerSide; }
+    bool isLimitedByLargerSide() const { return limits_.limitByLargerSide; }
     bool isFocusMoving() const { return focusFrames_.isActive(); }
     int numTouches() const { return numTouches_; }
     int overlayTouches() const { return overlayTouches_; }

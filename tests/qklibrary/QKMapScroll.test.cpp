@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "KernelTestSupport.hpp"
+#include "SnapshotSupport.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
 
@@ -269,6 +270,32 @@ TEST_F(MapScrollTest, TheOverlaysListenersHoldTheMapWeakly) {
     runtime.dispatchEvent(Table::make({{"name", "system"}, {"type", "applicationSuspend"}}));
     runtime.dispatchEvent(Table::make({{"name", "touch"}, {"phase", "ended"}, {"id", 1}}));
     loop.step();
+}
+
+TEST_F(MapScrollTest, SnapshotOfAZoomedMapWithItsBars) {
+    // A checkered map of 600 x 1000 in four colours, zoomed out twice and panned, bars shown.
+    map = std::make_shared<Group>();
+    const Color colours[] = {{0.8, 0.3, 0.2, 1}, {0.2, 0.6, 0.3, 1}, {0.2, 0.3, 0.8, 1}, {0.9, 0.8, 0.2, 1}};
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            auto cell = std::make_shared<Rect>(100, 100);
+            cell->setPosition(-250 + column * 100, -450 + row * 100);
+            cell->setFillColor(colours[(row + column) % 4]);
+            map->insert(cell);
+        }
+    }
+    map->setPosition(160, 240);
+    engine.stage().insert(map);
+    scroll = QKMapScroll::addMapScrolling(
+        map, window(),
+        Value(Table::make({{"width", 8}, {"customSliderRGB", Value(Table::make({{1, 40}, {2, 40}, {3, 40}}))}})), {},
+        Value(Table::make()));
+    scroll->sideBar()->setProperty("shouldShow", true);
+    scroll->showBars();
+    scroll->zoom(0.8);
+    scroll->moveMapWithinBorders(-60, -120);
+    loop.step();
+    testing_support::expectSnapshot("map-scroll-zoomed-bars");
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ void MosaicScrollController::transitionAllPagesToTargetPosition(const Value& par
         int cancelled = 0;
     };
     auto counts = std::make_shared<Counts>();
-    const bool counting = countsPageCancellations();
+    const bool counting = shouldCountPageCancellations();
     const Value onStartPage = params->get("onStartPageTransition");
     const Value onCompletePage = params->get("onCompletePageTransition");
     const Value onCancelPage = params->get("onCancelPageTransition");

@@ -101,7 +101,7 @@ protected:
     // At the beginning of a drag: stops any coasting.
     virtual void onTouchBegan() { setScrollPosition(getScrollPosition()); }
     // The free controller counts page tweens and reports cancellations.
-    virtual bool countsPageCancellations() const { return false; }
+    virtual bool shouldCountPageCancellations() const { return false; }
 
     void setContentCoord(double value);
     void startFrames();

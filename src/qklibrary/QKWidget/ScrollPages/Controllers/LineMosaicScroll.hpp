@@ -35,7 +35,7 @@ public:
     static void defineModule(const std::string& libPath);
 
 protected:
-    bool countsPageCancellations() const override { return true; }
+    bool shouldCountPageCancellations() const override { return true; }
 
 private:
     LineMosaicScroll() = default;

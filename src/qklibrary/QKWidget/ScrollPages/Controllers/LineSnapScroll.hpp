@@ -28,7 +28,7 @@ public:
     std::string typeName() const override { return "LineSnapScroll"; }
 
     int getFocusedIndex() const { return focusedIndex_; }
-    bool needsSnap() const { return needsSnap_; }
+    bool isSnapDue() const { return needsSnap_; }
     bool isOutOfBorders() const { return outOfBorders_; }
     const GroupPtr& touchGroup() const { return touchGroup_; }
     bool isSnapping() const { return snapping_; }

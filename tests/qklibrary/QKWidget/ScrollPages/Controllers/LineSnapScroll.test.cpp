@@ -106,7 +106,7 @@ TEST_F(LineSnapScrollTest, ATapStartsNoSnapAndAShortDragSnapsBackIn200Ms) {
     touch("ended", 200);
     loop.step();
     EXPECT_FALSE(controller->isSnapping());
-    EXPECT_FALSE(controller->needsSnap());
+    EXPECT_FALSE(controller->isSnapDue());
 
     swipe(-6);
     EXPECT_DOUBLE_EQ(content(), -6);
