@@ -294,5 +294,48 @@ TEST_F(ScrollControllerTest, AControllerHeldOnlyByItsFrameListenerKeepsCoasting)
     EXPECT_NEAR(before - content->y(), 9.2, 1e-9);
 }
 
+TEST_F(ScrollControllerTest, APageHandsADragOf8UnitsOverToTheScroll) {
+    struct Case {
+        const char* label;
+        double move;
+        std::vector<std::string> pagePhases;
+        bool drags;
+    };
+    const std::vector<Case> cases = {
+        {"7 units stay with the page", 7, {"began", "moved", "ended"}, false},
+        {"8 units go to the scroll", 8, {"began", "cancelled"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto snap = make<LineMosaicSnapScroll>();
+        start();
+        snap->setScrollPosition(12);
+        loop.step();
+        // A page object above the content, whose listener table hands drags over.
+        std::vector<std::string> phases;
+        auto page = std::make_shared<Rect>(80, 24);
+        page->setPosition(40, 12);
+        pages->content()->insert(page);
+        auto listener = Table::make();
+        listener->set("touch", snap->newTouchListenerForObjects(Function([&phases](const Values& a) -> Values {
+            phases.push_back(arg(a, 1)["phase"].stringOr(""));
+            return {true};
+        })));
+        page->addEventListener("touch", listener);
+        engine.stage().touch(TouchInput{1, "began", 140, 200, now()});
+        engine.stage().setFocus(page, Value(1));
+        engine.stage().touch(TouchInput{1, "moved", 140, 200 + c.move, now()});
+        EXPECT_EQ(snap->isDragging(), c.drags);
+        if (!c.drags) engine.stage().touch(TouchInput{1, "ended", 140, 200 + c.move, now()});
+        EXPECT_EQ(phases, c.pagePhases);
+        if (c.drags) {
+            engine.stage().touch(TouchInput{1, "moved", 140, 200 + 20, now()});
+            loop.step();
+            EXPECT_DOUBLE_EQ(content(), -12 + 20 - 8) << "the drag starts at the handed-over move";
+            engine.stage().touch(TouchInput{1, "ended", 140, 220, now()});
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qk
