@@ -7,6 +7,7 @@
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
 #include "platform/OptionReader.hpp"
+#include "platform/display/Images.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/PerLoop.hpp"
@@ -62,6 +63,21 @@ MapBarOptions MapBarOptions::fromValue(const Value& options) {
     o.yOffset = read.number("yOffset", 0);
     o.fade = read.get("fade").truthy();
     o.rgb[0] = o.rgb[1] = o.rgb[2] = 75;
+    const auto image = [&read](const char* key) -> std::optional<MapBarImage> {
+        const Value v = read.get(key);
+        if (!v.isTable()) return std::nullopt;
+        const OptionReader at(std::string("QKMapScroll: barOptions.") + key, v);
+        MapBarImage i;
+        i.file = at.optionalString("file").value_or("");
+        i.width = at.requiredNumber("width");
+        i.height = at.requiredNumber("height");
+        i.xOffset = at.number("xOffset", 0);
+        i.yOffset = at.number("yOffset", 0);
+        return i;
+    };
+    o.customArrow = image("customArrow");
+    o.bottomBarBG = image("bottomBarBG");
+    o.sideBarBG = image("sideBarBG");
     const Value rgb = read.get("customSliderRGB");
     if (rgb.isTable()) {
         for (int i = 0; i < 3; ++i) o.rgb[i] = read.numberOf(rgb.asTable()->get(i + 1), "customSliderRGB");
@@ -137,8 +153,14 @@ bool MapScroll::moveMapWithinBorders(double dx, double dy) {
 
 void MapScroll::slidersFollow(double dx, double dy) {
     const Bounds b = mapBounds();
-    if (dx != 0 && b.width() > 0) bottomSlider_->translate(-dx / b.width() * bottomBar_->width(), 0);
-    if (dy != 0 && b.height() > 0) sideSlider_->translate(0, -dy / b.height() * sideBar_->height());
+    if (dx != 0 && b.width() > 0) {
+        bottomSlider_->translate(-dx / b.width() * bottomBar_->width(), 0);
+        if (bottomArrow_) bottomArrow_->setPosition(bottomSlider_->x(), bottomSlider_->y());
+    }
+    if (dy != 0 && b.height() > 0) {
+        sideSlider_->translate(0, -dy / b.height() * sideBar_->height());
+        if (sideArrow_) sideArrow_->setPosition(sideSlider_->x(), sideSlider_->y());
+    }
     if (bars_.fade) refreshFade();
 }
 
@@ -199,6 +221,14 @@ void MapScroll::buildSliders() {
     sideSlider_->setVisible(visible);
     barGroup_->insert(bottomSlider_);
     barGroup_->insert(sideSlider_);
+    if (bottomArrow_) {
+        bottomArrow_->setPosition(bottomSlider_->x(), bottomSlider_->y());
+        bottomArrow_->toFront();
+    }
+    if (sideArrow_) {
+        sideArrow_->setPosition(sideSlider_->x(), sideSlider_->y());
+        sideArrow_->toFront();
+    }
 }
 
 double MapScroll::getMaxZoomOut() const {
@@ -582,17 +612,42 @@ struct MapScrollBuilder {
 
         const double t = s->bars_.width;
         s->barGroup_ = std::make_shared<Group>();
-        s->bottomBar_ = std::make_shared<RoundedRect>(w.width(), t, t / 2);
-        s->bottomBar_->setPosition(w.xMin + w.width() / 2, w.yMax + t / 2 + s->bars_.yOffset + t / 2);
-        s->bottomBar_->setVisible(false);
-        s->bottomBar_->setProperty("shouldShow", false);
-        s->sideBar_ = std::make_shared<RoundedRect>(t, w.height(), t / 2);
-        s->sideBar_->setPosition(w.xMax + t / 2 + s->bars_.xOffset + t / 2, w.yMin + w.height() / 2);
-        s->sideBar_->setVisible(false);
-        s->sideBar_->setProperty("shouldShow", false);
+        const MapBarOptions& o = s->bars_;
+        const auto imageOf = [](const MapBarImage& i) -> DisplayObjectPtr {
+            return display::newImageRect(nullptr, i.file, i.width, i.height);
+        };
+        DisplayObjectPtr bottomImage = o.bottomBarBG ? imageOf(*o.bottomBarBG) : nullptr;
+        if (bottomImage) {
+            bottomImage->setPosition(w.xMin + o.bottomBarBG->width / 2 + o.bottomBarBG->xOffset,
+                                     w.yMax + o.bottomBarBG->height + o.bottomBarBG->yOffset);
+            s->bottomBar_ = bottomImage;
+        } else {
+            s->bottomBar_ = std::make_shared<RoundedRect>(w.width(), t, t / 2);
+            s->bottomBar_->setPosition(w.xMin + w.width() / 2, w.yMax + t / 2 + o.yOffset + t / 2);
+            s->bottomBar_->setVisible(false);
+            s->bottomBar_->setProperty("shouldShow", false);
+        }
+        DisplayObjectPtr sideImage = o.sideBarBG ? imageOf(*o.sideBarBG) : nullptr;
+        if (sideImage) {
+            sideImage->setPosition(w.xMax + o.sideBarBG->width + o.sideBarBG->xOffset,
+                                   w.yMin + o.sideBarBG->height / 2 + o.sideBarBG->yOffset);
+            s->sideBar_ = sideImage;
+        } else {
+            s->sideBar_ = std::make_shared<RoundedRect>(t, w.height(), t / 2);
+            s->sideBar_->setPosition(w.xMax + t / 2 + o.xOffset + t / 2, w.yMin + w.height() / 2);
+            s->sideBar_->setVisible(false);
+            s->sideBar_->setProperty("shouldShow", false);
+        }
         s->barGroup_->insert(s->bottomBar_);
         s->barGroup_->insert(s->sideBar_);
+        if (o.customArrow) {
+            s->bottomArrow_ = imageOf(*o.customArrow);
+            s->sideArrow_ = imageOf(*o.customArrow);
+            if (s->bottomArrow_) s->bottomArrow_->setRotation(90);
+        }
         s->buildSliders();
+        if (s->bottomArrow_) s->barGroup_->insert(s->bottomArrow_);
+        if (s->sideArrow_) s->barGroup_->insert(s->sideArrow_);
         container->insert(s->barGroup_);
         if (mask.isTable()) logWarning("QKMapScroll: addMapScrolling - masks are not drawn; the map is shown unmasked");
 

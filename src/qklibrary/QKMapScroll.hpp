@@ -45,11 +45,17 @@ struct MapBorders {
     static MapBorders fromValue(const Value& borders);
 };
 
+struct MapBarImage {
+    std::string file;
+    double width = 0, height = 0, xOffset = 0, yOffset = 0;
+};
+
 struct MapBarOptions {
     double width = 5;
     double rgb[3] = {175, 175, 175};
     double xOffset = 0, yOffset = 0;
     bool fade = true;
+    std::optional<MapBarImage> customArrow, bottomBarBG, sideBarBG;
     // Nil gives the default table; a table takes the fallbacks for its missing keys.
     static MapBarOptions fromValue(const Value& options);
 };
@@ -70,8 +76,10 @@ public:
     GroupPtr container() const { return container_.lock(); }
     const GroupPtr& barGroup() const { return barGroup_; }
     const std::shared_ptr<Rect>& hitArea() const { return hitArea_; }
-    const std::shared_ptr<RoundedRect>& bottomBar() const { return bottomBar_; }
-    const std::shared_ptr<RoundedRect>& sideBar() const { return sideBar_; }
+    const DisplayObjectPtr& bottomBar() const { return bottomBar_; }
+    const DisplayObjectPtr& sideBar() const { return sideBar_; }
+    const DisplayObjectPtr& bottomArrow() const { return bottomArrow_; }
+    const DisplayObjectPtr& sideArrow() const { return sideArrow_; }
     const std::shared_ptr<RoundedRect>& bottomSlider() const { return bottomSlider_; }
     const std::shared_ptr<RoundedRect>& sideSlider() const { return sideSlider_; }
     const std::shared_ptr<Rect>& overlay() const { return overlay_; }
@@ -137,7 +145,8 @@ private:
     MapZoomLimits limits_;
     GroupPtr barGroup_;
     std::shared_ptr<Rect> hitArea_;
-    std::shared_ptr<RoundedRect> bottomBar_, sideBar_, bottomSlider_, sideSlider_;
+    DisplayObjectPtr bottomBar_, sideBar_, bottomArrow_, sideArrow_;
+    std::shared_ptr<RoundedRect> bottomSlider_, sideSlider_;
     std::shared_ptr<Rect> overlay_;
     Bounds overlayBounds_;
     double xOffset_ = 0, yOffset_ = 0;

@@ -272,6 +272,41 @@ TEST_F(MapScrollTest, TheOverlaysListenersHoldTheMapWeakly) {
     loop.step();
 }
 
+TEST_F(MapScrollTest, ImageBarsAndArrowsFollowTheirRules) {
+    const char* file = "assets/General/General-sheet.png";
+    const auto image = [file](double w, double h, double dx, double dy) {
+        return Value(Table::make({{"file", file}, {"width", w}, {"height", h}, {"xOffset", dx}, {"yOffset", dy}}));
+    };
+    auto options = Table::make({{"bottomBarBG", image(300, 12, 2, 3)},
+                                {"sideBarBG", image(12, 400, 4, 5)},
+                                {"customArrow", image(6, 6, 0, 0)}});
+    make(600, 1000, 160, 240, Value(options));
+    const auto bottom = scroll->bottomBar();
+    const auto side = scroll->sideBar();
+    ASSERT_TRUE(bottom && side && scroll->bottomArrow() && scroll->sideArrow());
+    EXPECT_TRUE(bottom->isVisible()) << "image bars start visible";
+    EXPECT_DOUBLE_EQ(bottom->x(), 10 + 150 + 2);
+    EXPECT_DOUBLE_EQ(bottom->y(), 440 + 12 + 3);
+    EXPECT_DOUBLE_EQ(side->x(), 310 + 12 + 4);
+    EXPECT_DOUBLE_EQ(side->y(), 40 + 200 + 5);
+    EXPECT_DOUBLE_EQ(scroll->bottomArrow()->rotation(), 90);
+    EXPECT_DOUBLE_EQ(scroll->bottomArrow()->x(), scroll->bottomSlider()->x());
+    scroll->moveMapWithinBorders(-60, -100);
+    EXPECT_DOUBLE_EQ(scroll->bottomArrow()->x(), scroll->bottomSlider()->x()) << "arrows follow their sliders";
+    EXPECT_DOUBLE_EQ(scroll->sideArrow()->y(), scroll->sideSlider()->y());
+    EXPECT_GT(scroll->bottomSlider()->x(), bottom->x());
+
+    scroll->hideBars();
+    EXPECT_FALSE(bottom->isVisible());
+    scroll->showBars();
+    EXPECT_FALSE(side->isVisible()) << "only a side bar told to show comes back";
+    EXPECT_TRUE(scroll->sideSlider()->isVisible());
+    side->setProperty("shouldShow", true);
+    scroll->showBars();
+    EXPECT_TRUE(side->isVisible());
+    EXPECT_TRUE(bottom->isVisible());
+}
+
 TEST_F(MapScrollTest, SnapshotOfAZoomedMapWithItsBars) {
     // A checkered map of 600 x 1000 in four colours, zoomed out twice and panned, bars shown.
     map = std::make_shared<Group>();
