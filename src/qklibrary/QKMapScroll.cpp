@@ -8,6 +8,8 @@
 #include "platform/Log.hpp"
 #include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
+#include "platform/system/Files.hpp"
+#include "platform/graphics/Bitmap.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/PerLoop.hpp"
@@ -649,7 +651,23 @@ struct MapScrollBuilder {
         if (s->bottomArrow_) s->barGroup_->insert(s->bottomArrow_);
         if (s->sideArrow_) s->barGroup_->insert(s->sideArrow_);
         container->insert(s->barGroup_);
-        if (mask.isTable()) logWarning("QKMapScroll: addMapScrolling - masks are not drawn; the map is shown unmasked");
+        // With a mask a holder holds the container; the bars go into the holder above it, unmasked.
+        GroupPtr top = container;
+        if (mask.isTable()) {
+            const OptionReader read("QKMapScroll: mask", mask);
+            const std::string file = read.optionalString("maskFile").value_or("");
+            const auto path = Engine::current().files().path(file, BaseDirectory::Resource);
+            std::string error;
+            const BitmapPtr bitmap = path.ok ? Bitmap::load(path.value.string(), &error) : nullptr;
+            if (!bitmap) throw Error("QKMapScroll: cannot load the mask " + file + (error.empty() ? "" : ": " + error));
+            container->setMask(bitmap, 1);
+            container->setMaskX(read.number("centerX", 0));
+            container->setMaskY(read.number("centerY", 0));
+            auto holder = std::make_shared<Group>();
+            holder->insert(container);
+            holder->insert(s->barGroup_);
+            top = holder;
+        }
 
         if (withOverlay) {
             s->overlay_ = std::make_shared<Rect>(w.width(), w.height());
@@ -694,9 +712,9 @@ struct MapScrollBuilder {
             });
             runtime.addEventListener("touch", *ends);
         }
-        if (parent) parent->insert(container);
+        if (parent) parent->insert(top);
 
-        const auto keep = container;
+        const auto keep = top;
         const std::weak_ptr<MapScroll> weak = s;
         // The pan listener holds the container (nothing else may) until it has been removed.
         s->panFrames_ = kernel::loop().listenFrames([weak, keep]() {

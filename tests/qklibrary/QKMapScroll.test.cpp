@@ -6,6 +6,7 @@
 
 #include "KernelTestSupport.hpp"
 #include "SnapshotSupport.hpp"
+#include "platform/Error.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
 
@@ -305,6 +306,32 @@ TEST_F(MapScrollTest, ImageBarsAndArrowsFollowTheirRules) {
     scroll->showBars();
     EXPECT_TRUE(side->isVisible());
     EXPECT_TRUE(bottom->isVisible());
+}
+
+TEST_F(MapScrollTest, AMaskedMapKeepsItsBarsOutsideTheMask) {
+    map = std::make_shared<Group>();
+    map->insert(std::make_shared<Rect>(600, 1000));
+    engine.stage().insert(map);
+    const auto mask =
+        Table::make({{"maskFile", "assets/General/General-sheet.png"}, {"centerX", 160}, {"centerY", 240}});
+    scroll = QKMapScroll::addMapScrolling(map, window(), {}, Value(mask), Value(Table::make()));
+    const auto container = scroll->container();
+    ASSERT_TRUE(container);
+    EXPECT_DOUBLE_EQ(container->maskX(), 160);
+    Group* holder = container->parent();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->parent(), &engine.stage()) << "the holder took the map's place";
+    EXPECT_EQ(scroll->barGroup()->parent(), holder) << "the bars are not masked";
+
+    mask->set("maskFile", "no/such/mask.png");
+    auto other = std::make_shared<Group>();
+    other->insert(std::make_shared<Rect>(600, 1000));
+    try {
+        QKMapScroll::addMapScrolling(other, window(), {}, Value(mask), Value(Table::make()));
+        ADD_FAILURE() << "a missing mask raised nothing";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("QKMapScroll: cannot load the mask no/such/mask.png"), std::string::npos);
+    }
 }
 
 TEST_F(MapScrollTest, SnapshotOfAZoomedMapWithItsBars) {
