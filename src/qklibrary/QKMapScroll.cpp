@@ -585,6 +585,77 @@ bool MapScroll::overlayTouch(const TablePtr& event) {
     return false;
 }
 
+namespace {
+
+// The operations as fields of the map, for the dynamic interface; called as map:op(...), so the map
+// comes first. Each holds the state weakly: the map owns it.
+void installOperations(const GroupPtr& map, const std::shared_ptr<MapScroll>& state) {
+    const std::weak_ptr<MapScroll> weak = state;
+    const auto op = [&](const char* name, std::function<Values(MapScroll&, const Values&)> body) {
+        map->setProperty(name, Function([weak, body](const Values& a) -> Values {
+                             auto self = weak.lock();
+                             return self ? body(*self, a) : Values{};
+                         }));
+    };
+    op("hideBars", [](MapScroll& m, const Values&) {
+        m.hideBars();
+        return Values{};
+    });
+    op("showBars", [](MapScroll& m, const Values&) {
+        m.showBars();
+        return Values{};
+    });
+    op("zoom", [](MapScroll& m, const Values& a) {
+        m.zoom(OptionReader("QKMapScroll: zoom", Value()).numberOf(arg(a, 1), "factor"));
+        return Values{};
+    });
+    op("resetMapScrollTouches", [](MapScroll& m, const Values&) {
+        m.resetMapScrollTouches();
+        return Values{};
+    });
+    op("sideSliderControl", [](MapScroll& m, const Values& a) {
+        return arg(a, 1).isTable() ? Values{m.sideSliderControl(arg(a, 1).asTable())} : Values{true};
+    });
+    op("bottomSliderControl", [](MapScroll& m, const Values& a) {
+        return arg(a, 1).isTable() ? Values{m.bottomSliderControl(arg(a, 1).asTable())} : Values{true};
+    });
+    op("disableMapControl", [](MapScroll& m, const Values&) {
+        m.disableMapControl();
+        return Values{};
+    });
+    op("enableMapControl", [](MapScroll& m, const Values&) {
+        m.enableMapControl();
+        return Values{};
+    });
+    op("disableBarControl", [](MapScroll& m, const Values&) {
+        m.disableBarControl();
+        return Values{};
+    });
+    op("enableBarControl", [](MapScroll& m, const Values&) {
+        m.enableBarControl();
+        return Values{};
+    });
+    op("canZoom", [](MapScroll& m, const Values& a) {
+        m.canZoom(arg(a, 1).truthy());
+        return Values{};
+    });
+    op("focusOnPoint", [](MapScroll& m, const Values& a) {
+        const OptionReader read("QKMapScroll: focusOnPoint", Value());
+        m.focusOnPoint(read.numberOf(arg(a, 1), "x"), read.numberOf(arg(a, 2), "y"), arg(a, 3));
+        return Values{};
+    });
+    op("focusOnItem", [](MapScroll& m, const Values& a) {
+        const Value item = arg(a, 1);
+        auto object = item.isObject() ? std::dynamic_pointer_cast<DisplayObject>(item.asObject()) : nullptr;
+        if (!object) throw badArgumentType(1, "focusOnItem", "display object", item);
+        m.focusOnItem(object, arg(a, 2));
+        return Values{};
+    });
+    op("getMaxZoomOut", [](MapScroll& m, const Values&) { return Values{m.getMaxZoomOut()}; });
+}
+
+}  // namespace
+
 struct MapScrollBuilder {
     static std::shared_ptr<MapScroll> build(const GroupPtr& map, const Value& bordersValue, const Value& barOptions,
                                             const Value& mask, const Value& zoomLimits, bool withOverlay) {
@@ -727,6 +798,7 @@ struct MapScrollBuilder {
         map->setAnchorX(0.5);
         map->setAnchorY(0.5);
         map->setProperty("mapScroll", Value(std::static_pointer_cast<Object>(s)));
+        installOperations(map, s);
         return s;
     }
 };

@@ -9,6 +9,7 @@
 #include "platform/Error.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk {
 namespace {
@@ -332,6 +333,24 @@ TEST_F(MapScrollTest, AMaskedMapKeepsItsBarsOutsideTheMask) {
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("QKMapScroll: cannot load the mask no/such/mask.png"), std::string::npos);
     }
+}
+
+TEST_F(MapScrollTest, TheModuleSetsTheOperationsOnTheMap) {
+    QKMapScroll::defineModule("");
+    const Value module = QKRequire::require("QKMapScroll");
+    map = std::make_shared<Group>();
+    map->insert(std::make_shared<Rect>(600, 1000));
+    map->setPosition(160, 240);
+    engine.stage().insert(map);
+    const Value m(std::static_pointer_cast<DisplayObject>(map));
+    module["addMapScrolling"].asFunction().call(m, window(), Value(), Value(), Value(Table::make()));
+    ASSERT_TRUE(QKMapScroll::of(map));
+    const auto call = [&](const char* name, Value a = {}) { return map->getProperty(name).asFunction().call(m, a); };
+    EXPECT_EQ(arg(call("getMaxZoomOut"), 0), Value(0.5));
+    call("zoom", 0.8);
+    EXPECT_NEAR(map->xScale(), 0.8, 1e-12);
+    call("disableMapControl");
+    EXPECT_FALSE(QKMapScroll::of(map)->hasMapControl());
 }
 
 TEST_F(MapScrollTest, SnapshotOfAZoomedMapWithItsBars) {
