@@ -753,35 +753,26 @@ struct MapScrollBuilder {
                                                              if (!self || !arg(a, 0).isTable()) return {false};
                                                              return {self->overlayTouch(arg(a, 0).asTable())};
                                                          }));
-            // The suspend and global touch listeners hold the map weakly and remove themselves once
-            // it has gone.
+            // The suspend and global touch listeners hold the map's state weakly; the state owns
+            // their subscriptions, so they are removed once it has gone.
             Runtime& runtime = Engine::current().runtime();
-            auto suspend = std::make_shared<Function>();
-            *suspend = Function([weak, suspend](const Values& a) -> Values {
-                auto self = weak.lock();
-                if (!self) {
-                    Engine::current().runtime().removeEventListener("system", *suspend);
-                    return {};
-                }
-                if (arg(a, 0)["type"] == Value("applicationSuspend")) self->resetMapScrollTouches();
-                return {};
-            });
-            runtime.addEventListener("system", *suspend);
-            auto ends = std::make_shared<Function>();
-            *ends = Function([weak, ends](const Values& a) -> Values {
-                auto self = weak.lock();
-                if (!self) {
-                    Engine::current().runtime().removeEventListener("touch", *ends);
-                    return {false};
-                }
-                const Value event = arg(a, 0);
-                if (self->overlay_ && event["phase"] == Value("ended")) {
-                    self->overlayTouches_ = std::max(0, self->overlayTouches_ - 1);
-                    if (self->firstTouch_ && self->firstTouch_->get("id") == event["id"]) self->firstTouch_.reset();
-                }
-                return {false};
-            });
-            runtime.addEventListener("touch", *ends);
+            s->suspendListener_ = runtime.listen("system", Function([weak](const Values& a) -> Values {
+                                                     auto self = weak.lock();
+                                                     if (self && arg(a, 0)["type"] == Value("applicationSuspend"))
+                                                         self->resetMapScrollTouches();
+                                                     return {};
+                                                 }));
+            s->globalTouchListener_ =
+                runtime.listen("touch", Function([weak](const Values& a) -> Values {
+                                   auto self = weak.lock();
+                                   const Value event = arg(a, 0);
+                                   if (self && self->overlay_ && event["phase"] == Value("ended")) {
+                                       self->overlayTouches_ = std::max(0, self->overlayTouches_ - 1);
+                                       if (self->firstTouch_ && self->firstTouch_->get("id") == event["id"])
+                                           self->firstTouch_.reset();
+                                   }
+                                   return {false};
+                               }));
         }
         if (parent) parent->insert(top);
 

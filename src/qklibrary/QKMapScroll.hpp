@@ -180,6 +180,7 @@ private:
 
     Subscription hitTouches_, sideTouches_, bottomTouches_, overlayTouches_Sub_;
     Subscription panFrames_;
+    Subscription suspendListener_, globalTouchListener_;
 };
 
 namespace QKMapScroll {

@@ -55,7 +55,26 @@ ScrollPagesPtr ScrollPages::new_(Options options, const Value& config) {
     if (options.model) pages->model_ = options.model(pages, options.modelConfig);
     if (options.controller) pages->controller_ = options.controller(pages, options.controllerConfig);
     if (QKGameObject::isGameObject(pages->controller_)) QKGameObject::of(self)->insert(pages->controller_);
+    // A game-object child holds its parent, so the controller and the container hold each other.
+    // Removal is the container's end: it stops (the controller leaves its frame and touch events)
+    // and lets go of its controller and model.
+    const std::weak_ptr<ScrollPages> weak = pages;
+    pages->addEventListener("finalize", Function([weak](const Values&) -> Values {
+                                if (auto self = weak.lock()) self->release();
+                                return {};
+                            }));
     return pages;
+}
+
+void ScrollPages::release() {
+    if (auto go = QKGameObject::of(Value(std::static_pointer_cast<Group>(shared_from_this())))) go->stop();
+    const Value controller = controller_;
+    controller_ = Value();
+    model_ = Value();
+    if (auto go = QKGameObject::of(controller)) {
+        go->stop();
+        go->removeSelf();
+    }
 }
 
 std::shared_ptr<LineMosaic> ScrollPages::lineMosaic() const {

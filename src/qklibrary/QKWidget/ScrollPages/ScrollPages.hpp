@@ -15,6 +15,8 @@
 // and the controller hold the container weakly (back-pointers never own). A controller that is a game
 // object becomes a game-object child of the container, so starting, pausing and stopping the container
 // does the same to it. Nothing scrolls before the container is started (`gameObject_start`).
+// Removing the container (`removeSelf`) stops it and its controller and lets go of the controller and
+// the model: the two hold each other through the game-object link until then.
 
 #include <functional>
 #include <memory>
@@ -73,6 +75,7 @@ public:
 
 private:
     ScrollPages() = default;
+    void release();
 
     Value config_;
     GroupPtr content_;

@@ -278,20 +278,27 @@ TEST_F(ScrollControllerTest, RemovingPagesFliesNewcomersInAndMovesTheRestIntoPla
     EXPECT_TRUE(completed);
 }
 
-TEST_F(ScrollControllerTest, AControllerHeldOnlyByItsFrameListenerKeepsCoasting) {
+TEST_F(ScrollControllerTest, AControllerNobodyNamesKeepsCoastingUntilItsContainerIsRemoved) {
     make<LineMosaicScroll>(Table::make({{"scrollSize", 120}, {"startPosition", 1000}}));
     start();
     drag(-10, 3);
     touch("ended", -30);
     const GroupPtr content = pages->content();
     const std::weak_ptr<MosaicScrollController> weak = controller;
-    pages->removeSelf();
+    Group* container = pages.get();
     pages.reset();
     controller.reset();
-    ASSERT_FALSE(weak.expired());
-    const double before = content->y();
+    builders.clear();
+    ASSERT_FALSE(weak.expired()) << "the stage holds the container, the container its controller";
+    double before = content->y();
     loop.step();
     EXPECT_NEAR(before - content->y(), 9.2, 1e-9);
+
+    container->removeSelf();
+    EXPECT_TRUE(weak.expired()) << "removal stops the controller and lets it go";
+    before = content->y();
+    loop.step();
+    EXPECT_EQ(content->y(), before);
 }
 
 TEST_F(ScrollControllerTest, APageHandsADragOf8UnitsOverToTheScroll) {

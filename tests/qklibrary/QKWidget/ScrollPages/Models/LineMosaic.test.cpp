@@ -7,6 +7,7 @@
 #include "platform/Log.hpp"
 #include "platform/OptionReader.hpp"
 #include "platform/display/Shapes.hpp"
+#include "platform/display/Stage.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKRequire.hpp"
@@ -366,7 +367,12 @@ TEST_F(LineMosaicTest, TheModulesBuildAContainerWithItsModelAndController) {
     const auto feature = QKGameObject::of(made);
     ASSERT_TRUE(feature);
     feature->start();
-    EXPECT_TRUE(QKGameObject::of(container->controller())->isAlive()) << "the controller starts with the container";
+    const auto controllerFeature = QKGameObject::of(container->controller());
+    EXPECT_TRUE(controllerFeature->isAlive()) << "the controller starts with the container";
+    engine.stage().insert(container);
+    container->removeSelf();
+    EXPECT_TRUE(controllerFeature->isDead()) << "removal stops the controller";
+    EXPECT_TRUE(container->controller().isNil());
 
     try {
         scrollPages["new"].asFunction().call(Value(Table::make({{"Model", lineMosaic}})));
