@@ -101,7 +101,14 @@
 #include "qklibrary/QKLevelIndicator.hpp"
 #include "qklibrary/QKTabView.hpp"
 #include "qklibrary/QKTableView.hpp"
+#include "qklibrary/QKMapScroll.hpp"
 #include "qklibrary/QKStage.hpp"
+#include "qklibrary/QKWidget/ScrollPages/Controllers/ControllerLib.hpp"
+#include "qklibrary/QKWidget/ScrollPages/Controllers/LineMosaicScroll.hpp"
+#include "qklibrary/QKWidget/ScrollPages/Controllers/LineMosaicSnapScroll.hpp"
+#include "qklibrary/QKWidget/ScrollPages/Controllers/LineSnapScroll.hpp"
+#include "qklibrary/QKWidget/ScrollPages/Models/LineMosaic.hpp"
+#include "qklibrary/QKWidget/ScrollPages/ScrollPages.hpp"
 #include "qklibrary/QKStateButton.hpp"
 #include "qklibrary/QKStateMachine.hpp"
 #include "qklibrary/QKStoreRedirector.hpp"
@@ -390,6 +397,15 @@ constexpr Entry kModules[] = {
     {QKTabView::kModuleName, &QKTabViewModule::defineModule},
     {QKLevelIndicator::kModuleName, &QKLevelIndicatorModule::defineModule},
     {QKTableView::kModuleName, &QKTableView::defineModule},
+    // Scroll pages: the container and its line-mosaic model.
+    {ScrollPages::kModuleName, &ScrollPages::defineModule},
+    {LineMosaic::kModuleName, &LineMosaic::defineModule},
+    {ControllerLib::kModuleName, &ControllerLib::defineModule},
+    {LineMosaicScroll::kModuleName, &LineMosaicScroll::defineModule},
+    {LineMosaicSnapScroll::kModuleName, &LineMosaicSnapScroll::defineModule},
+    {LineSnapScroll::kModuleName, &LineSnapScroll::defineModule},
+    // Scrollable maps with zoom and the multitouch overlay.
+    {QKMapScroll::kModuleName, &QKMapScroll::defineModule},
     // The ad mediation's building blocks.
     {AdConstants::kModuleName, &AdConstants::defineModule},
     {AdObject::kModuleName, &AdObject::defineModule},

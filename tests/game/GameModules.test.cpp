@@ -126,6 +126,13 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         // Input and scrolling.
         "qklibrary.QKScrollList",
         "qklibrary.QKStage",
+        "qklibrary.QKWidget.ScrollPages.ScrollPages",
+        "qklibrary.QKWidget.ScrollPages.Models.LineMosaic",
+        "qklibrary.QKWidget.ScrollPages.Controllers.ControllerLib",
+        "qklibrary.QKWidget.ScrollPages.Controllers.LineMosaicScroll",
+        "qklibrary.QKWidget.ScrollPages.Controllers.LineMosaicSnapScroll",
+        "qklibrary.QKWidget.ScrollPages.Controllers.LineSnapScroll",
+        "qklibrary.QKMapScroll",
         "qklibrary.QKGridController",
         // Physics helpers, latchables and the input controls.
         "qklibrary.QKPhysicsGroup",
