@@ -76,6 +76,7 @@ struct Native::Impl {
     std::function<void(bool)> indicatorCall;
     std::unique_ptr<Alerts> alerts;
     std::unique_ptr<TextInputs> textInputs;
+    std::unique_ptr<WebViews> webViews;
     bool exitRequested = false;
     bool idleTimer = true;
     StatusBarMode statusBar = StatusBarMode::Default;
@@ -102,7 +103,7 @@ struct Native::Impl {
         Group* parent = layer->parent();
         if (!parent) return false;
         if (indicatorLayer->numChildren() == 0 && alerts->layer()->numChildren() == 0 &&
-            textInputs->layer()->numChildren() == 0) {
+            textInputs->layer()->numChildren() == 0 && webViews->layer()->numChildren() == 0) {
             return false;
         }
         return parent->child(parent->numChildren()) != layer;
@@ -124,6 +125,8 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
     // Made after the alerts, so an open alert hears the keys first; drawn under them.
     s.textInputs = std::make_unique<TextInputs>(loop, stage, runtime, s.layer.get());
     s.textInputs->layer()->toBack();
+    s.webViews = std::make_unique<WebViews>(loop, *s.layer);
+    s.webViews->layer()->toBack();
     std::weak_ptr<Impl> weak = impl_;
     s.hook = loop.addFrameHook(
         [weak] {
@@ -137,6 +140,7 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
 
 Native::~Native() {
     impl_->loop.removeFrameHook(impl_->hook);
+    impl_->webViews.reset();
     impl_->textInputs.reset();
     impl_->alerts.reset();
     impl_->indicator.reset();
@@ -149,6 +153,7 @@ void Native::setCurrent(Native* native) { gCurrent = native; }
 
 Alerts& Native::alerts() { return *impl_->alerts; }
 TextInputs& Native::textInputs() { return *impl_->textInputs; }
+WebViews& Native::webViews() { return *impl_->webViews; }
 ActivityIndicator& Native::activityIndicator() { return *impl_->indicator; }
 
 void Native::setActivityIndicator(bool visible) {
