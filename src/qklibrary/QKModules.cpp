@@ -27,6 +27,8 @@
 #include "qklibrary/QKCloudSave.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
+#include "qklibrary/QKContents/QKContentWebview/QKContentWebview.hpp"
+#include "qklibrary/QKLegalLinks.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKDebug.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
@@ -225,6 +227,8 @@ constexpr Entry kModules[] = {
     {QKDefaultContent::kModuleName, &QKDefaultContent::defineModule},
     {"QKContents.QKContentLoading.QKContentLoading", &QKContentLoading::defineModules},
     {"QKContents.QKContentBlockedVersion.QKContentBlockedVersion", &QKContentBlockedVersion::defineModules},
+    {QKContentWebview::kModulePath, &QKContentWebview::defineModule},
+    {QKLegalLinks::kModuleName, &QKLegalLinks::defineModule},
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
     // The table store and its backends, the settings stores, high scores and object persistence.
     {nullptr, &QKPersistence::defineModules},

@@ -108,6 +108,8 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersion",
         "qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersionStylesheet",
         "qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersionDefaultData",
+        "qklibrary.QKContents.QKContentWebview.QKContentWebview",
+        "qklibrary.QKLegalLinks",
         "qklibrary.QKRating",
         "qklibrary.QKRate",
         "qklibrary.QKRateAction",
