@@ -27,6 +27,7 @@
 #include "qklibrary/QKCloudSave.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
+#include "qklibrary/QKContents/QKContentParentalGate/QKContentParentalGate.hpp"
 #include "qklibrary/QKContents/QKContentWebview/QKContentWebview.hpp"
 #include "qklibrary/QKLegalLinks.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
@@ -229,6 +230,7 @@ constexpr Entry kModules[] = {
     {"QKContents.QKContentBlockedVersion.QKContentBlockedVersion", &QKContentBlockedVersion::defineModules},
     {QKContentWebview::kModulePath, &QKContentWebview::defineModule},
     {QKLegalLinks::kModuleName, &QKLegalLinks::defineModule},
+    {QKContentParentalGate::kModulePath, &QKContentParentalGate::defineModules},
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
     // The table store and its backends, the settings stores, high scores and object persistence.
     {nullptr, &QKPersistence::defineModules},
