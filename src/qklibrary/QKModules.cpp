@@ -30,6 +30,7 @@
 #include "qklibrary/QKContents/QKContentParentalGate/QKContentParentalGate.hpp"
 #include "qklibrary/QKContents/QKContentWebview/QKContentWebview.hpp"
 #include "qklibrary/QKLegalLinks.hpp"
+#include "qklibrary/QKLoadingScreen.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKDebug.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
@@ -231,6 +232,7 @@ constexpr Entry kModules[] = {
     {QKContentWebview::kModulePath, &QKContentWebview::defineModule},
     {QKLegalLinks::kModuleName, &QKLegalLinks::defineModule},
     {QKContentParentalGate::kModulePath, &QKContentParentalGate::defineModules},
+    {QKLoadingScreen::kModuleName, &QKLoadingScreen::defineModule},
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
     // The table store and its backends, the settings stores, high scores and object persistence.
     {nullptr, &QKPersistence::defineModules},

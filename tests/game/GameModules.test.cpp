@@ -113,6 +113,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKContents.QKContentParentalGate.QKContentParentalGate",
         "qklibrary.QKContents.QKContentParentalGate.QKContentParentalGateStylesheet",
         "qklibrary.QKContents.QKContentParentalGate.QKContentParentalGateDefaultData",
+        "qklibrary.QKLoadingScreen",
         "qklibrary.QKRating",
         "qklibrary.QKRate",
         "qklibrary.QKRateAction",
