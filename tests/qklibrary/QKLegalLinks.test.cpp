@@ -4,6 +4,7 @@
 
 #include "KernelTestSupport.hpp"
 #include "ScreenMetricsSupport.hpp"
+#include "SnapshotSupport.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/native/Native.hpp"
@@ -130,6 +131,20 @@ TEST_F(LegalLinksTest, TheUnderlineFollowsTheStyle) {
     EXPECT_EQ(line->strokeColor().r, 1);
     EXPECT_EQ(line->strokeColor().g, 0);
     EXPECT_DOUBLE_EQ(line->contentWidth(), plain->child(1)->contentWidth());
+}
+
+TEST_F(LegalLinksTest, SnapshotOfThePrivacyPageAndTheLinksUnderIt) {
+    auto paper = std::make_shared<Rect>(QKGlobals::screenWidth(), QKGlobals::screenHeight());
+    paper->setPosition(QKGlobals::centerX(), QKGlobals::centerY());
+    engine.stage().insert(paper);
+    const GroupPtr both = QKLegalLinks::newPrivacyPolicyAndTermsOfService(Table::make({{"breakLine", true}}));
+    both->setPosition(QKGlobals::centerX(), QKGlobals::centerY());
+    engine.stage().insert(both);
+    run(50);
+    testing_support::expectSnapshot("qklegallinks-links");
+    touch(std::dynamic_pointer_cast<Group>(both->child(2)), "ended");
+    run(50);
+    testing_support::expectSnapshot("qkcontentwebview-privacy");
 }
 
 }  // namespace
