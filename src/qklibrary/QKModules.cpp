@@ -31,6 +31,7 @@
 #include "qklibrary/QKContents/QKContentWebview/QKContentWebview.hpp"
 #include "qklibrary/QKLegalLinks.hpp"
 #include "qklibrary/QKLoadingScreen.hpp"
+#include "qklibrary/QKFeedbackDialogue.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKDebug.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
@@ -233,6 +234,7 @@ constexpr Entry kModules[] = {
     {QKLegalLinks::kModuleName, &QKLegalLinks::defineModule},
     {QKContentParentalGate::kModulePath, &QKContentParentalGate::defineModules},
     {QKLoadingScreen::kModuleName, &QKLoadingScreen::defineModule},
+    {QKFeedbackDialogue::kModuleName, &QKFeedbackDialogue::defineModule},
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
     // The table store and its backends, the settings stores, high scores and object persistence.
     {nullptr, &QKPersistence::defineModules},

@@ -114,6 +114,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKContents.QKContentParentalGate.QKContentParentalGateStylesheet",
         "qklibrary.QKContents.QKContentParentalGate.QKContentParentalGateDefaultData",
         "qklibrary.QKLoadingScreen",
+        "qklibrary.QKFeedbackDialogue",
         "qklibrary.QKRating",
         "qklibrary.QKRate",
         "qklibrary.QKRateAction",
