@@ -38,6 +38,11 @@
 #include "qklibrary/QKCloudSave.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
+#include "qklibrary/QKContents/QKContentParentalGate/QKContentParentalGate.hpp"
+#include "qklibrary/QKContents/QKContentWebview/QKContentWebview.hpp"
+#include "qklibrary/QKLegalLinks.hpp"
+#include "qklibrary/QKLoadingScreen.hpp"
+#include "qklibrary/QKFeedbackDialogue.hpp"
 #include "qklibrary/QKContents/QKContentLoading/QKContentLoading.hpp"
 #include "qklibrary/QKDebug.hpp"
 #include "qklibrary/QKDefaultContent.hpp"
@@ -286,6 +291,11 @@ constexpr Entry kModules[] = {
     {QKDefaultContent::kModuleName, &QKDefaultContent::defineModule},
     {"QKContents.QKContentLoading.QKContentLoading", &QKContentLoading::defineModules},
     {"QKContents.QKContentBlockedVersion.QKContentBlockedVersion", &QKContentBlockedVersion::defineModules},
+    {QKContentWebview::kModulePath, &QKContentWebview::defineModule},
+    {QKLegalLinks::kModuleName, &QKLegalLinks::defineModule},
+    {QKContentParentalGate::kModulePath, &QKContentParentalGate::defineModules},
+    {QKLoadingScreen::kModuleName, &QKLoadingScreen::defineModule},
+    {QKFeedbackDialogue::kModuleName, &QKFeedbackDialogue::defineModule},
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
     // The table store and its backends, the settings stores, high scores and object persistence.
     {nullptr, &QKPersistence::defineModules},

@@ -80,6 +80,7 @@ struct Native::Impl {
     std::shared_ptr<Group> bannerLayer;
     int badge = 0;
     int vibrations = 0;
+    std::unique_ptr<WebViews> webViews;
     bool exitRequested = false;
     bool idleTimer = true;
     StatusBarMode statusBar = StatusBarMode::Default;
@@ -107,6 +108,7 @@ struct Native::Impl {
         if (!parent) return false;
         if (indicatorLayer->numChildren() == 0 && alerts->layer()->numChildren() == 0 &&
             textInputs->layer()->numChildren() == 0 && !webPopup->isVisible() && bannerLayer->numChildren() == 0) {
+            textInputs->layer()->numChildren() == 0 && webViews->layer()->numChildren() == 0) {
             return false;
         }
         return parent->child(parent->numChildren()) != layer;
@@ -138,6 +140,8 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
     s.layer->insert(s.bannerLayer);
     s.bannerLayer->toBack();
     webLayer->toBack();
+    s.webViews = std::make_unique<WebViews>(loop, *s.layer);
+    s.webViews->layer()->toBack();
     std::weak_ptr<Impl> weak = impl_;
     s.hook = loop.addFrameHook(
         [weak] {
@@ -152,6 +156,7 @@ Native::Native(Loop& loop, Stage& stage, Runtime& runtime, NativeOptions options
 Native::~Native() {
     impl_->loop.removeFrameHook(impl_->hook);
     impl_->webPopup.reset();
+    impl_->webViews.reset();
     impl_->textInputs.reset();
     impl_->alerts.reset();
     impl_->indicator.reset();
@@ -164,6 +169,7 @@ void Native::setCurrent(Native* native) { gCurrent = native; }
 
 Alerts& Native::alerts() { return *impl_->alerts; }
 TextInputs& Native::textInputs() { return *impl_->textInputs; }
+WebViews& Native::webViews() { return *impl_->webViews; }
 ActivityIndicator& Native::activityIndicator() { return *impl_->indicator; }
 
 void Native::setActivityIndicator(bool visible) {

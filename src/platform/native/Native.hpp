@@ -20,6 +20,7 @@
 #include "platform/native/Alerts.hpp"
 #include "platform/native/TextInputs.hpp"
 #include "platform/native/WebPopup.hpp"
+#include "platform/native/WebViews.hpp"
 
 namespace qk {
 
@@ -57,6 +58,8 @@ public:
     ActivityIndicator& activityIndicator();
     // The native text inputs (fields and boxes), drawn under the alerts.
     TextInputs& textInputs();
+    // The web views (stand-in panels naming their page), drawn under the text inputs.
+    WebViews& webViews();
     // The busy-indicator call as the program reaches it: the replacement a library installed, else
     // the platform's own. `platformSetActivityIndicator` stays the platform's own whatever replaced
     // it, so that a replacement can fall back to it.
