@@ -107,8 +107,8 @@ struct Native::Impl {
         Group* parent = layer->parent();
         if (!parent) return false;
         if (indicatorLayer->numChildren() == 0 && alerts->layer()->numChildren() == 0 &&
-            textInputs->layer()->numChildren() == 0 && !webPopup->isVisible() && bannerLayer->numChildren() == 0) {
-            textInputs->layer()->numChildren() == 0 && webViews->layer()->numChildren() == 0) {
+            textInputs->layer()->numChildren() == 0 && !webPopup->isVisible() && bannerLayer->numChildren() == 0 &&
+            webViews->layer()->numChildren() == 0) {
             return false;
         }
         return parent->child(parent->numChildren()) != layer;
