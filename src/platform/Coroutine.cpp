@@ -8,14 +8,7 @@
 #include "platform/StackTrace.hpp"
 #include "platform/UnhandledError.hpp"
 
-// GCC says it builds with AddressSanitizer by a macro, clang by a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-#define QK_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QK_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "platform/system/Sanitizer.hpp"
 
 #if defined(QK_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>

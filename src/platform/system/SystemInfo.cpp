@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/Log.hpp"
+#include "platform/system/Sanitizer.hpp"
 #include "platform/system/Descriptors.hpp"
 
 namespace qk {
@@ -137,9 +138,19 @@ void SystemInfo::makeDeviceId() {
     }
 }
 
+#if defined(QK_ADDRESS_SANITIZER)
+// The sanitizer runtime's own count of the bytes allocated and not freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 double SystemInfo::heapBytesInUse() {
+#if defined(QK_ADDRESS_SANITIZER)
+    // The sanitizer's allocator replaces malloc's, whose figures then stay at 0.
+    return static_cast<double>(__sanitizer_get_current_allocated_bytes());
+#else
     const struct mallinfo2 info = ::mallinfo2();
     return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+#endif
 }
 
 double SystemInfo::textureMemoryUsed() const { return options_.textureMemoryUsed ? options_.textureMemoryUsed() : 0.0; }
