@@ -4,6 +4,11 @@
 
 #include "game/GameMain.hpp"
 #include "game/GameSceneTestSupport.hpp"
+#include "game/Screens/ScreenGame/Card.hpp"
+#include "game/Screens/ScreenGame/Deck.hpp"
+#include "game/Screens/ScreenGame/Game.hpp"
+#include "game/Screens/ScreenGame/ScreenGame.hpp"
+#include "qkskeleton/bonekit/Slot.hpp"
 #include "game/Screens/GeneralStyleSheet.hpp"
 #include "game/Screens/TextStyle.hpp"
 #include "platform/Log.hpp"
@@ -179,6 +184,44 @@ TEST_F(ScreenPickerTest, OkAndTheBackKeyReturnToTheSettingsOverlay) {
         EXPECT_EQ(scenes().currentSceneName(), "Blank");
         scenes().hideOverlay();
         run(20);
+    }
+}
+
+TEST_F(ScreenPickerTest, ChoicesOverARunningGameChangeItsBacksAndKeepItsCards) {
+    std::shared_ptr<ScreenGame> game;
+    scenes().registerScene(ScreenGame::kModuleName, [&game] { return game = ScreenGame::create(); });
+    ASSERT_TRUE(scenes().gotoScene(ScreenGame::kModuleName));
+    run(20);
+    ASSERT_TRUE(game && game->game() && game->game()->deck());
+    const auto& cards = game->game()->deck()->cards();
+    ASSERT_EQ(cards.size(), 52u);
+    auto showsBack = [](const Card& c, const std::string& key) {
+        const bonekit::Slot* s = c.skeleton()->findSlot("back");
+        return s && s->attachment && s->attachment == c.skeleton()->getAttachment("back", key);
+    };
+
+    auto picker = show(ScreenPicker::cards());
+    ASSERT_TRUE(picker);
+    const auto [x, y] = picker->cellCentre(5);
+    tap(x, y);
+    for (const auto& model : cards) {
+        const auto card = std::dynamic_pointer_cast<Card>(model);
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(showsBack(*card, "cards/back05")) << card->name();
+    }
+
+    scenes().hideOverlay();
+    run(20);
+    std::vector<std::pair<double, double>> places;
+    for (const auto& card : cards) places.emplace_back(card->group()->x(), card->group()->y());
+    picker = show(ScreenPicker::tables());
+    ASSERT_TRUE(picker);
+    const auto [tx, ty] = picker->cellCentre(4);
+    tap(tx, ty);
+    EXPECT_EQ(QKSettingsFile::read("kSelectedTableIndex"), Value(4));
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        EXPECT_EQ(cards[i]->group()->x(), places[i].first);
+        EXPECT_EQ(cards[i]->group()->y(), places[i].second);
     }
 }
 
