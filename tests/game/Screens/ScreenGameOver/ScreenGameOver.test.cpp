@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/GameMain.hpp"
 #include "game/GameSceneTestSupport.hpp"
 #include "game/QKConfig/QKAudioConfig.hpp"
 #include "game/Screens/GeneralStyleSheet.hpp"
@@ -235,6 +236,33 @@ TEST_F(ScreenGameOverTest, AMissingOrMalformedResultShowsALossWithZeros) {
     show(Table::make({{"win", true}, {"score", "many"}, {"time", Value(Table::make())}}));
     EXPECT_EQ(textOf(overlay->value("Score")), "0");
     EXPECT_EQ(holderText("Score"), "NEW\nBEST!");
+}
+
+TEST_F(ScreenGameOverTest, AsTheModulesOneSceneEachShowingStartsHiddenAndAnOldTimerShowsNothing) {
+    GameMain::registerOverlayScenes(scenes());
+    const auto showModule = [this] {
+        ASSERT_TRUE(scenes().showOverlay(ScreenGameOver::kModuleName,
+                                         SceneOptions{.params = Value(Table::make({{"win", true}}))}));
+    };
+    showModule();
+    const auto first = std::dynamic_pointer_cast<ScreenGameOver>(scenes().overlay());
+    ASSERT_TRUE(first);
+    touch("began", 20, 20);
+    touch("ended", 20, 20);
+    ASSERT_TRUE(first->showing());
+    run(100);
+    scenes().hideOverlay();
+    run(20);
+    showModule();
+    const auto second = std::dynamic_pointer_cast<ScreenGameOver>(scenes().overlay());
+    ASSERT_EQ(second, first);
+    EXPECT_FALSE(second->showing());
+    EXPECT_FALSE(second->contentGroup()->isVisible());
+    // The first showing's timer falls due now; only the second's shows it.
+    run(200);
+    EXPECT_FALSE(second->showing());
+    run(60);
+    EXPECT_TRUE(second->showing());
 }
 
 TEST_F(ScreenGameOverTest, DrawnAsAWonGameWithTwoNewBests) {
