@@ -3,6 +3,9 @@
 #include "game/Constants.hpp"
 #include "game/QKConfig/BuildAccounts.hpp"
 #include "game/QKConfig/QKAudioConfig.hpp"
+#include "game/Screens/ScreenGameOver/ScreenGameOver.hpp"
+#include "game/Screens/ScreenSettings/ScreenPicker.hpp"
+#include "game/Screens/ScreenTutorial/ScreenTutorial.hpp"
 #include "platform/Log.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/scene/SceneManager.hpp"
@@ -59,6 +62,7 @@ void start() {
     scenes->setPurgeOnSceneChange(true);
     // The scene module answers the scene itself; the scene manager reaches it through the registry.
     scenes->registerScene(Constants::kGameScreenQuillFile, gameScene);
+    registerOverlayScenes(*scenes);
     if (!scenes->gotoScene(Constants::kGameScreenQuillFile))
         logError(std::string("GameMain: start - could not go to the scene ") + Constants::kGameScreenQuillFile);
 }
@@ -80,6 +84,21 @@ std::vector<std::pair<std::string, std::string>> boundGlobals() {
         {"QKAudioConfig", QKGlobals::libConfigPath() + QKAudioConfig::kModuleName},
         {"textStyle", std::string(Constants::kScreensPath) + "TextStyle"},
     };
+}
+
+const std::vector<std::string>& overlayScenes() {
+    static const std::vector<std::string> names = {
+        ScreenGameOver::kModuleName,
+        ScreenPicker::cards().moduleName,
+        ScreenPicker::tables().moduleName,
+        ScreenTutorial::kModuleName,
+    };
+    return names;
+}
+
+void registerOverlayScenes(SceneManager& scenes) {
+    for (const std::string& name : overlayScenes())
+        scenes.registerScene(name, [name] { return QKRequire::globalRequire(name).as<Scene>(); });
 }
 
 void callAdPlugin(const std::string& operation, const Values& args) {

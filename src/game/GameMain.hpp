@@ -22,6 +22,10 @@
 
 #include "platform/Value.hpp"
 
+namespace qk {
+class SceneManager;
+}
+
 namespace qk::game::GameMain {
 
 inline constexpr const char* kModuleName = "GameMain";
@@ -38,5 +42,11 @@ void defineModule();
 // Calls an operation of the ad plug-in with these arguments; without the plug-in (unit tests, a
 // build without ads) nothing happens.
 void callAdPlugin(const std::string& operation, const Values& args);
+
+// The game's overlay scenes, each registered with the scene manager under its module name (the
+// scene is the module's value, one per run): the game-over overlay, the two pickers and the
+// tutorial. `start` registers them with the game scene.
+const std::vector<std::string>& overlayScenes();
+void registerOverlayScenes(SceneManager& scenes);
 
 }  // namespace qk::game::GameMain

@@ -2,10 +2,14 @@
 
 #include "game/Constants.hpp"
 #include "game/GameMain.hpp"
+#include "game/QK.hpp"
 #include "game/QKConfig/GameConfiguration.hpp"
 #include "game/Screens/GeneralStyleSheet.hpp"
 #include "game/Screens/ScreenGame/ScreenGame.hpp"
+#include "game/Screens/ScreenGameOver/ScreenGameOver.hpp"
 #include "game/Screens/ScreenGameOver/ScreenNoMoves.hpp"
+#include "game/Screens/ScreenSettings/ScreenPicker.hpp"
+#include "game/Screens/ScreenTutorial/ScreenTutorial.hpp"
 #include "game/Screens/TextStyle.hpp"
 #include "qkskeleton/SkeletonModules.hpp"
 
@@ -21,6 +25,10 @@ void defineModules() {
     TextStyle::defineModule();
     GeneralStyleSheet::defineModule();
     ScreenNoMoves::defineModule();
+    QK::defineModule();
+    ScreenGameOver::defineModule();
+    ScreenPicker::defineModules();
+    ScreenTutorial::defineModule();
 }
 
 }  // namespace qk::game

@@ -82,6 +82,21 @@ TEST_F(GameMainTest, StartInitialisesTheAdsAndGoesToTheGameSceneAtOnce) {
     EXPECT_FALSE(engine().scenes().isChanging());
 }
 
+TEST_F(GameMainTest, StartMakesTheOverlayScenesKnownByTheirModuleNames) {
+    call("start");
+    SceneManager& scenes = engine().scenes();
+    for (const std::string& name : GameMain::overlayScenes()) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(scenes.showOverlay(name, SceneOptions{.isModal = true}));
+        EXPECT_EQ(scenes.overlaySceneName(), name);
+        // The scene is the module's value.
+        EXPECT_EQ(Value(scenes.overlay()), QKRequire::globalRequire(name));
+        scenes.hideOverlay();
+        run(20);
+    }
+    EXPECT_EQ(scenes.currentSceneName(), Constants::kGameScreenQuillFile);
+}
+
 TEST_F(GameMainTest, ABannerIsAskedForOnlyAfterAnAdWasHiddenClosedOrPlayed) {
     call("start");
     adCalls.clear();

@@ -204,6 +204,13 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKAds.QKAdsMoreGames",
         "qklibrary.QKAds.QKAds",
         "qklibrary.QKMoreGames",
+        // The game's legacy loader (it answers nothing, so the loader gives it true).
+        "QK",
+        // The game's periphery screens.
+        "Screens.ScreenGameOver.ScreenGameOver",
+        "Screens.ScreenSettings.ScreenCards",
+        "Screens.ScreenSettings.ScreenTables",
+        "Screens.ScreenTutorial.ScreenTutorial",
     };
     ScopedLogCapture log;
     for (const char* name : names) {
