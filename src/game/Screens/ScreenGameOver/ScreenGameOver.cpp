@@ -101,7 +101,8 @@ void ScreenGameOver::build(const Value& result) {
     const bool win = result.isTable() && result["win"].truthy();
     const double score = read.numberOr("score", 0), highScore = read.numberOr("highScore", 0);
     const double moves = read.numberOr("moves", 0), bestMoves = read.numberOr("bestMoves", 0);
-    const int t = wholeSeconds(read.numberOr("time", 0));
+    const double time = read.numberOr("time", 0);
+    const int t = wholeSeconds(time);
     const double bestTime = read.numberOr("bestTime", 0);
 
     const auto self = std::static_pointer_cast<ScreenGameOver>(shared_from_this());
