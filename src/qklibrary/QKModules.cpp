@@ -110,6 +110,7 @@
 #include "qklibrary/QKTextFieldInputHighlightPopup.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
+#include "qklibrary/old/QKTransition-v1.hpp"
 #include "qklibrary/QKUI.hpp"
 #include "qklibrary/QKUserId.hpp"
 #include "qklibrary/QKUtil.hpp"
@@ -347,6 +348,7 @@ constexpr Entry kModules[] = {
     {kBackKeyListenersModule, &defineBackKeyListeners},
     {QKChronometer::kModuleName, &QKChronometer::defineModule},
     {QKTransitionImproved::kModuleName, &QKTransitionImproved::defineModule},
+    {QKTransitionV1::kModuleName, &QKTransitionV1::defineModule},  // the older generation, "QKTransition-v1"
     // Touch locks, emitters, backgrounds and the skeleton object.
     {QKTouchLocker::kModuleName, &QKTouchLocker::defineModule},
     {QKParticleLoader::kModuleName, &QKParticleLoader::defineModule},

@@ -38,6 +38,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKBackKeyListeners",
         "qklibrary.QKChronometer",
         "qklibrary.QKTransitionImproved",
+        "qklibrary.old.QKTransition-v1",
         "qklibrary.QKBuildSettingsInfo",
         "qklibrary.QKObjectListeners",
         "qklibrary.QKLeakDetector",
