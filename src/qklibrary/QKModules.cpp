@@ -27,6 +27,7 @@
 #include "qklibrary/QKAds/QKNativeAd.hpp"
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
+#include "qklibrary/old/QKAnalytics-v1.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
 #include "qklibrary/QKAsyncData.hpp"
 #include "qklibrary/QKAudio.hpp"
@@ -282,6 +283,7 @@ constexpr Entry kModules[] = {
     {QKParse::kModuleName, &QKParse::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
+    {QKAnalyticsV1::kModuleName, &QKAnalyticsV1::defineModule},  // the older generation, "QKAnalytics-v1"
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},
     {DummyQKGoogleAnalytics::kModuleName, &DummyQKGoogleAnalytics::defineModule},
     {QKGAWrapper::kModuleName, &QKGAWrapper::defineModule},

@@ -39,6 +39,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKChronometer",
         "qklibrary.QKTransitionImproved",
         "qklibrary.old.QKTransition-v1",
+        "qklibrary.old.QKAnalytics-v1",
         "qklibrary.QKBuildSettingsInfo",
         "qklibrary.QKObjectListeners",
         "qklibrary.QKLeakDetector",
