@@ -27,6 +27,7 @@
 #include "qklibrary/QKAds/QKNativeAd.hpp"
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
+#include "qklibrary/old/QKAnalytics-v1.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
 #include "qklibrary/QKAsyncData.hpp"
 #include "qklibrary/QKAudio.hpp"
@@ -133,6 +134,7 @@
 #include "qklibrary/QKTextFieldInputHighlightPopup.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
+#include "qklibrary/old/QKTransition-v1.hpp"
 #include "qklibrary/QKUI.hpp"
 #include "qklibrary/QKUserId.hpp"
 #include "qklibrary/QKUtil.hpp"
@@ -318,6 +320,7 @@ constexpr Entry kModules[] = {
     {QKGameLivesManager::kModuleName, &QKGameLivesManager::defineModule},
     // Analytics, remote configuration, the data version and the update gate, the interaction rules.
     {QKAnalytics::kModuleName, &QKAnalytics::defineModule},
+    {QKAnalyticsV1::kModuleName, &QKAnalyticsV1::defineModule},  // the older generation, "QKAnalytics-v1"
     {QKGoogleAnalytics::kModuleName, &QKGoogleAnalytics::defineModule},
     {DummyQKGoogleAnalytics::kModuleName, &DummyQKGoogleAnalytics::defineModule},
     {QKGAWrapper::kModuleName, &QKGAWrapper::defineModule},
@@ -384,6 +387,7 @@ constexpr Entry kModules[] = {
     {kBackKeyListenersModule, &defineBackKeyListeners},
     {QKChronometer::kModuleName, &QKChronometer::defineModule},
     {QKTransitionImproved::kModuleName, &QKTransitionImproved::defineModule},
+    {QKTransitionV1::kModuleName, &QKTransitionV1::defineModule},  // the older generation, "QKTransition-v1"
     // Touch locks, emitters, backgrounds and the skeleton object.
     {QKTouchLocker::kModuleName, &QKTouchLocker::defineModule},
     {QKParticleLoader::kModuleName, &QKParticleLoader::defineModule},

@@ -1,8 +1,12 @@
 #include "qklibrary/QKTransition.hpp"
 
+#include <vector>
+
+#include "platform/system/Loop.hpp"
 #include "platform/tween/Easing.hpp"
 #include "platform/tween/Transitions.hpp"
 #include "qklibrary/QKFeatures.hpp"
+#include "qklibrary/QKKernel.hpp"
 
 namespace qk {
 
@@ -37,11 +41,24 @@ private:
     }
 };
 
+std::shared_ptr<EngineTransitions> engineTransitions() {
+    static const auto engine = std::make_shared<EngineTransitions>();
+    return engine;
+}
+
 PlatformTweens* activePlatform() {
     if (installedPlatform()) return installedPlatform().get();
-    static EngineTransitions engine;
-    return Transitions::current() ? &engine : nullptr;
+    return Transitions::current() ? engineTransitions().get() : nullptr;
 }
+
+// The services installed for a run, put back last in first out when the run's loop ends.
+struct RunServices {
+    explicit RunServices(Loop&) {}
+    ~RunServices() {
+        while (!installed.empty()) installed.pop_back();
+    }
+    std::vector<std::unique_ptr<QKTransition::ScopedPlatformTweens>> installed;
+};
 
 // The answering set is kept apart from the sets themselves, which stay found by their own types.
 struct AnsweringControls {
@@ -85,6 +102,14 @@ void TransitionControls::setAnswering(const Value& object, std::shared_ptr<Trans
 
 QKTransition::ScopedPlatformTweens::ScopedPlatformTweens(std::shared_ptr<PlatformTweens> service)
     : ScopedSeam(installedPlatform(), std::move(service)) {}
+
+std::shared_ptr<PlatformTweens> QKTransition::setPlatformTweens(std::shared_ptr<PlatformTweens> service) {
+    std::shared_ptr<PlatformTweens> replaced = installedPlatform();
+    if (!replaced) replaced = engineTransitions();
+    kernel::perLoop<RunServices>(kernel::loop())
+        ->installed.push_back(std::make_unique<ScopedPlatformTweens>(std::move(service)));
+    return replaced;
+}
 
 bool QKTransition::hasPlatform() { return activePlatform() != nullptr; }
 

@@ -66,6 +66,11 @@ public:
     public:
         explicit ScopedPlatformTweens(std::shared_ptr<PlatformTweens> service);
     };
+    // Installs a service in place of the one in use for the rest of the running engine's life; when
+    // the engine's loop ends, the one before it is put back. Answers the service it replaced: the one
+    // installed before, or a stand-in for the engine's own property tweens when none was. A guard
+    // (ScopedPlatformTweens) meant to outlast the run is installed before the run starts.
+    static std::shared_ptr<PlatformTweens> setPlatformTweens(std::shared_ptr<PlatformTweens> service);
     // The service in use; raises qk::Error when there is none.
     static PlatformTweens& platform();
     static bool hasPlatform();

@@ -38,6 +38,8 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKBackKeyListeners",
         "qklibrary.QKChronometer",
         "qklibrary.QKTransitionImproved",
+        "qklibrary.old.QKTransition-v1",
+        "qklibrary.old.QKAnalytics-v1",
         "qklibrary.QKBuildSettingsInfo",
         "qklibrary.QKObjectListeners",
         "qklibrary.QKLeakDetector",

@@ -9,8 +9,8 @@
 #include "platform/display/Images.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
-#include "platform/tween/Transitions.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "qklibrary/QKTransition.hpp"
 
 namespace qk {
 
@@ -617,12 +617,11 @@ void WidgetButton::releaseFocus() {
 }
 
 void WidgetButton::tweenLabelAlpha(double alpha) {
-    Transitions* transitions = Transitions::current();
-    if (!transitions || !label_ || mode_ == Mode::TextOnly) return;
-    TweenParams params;
-    params.time = 50;
-    params.properties = {{"alpha", alpha}};
-    transitions->to(TweenTarget::of(std::static_pointer_cast<DisplayObject>(label_)), std::move(params));
+    // Through the library's tween service, so that a service installed in place of the engine's
+    // (a recorder, a test's fake) sees this tween as well.
+    if (!QKTransition::hasPlatform() || !label_ || mode_ == Mode::TextOnly) return;
+    QKTransition::to(Value(std::static_pointer_cast<DisplayObject>(label_)),
+                     Table::make({{"time", 50}, {"alpha", alpha}}));
 }
 
 void WidgetButton::setLook(Look look) {

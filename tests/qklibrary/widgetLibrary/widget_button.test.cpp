@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../FakePlatformTweens.hpp"
+
 #include "../KernelTestSupport.hpp"
 #include "../SnapshotSupport.hpp"
 #include "platform/display/Images.hpp"
@@ -512,6 +514,21 @@ TEST_F(WidgetButtonTest, TheSevenStyleThemeFadesTheLabelWhilePressed) {
     run(100);
     EXPECT_DOUBLE_EQ(button->label()->alpha(), 1);
     touch("ended", 5, 5);
+}
+
+TEST_F(WidgetButtonTest, TheLabelFadeGoesThroughTheLibrarysTweenService) {
+    // A service installed in place of the engine's tweens (a recorder, this fake) sees the fade.
+    testing_support::ScopedFakePlatformTweens platform;
+    widget::ScopedTheme theme(widget::kSevenStyleTheme, Table::make({{"button", Value(Table::make())}}));
+    auto button = make(twoFrame());
+    touch("began", 160, 240);
+    ASSERT_EQ(platform.fake->started.size(), 1u);
+    const auto& fade = platform.fake->started[0];
+    EXPECT_EQ(fade->target, Value(std::static_pointer_cast<DisplayObject>(button->label())));
+    EXPECT_EQ(fade->params->get("alpha"), Value(0.5));
+    EXPECT_EQ(fade->params->get("time"), Value(50));
+    touch("ended", 160, 240);
+    button->removeSelf();
 }
 
 TEST_F(WidgetButtonTest, ColoursAndLabelScalesReachThePartsOfEachMode) {
