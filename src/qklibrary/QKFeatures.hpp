@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/OptionReader.hpp"
 #include "platform/Value.hpp"
 
 namespace qk {
@@ -102,5 +103,20 @@ Value fieldOf(const Value& object, std::string_view name);
 // The arguments of a module function that may be called on the module (module first) or as a plain
 // function: the arguments without the module when it comes first.
 Values withoutModule(const std::weak_ptr<Table>& module, const Values& args);
+
+// The module table {new} of a class whose `new_(config)` makes an object with a `dynamicTable()`:
+// `new` (config), called on the module or plainly, answers that table; a config other than nil or a
+// table raises "bad argument #1 to 'new' (table expected, got ...)".
+template <class T>
+TablePtr moduleWithNew() {
+    TablePtr m = Table::make();
+    std::weak_ptr<Table> self = m;
+    m->set("new", Function([self](const Values& args) -> Values {
+               const Value config = arg(withoutModule(self, args), 0);
+               if (!config.isNil() && !config.isTable()) throw badArgumentType(1, "new", "table", config);
+               return {Value(T::new_(config.isTable() ? config.asTable() : nullptr)->dynamicTable())};
+           }));
+    return m;
+}
 
 }  // namespace qk

@@ -1,3 +1,4 @@
+#include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGameLevelsManager.hpp"
 
 #include <cmath>
@@ -215,16 +216,7 @@ TablePtr QKGameLevelsManager::dynamicTable() {
     return t;
 }
 
-Value QKGameLevelsManager::makeModule() {
-    TablePtr m = Table::make();
-    std::weak_ptr<Table> self = m;
-    m->set("new", Function([self](const Values& args) -> Values {
-               const Value config = arg(rest(args, self.lock()), 0);
-               if (!config.isNil() && !config.isTable()) throw badArgumentType(1, "new", "table", config);
-               return {Value(new_(config.isTable() ? config.asTable() : nullptr)->dynamicTable())};
-           }));
-    return Value(m);
-}
+Value QKGameLevelsManager::makeModule() { return Value(moduleWithNew<QKGameLevelsManager>()); }
 
 void QKGameLevelsManager::defineModule(const std::string& libPath) {
     QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) { return makeModule(); });

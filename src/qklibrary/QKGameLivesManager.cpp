@@ -1,3 +1,4 @@
+#include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKGameLivesManager.hpp"
 
 #include <algorithm>
@@ -114,16 +115,7 @@ TablePtr QKGameLivesManager::dynamicTable() {
     return t;
 }
 
-Value QKGameLivesManager::makeModule() {
-    TablePtr m = Table::make();
-    std::weak_ptr<Table> self = m;
-    m->set("new", Function([self](const Values& args) -> Values {
-               const Value config = arg(rest(args, self.lock()), 0);
-               if (!config.isNil() && !config.isTable()) throw badArgumentType(1, "new", "table", config);
-               return {Value(new_(config.isTable() ? config.asTable() : nullptr)->dynamicTable())};
-           }));
-    return Value(m);
-}
+Value QKGameLivesManager::makeModule() { return Value(moduleWithNew<QKGameLivesManager>()); }
 
 void QKGameLivesManager::defineModule(const std::string& libPath) {
     QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {

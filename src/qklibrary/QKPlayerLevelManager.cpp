@@ -1,3 +1,4 @@
+#include "qklibrary/QKFeatures.hpp"
 #include "qklibrary/QKPlayerLevelManager.hpp"
 
 #include <algorithm>
@@ -445,16 +446,7 @@ TablePtr QKPlayerLevelManager::dynamicTable() {
     return t;
 }
 
-Value QKPlayerLevelManager::makeModule() {
-    TablePtr m = Table::make();
-    std::weak_ptr<Table> self = m;
-    m->set("new", Function([self](const Values& args) -> Values {
-               const Value config = arg(rest(args, self.lock()), 0);
-               if (!config.isNil() && !config.isTable()) throw badArgumentType(1, "new", "table", config);
-               return {Value(new_(config.isTable() ? config.asTable() : nullptr)->dynamicTable())};
-           }));
-    return Value(m);
-}
+Value QKPlayerLevelManager::makeModule() { return Value(moduleWithNew<QKPlayerLevelManager>()); }
 
 void QKPlayerLevelManager::defineModule(const std::string& libPath) {
     QKRequire::defineUnlessDefined(libPath + kModuleName, [](const std::string&) {

@@ -158,7 +158,9 @@ TEST_F(LatchableTest, LettingGoOverNoOtherFreeCompatibleLatchGoesBackHome) {
             // Hovered and left, compatible or not; an incompatible latch is never counted.
             EXPECT_NE(std::find(log.begin(), log.end(), "hover other"), log.end());
             EXPECT_NE(std::find(log.begin(), log.end(), "unhover other"), log.end());
-            if (!c.full) EXPECT_EQ(object->latchReferenceCount(Value(other)), 0);
+            if (!c.full) {
+                EXPECT_EQ(object->latchReferenceCount(Value(other)), 0);
+            }
         }
         // The stiff joint brings it home within a step or two: it may arrive before the overlap with
         // home is reported again.

@@ -35,8 +35,6 @@ Point position(const TablePtr& sheet, const char* name, Point fallback = {0, 0})
     return {p["x"].numberOr(fallback.x), p["y"].numberOr(fallback.y)};
 }
 
-TablePtr tableOr(const Value& v) { return v.isTable() ? v.asTable() : Table::make(); }
-
 Function once(std::function<void()> body) {
     auto done = std::make_shared<bool>(false);
     return Function::fromVoid([done, body = std::move(body)](const Values&) {
