@@ -97,6 +97,35 @@ Values rest(const Values& args, const TablePtr& self) {
     return args;
 }
 
+TablePtr recordFace(const ExperienceRecordPtr& record) {
+    std::weak_ptr<ExperienceRecord> weak = record;
+    TablePtr face = Table::make();
+    std::weak_ptr<Table> self = face;
+    auto op = [weak, self](auto body) {
+        return Function([weak, self, body](const Values& args) -> Values {
+            auto r = weak.lock();
+            if (!r) throw Error("ERROR : ExperienceManager : the record is gone");
+            return body(*r, rest(args, self.lock()));
+        });
+    };
+    face->set("getLevel", op([](ExperienceRecord& r, const Values&) -> Values { return {r.getLevel()}; }));
+    face->set("setLevel", op([](ExperienceRecord& r, const Values& a) -> Values {
+                  r.setLevel(arg(a, 0).asNumber());
+                  return {};
+              }));
+    face->set("getExperience", op([](ExperienceRecord& r, const Values&) -> Values { return {r.getExperience()}; }));
+    face->set("setExperience", op([](ExperienceRecord& r, const Values& a) -> Values {
+                  r.setExperience(arg(a, 0).asNumber());
+                  return {};
+              }));
+    face->set("save", op([](ExperienceRecord& r, const Values&) -> Values {
+                  r.save();
+                  return {};
+              }));
+    face->set("__record", Value(std::static_pointer_cast<Object>(record)));
+    return face;
+}
+
 }  // namespace experience
 
 std::shared_ptr<QKExperienceManager> QKExperienceManager::new_(const TablePtr& params) {

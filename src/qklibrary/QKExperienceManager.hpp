@@ -59,6 +59,9 @@ ExperienceModelPtr modelOf(const Value& persistentModel);
 void attachModel(const TablePtr& moduleTable, const ExperienceModelPtr& model);
 // The arguments after the receiver, for operations called as methods or as functions.
 Values rest(const Values& args, const TablePtr& self);
+// A record's dynamic face {getLevel, setLevel, getExperience, setExperience, save, __record}: its
+// operations hold the record weakly and raise once it is gone.
+TablePtr recordFace(const ExperienceRecordPtr& record);
 }  // namespace experience
 
 class QKExperienceManager : public Object {

@@ -17,32 +17,8 @@ public:
     void setExperience(double experience) override { row_->set("experience", experience); }
     void save() override { row_->persistentClass().save(*row_); }
     Value dynamicValue() override {
-        std::weak_ptr<RowRecord> weak = std::static_pointer_cast<RowRecord>(shared_from_this());
-        TablePtr face = Table::make();
-        std::weak_ptr<Table> self = face;
-        auto op = [weak, self](auto body) {
-            return Function([weak, self, body](const Values& args) -> Values {
-                auto record = weak.lock();
-                if (!record) throw Error("ERROR : ExperienceManager : the record is gone");
-                return body(*record, experience::rest(args, self.lock()));
-            });
-        };
+        TablePtr face = experience::recordFace(std::static_pointer_cast<ExperienceRecord>(shared_from_this()));
         face->set("dbObject", Value(std::static_pointer_cast<Object>(row_)));
-        face->set("getLevel", op([](RowRecord& r, const Values&) -> Values { return {r.getLevel()}; }));
-        face->set("setLevel", op([](RowRecord& r, const Values& a) -> Values {
-                      r.setLevel(arg(a, 0).asNumber());
-                      return {};
-                  }));
-        face->set("getExperience", op([](RowRecord& r, const Values&) -> Values { return {r.getExperience()}; }));
-        face->set("setExperience", op([](RowRecord& r, const Values& a) -> Values {
-                      r.setExperience(arg(a, 0).asNumber());
-                      return {};
-                  }));
-        face->set("save", op([](RowRecord& r, const Values&) -> Values {
-                      r.save();
-                      return {};
-                  }));
-        face->set("__record", Value(std::static_pointer_cast<Object>(shared_from_this())));
         return Value(face);
     }
 

@@ -35,33 +35,8 @@ private:
 };
 
 Value FileRecord::dynamicValue() {
-    std::weak_ptr<FileRecord> weak = std::static_pointer_cast<FileRecord>(shared_from_this());
     // The methods go on a table of their own that reads and writes the stored table.
-    TablePtr face = Table::make();
-    std::weak_ptr<Table> self = face;
-    auto op = [weak, self](auto body) {
-        return Function([weak, self, body](const Values& args) -> Values {
-            auto record = weak.lock();
-            if (!record) throw Error("ERROR : ExperienceManager : the record is gone");
-            return body(*record, experience::rest(args, self.lock()));
-        });
-    };
-    face->set("getLevel", op([](FileRecord& r, const Values&) -> Values { return {r.getLevel()}; }));
-    face->set("setLevel", op([](FileRecord& r, const Values& a) -> Values {
-                  r.setLevel(arg(a, 0).asNumber());
-                  return {};
-              }));
-    face->set("getExperience", op([](FileRecord& r, const Values&) -> Values { return {r.getExperience()}; }));
-    face->set("setExperience", op([](FileRecord& r, const Values& a) -> Values {
-                  r.setExperience(arg(a, 0).asNumber());
-                  return {};
-              }));
-    face->set("save", op([](FileRecord& r, const Values&) -> Values {
-                  r.save();
-                  return {};
-              }));
-    face->set("__record", Value(std::static_pointer_cast<Object>(shared_from_this())));
-    return Value(face);
+    return Value(experience::recordFace(std::static_pointer_cast<ExperienceRecord>(shared_from_this())));
 }
 
 class FileModel final : public ExperienceModel {
