@@ -83,6 +83,7 @@ std::vector<std::pair<std::string, std::string>> boundGlobals() {
         {"QKTransitionImproved", "QKTransitionImproved"},
         {"QKAudioConfig", QKGlobals::libConfigPath() + QKAudioConfig::kModuleName},
         {"textStyle", std::string(Constants::kScreensPath) + "TextStyle"},
+        {"generalStyle", std::string(Constants::kScreensPath) + "GeneralStyleSheet"},
     };
 }
 

@@ -50,6 +50,7 @@ TEST_F(GameMainTest, LoadingBindsTheSharedServicesTheSoundsAndThePaths) {
         {"QKTransitionImproved", "qklibrary.QKTransitionImproved"},
         {"QKAudioConfig", "QKConfig.QKAudioConfig"},
         {"textStyle", "Screens.TextStyle"},
+        {"generalStyle", "Screens.GeneralStyleSheet"},
     };
     for (const auto& c : cases) EXPECT_EQ(QKGlobals::get(c.global), QKRequire::globalRequire(c.module)) << c.global;
     for (const char* present :
