@@ -84,6 +84,7 @@ std::vector<std::pair<std::string, std::string>> boundGlobals() {
         {"QKAudioConfig", QKGlobals::libConfigPath() + QKAudioConfig::kModuleName},
         {"textStyle", std::string(Constants::kScreensPath) + "TextStyle"},
         {"generalStyle", std::string(Constants::kScreensPath) + "GeneralStyleSheet"},
+        {"Ribbon", std::string(Constants::kGameScreenPath) + "Ribbon"},
     };
 }
 

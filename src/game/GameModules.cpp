@@ -5,6 +5,8 @@
 #include "game/QK.hpp"
 #include "game/QKConfig/GameConfiguration.hpp"
 #include "game/Screens/GeneralStyleSheet.hpp"
+#include "game/Screens/ScreenGame/NewGamePopup.hpp"
+#include "game/Screens/ScreenGame/Ribbon.hpp"
 #include "game/Screens/ScreenGame/ScreenGame.hpp"
 #include "game/Screens/ScreenGameOver/ScreenGameOver.hpp"
 #include "game/Screens/ScreenGameOver/ScreenNoMoves.hpp"
@@ -29,6 +31,8 @@ void defineModules() {
     ScreenGameOver::defineModule();
     ScreenPicker::defineModules();
     ScreenTutorial::defineModule();
+    NewGamePopup::defineModule();
+    Ribbon::defineModule();
 }
 
 }  // namespace qk::game

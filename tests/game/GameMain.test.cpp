@@ -51,6 +51,7 @@ TEST_F(GameMainTest, LoadingBindsTheSharedServicesTheSoundsAndThePaths) {
         {"QKAudioConfig", "QKConfig.QKAudioConfig"},
         {"textStyle", "Screens.TextStyle"},
         {"generalStyle", "Screens.GeneralStyleSheet"},
+        {"Ribbon", "Screens.ScreenGame.Ribbon"},
     };
     for (const auto& c : cases) EXPECT_EQ(QKGlobals::get(c.global), QKRequire::globalRequire(c.module)) << c.global;
     for (const char* present :

@@ -213,6 +213,8 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "Screens.ScreenSettings.ScreenCards",
         "Screens.ScreenSettings.ScreenTables",
         "Screens.ScreenTutorial.ScreenTutorial",
+        "Screens.ScreenGame.NewGamePopup",
+        "Screens.ScreenGame.Ribbon",
     };
     ScopedLogCapture log;
     for (const char* name : names) {

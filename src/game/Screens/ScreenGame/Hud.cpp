@@ -242,6 +242,16 @@ void Hud::showEndOfGame() {
     if (autoCompleteButton_) slide(autoCompleteButton_, kAutoDownAtEnd);
 }
 
+DisplayObjectPtr Hud::insertRibbon() {
+    const Value make = QKGlobals::get("Ribbon")["new"];
+    const DisplayObjectPtr ribbon = make.isFunction() ? arg(make.asFunction()({}), 0).as<DisplayObject>() : nullptr;
+    if (!ribbon) throw Error("Hud: insertRibbon - the global Ribbon is not bound to a module with new");
+    if (ribbon_ && ribbon_->parent() == group_.get()) ribbon_->removeSelf();
+    group_->insert(ribbon);
+    ribbon_ = ribbon;
+    return ribbon;
+}
+
 bool Hud::hasCongratulations() const { return static_cast<bool>(congratulations_); }
 
 }  // namespace qk::game

@@ -63,6 +63,11 @@ public:
     void updateTimeText(double seconds);
     // Once only: the bottom row leaves downwards and the Auto button comes up in Undo's place.
     void showAutoCompleteButton();
+    // Makes a ribbon menu with `new` of the module bound to the global `Ribbon` (the game binds
+    // "Screens.ScreenGame.Ribbon" when it loads), inserts it on top of the HUD and keeps it as
+    // `ribbon`, in place of one inserted before. Nothing calls it in play. Raises
+    // "Hud: insertRibbon - the global Ribbon is not bound to a module with new" otherwise.
+    DisplayObjectPtr insertRibbon();
 
     const DisplayObjectPtr& scoreText() const { return scoreText_; }
     const GroupPtr& scoreTextGroup() const { return scoreTextGroup_; }
@@ -78,6 +83,7 @@ public:
     const DisplayObjectPtr& autoCompleteButton() const { return autoCompleteButton_; }
     bool showingAutoCompleteButton() const { return showingAutoCompleteButton_; }
     const DisplayObjectPtr& congratulations() const { return congratulations_; }
+    const DisplayObjectPtr& ribbon() const { return ribbon_; }
     // The last time shown, in seconds.
     double time() const { return time_; }
 
@@ -100,6 +106,7 @@ private:
     DisplayObjectPtr autoCompleteButton_;
     bool showingAutoCompleteButton_ = false;
     DisplayObjectPtr congratulations_;
+    DisplayObjectPtr ribbon_;
     double time_ = 0;
     bool listening_ = false;
 

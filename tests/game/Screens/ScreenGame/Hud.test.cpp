@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/Screens/ScreenGame/Ribbon.hpp"
 #include "game/Screens/ScreenTestSupport.hpp"
 #include "platform/backend/HeadlessBackend.hpp"
 #include "platform/display/Display.hpp"
@@ -11,6 +12,8 @@
 #include "platform/display/TextObject.hpp"
 #include "platform/graphics/Fonts.hpp"
 #include "platform/system/Runtime.hpp"
+#include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKSettingsFile.hpp"
 #include "qklibrary/QKText.hpp"
 
@@ -295,6 +298,41 @@ TEST_F(HudTest, AnUnstartedHudHearsNothing) {
     chronometer(12);
     EXPECT_EQ(textOf(hud->scoreText()), "0");
     EXPECT_EQ(textOf(hud->timeText()), "00:00");
+}
+
+TEST_F(HudTest, TheRibbonRoutineInsertsTheBoundModulesRibbonOnTopAndReplacesAnEarlierOne) {
+    auto hud = make();
+    hud->start();
+    try {
+        hud->insertRibbon();
+        ADD_FAILURE() << "no error without the global";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Hud: insertRibbon - the global Ribbon is not bound to a module with new");
+    }
+    EXPECT_FALSE(hud->ribbon());
+
+    Ribbon::defineModule();
+    QKGlobals::set("Ribbon", QKRequire::globalRequire(Ribbon::kModuleName));
+    const auto first = std::dynamic_pointer_cast<Ribbon>(hud->insertRibbon());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(hud->ribbon(), first);
+    EXPECT_EQ(first->parent(), hud->group().get());
+    EXPECT_EQ(hud->group()->children().back(), first);
+    EXPECT_FALSE(first->isOpen());
+    EXPECT_EQ(first->y(), Ribbon::kClosedY);
+
+    // A second ribbon takes the first one's place, on top of what came meanwhile.
+    showAuto();
+    ASSERT_TRUE(hud->autoCompleteButton());
+    const auto second = std::dynamic_pointer_cast<Ribbon>(hud->insertRibbon());
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(first->parent(), nullptr);
+    EXPECT_EQ(hud->ribbon(), second);
+    EXPECT_EQ(hud->group()->children().back(), second);
+    // Its tab shows over the HUD's top left and opens it.
+    tap(52, 32);
+    EXPECT_TRUE(second->isOpen());
 }
 
 }  // namespace
