@@ -8,7 +8,9 @@
 #include "game/Screens/ScreenGame/ScreenGame.hpp"
 #include "game/Screens/ScreenGameOver/ScreenGameOver.hpp"
 #include "game/Screens/ScreenGameOver/ScreenNoMoves.hpp"
+#include "game/Screens/ScreenSettings/FacebookConnector.hpp"
 #include "game/Screens/ScreenSettings/ScreenPicker.hpp"
+#include "game/Screens/ScreenSettings/ScreenSettings.hpp"
 #include "game/Screens/ScreenTutorial/ScreenTutorial.hpp"
 #include "game/Screens/TextStyle.hpp"
 #include "qkskeleton/SkeletonModules.hpp"
@@ -29,6 +31,8 @@ void defineModules() {
     ScreenGameOver::defineModule();
     ScreenPicker::defineModules();
     ScreenTutorial::defineModule();
+    FacebookConnector::defineModule();
+    ScreenSettings::defineModule();
 }
 
 }  // namespace qk::game

@@ -213,6 +213,8 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "Screens.ScreenSettings.ScreenCards",
         "Screens.ScreenSettings.ScreenTables",
         "Screens.ScreenTutorial.ScreenTutorial",
+        "Screens.ScreenSettings.FacebookConnector",
+        "Screens.ScreenSettings.ScreenSettings",
     };
     ScopedLogCapture log;
     for (const char* name : names) {
