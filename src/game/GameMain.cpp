@@ -5,6 +5,7 @@
 #include "game/QKConfig/QKAudioConfig.hpp"
 #include "game/Screens/ScreenGameOver/ScreenGameOver.hpp"
 #include "game/Screens/ScreenSettings/ScreenPicker.hpp"
+#include "game/Screens/ScreenSettings/ScreenSettings.hpp"
 #include "game/Screens/ScreenTutorial/ScreenTutorial.hpp"
 #include "platform/Log.hpp"
 #include "platform/native/Native.hpp"
@@ -90,10 +91,8 @@ std::vector<std::pair<std::string, std::string>> boundGlobals() {
 
 const std::vector<std::string>& overlayScenes() {
     static const std::vector<std::string> names = {
-        ScreenGameOver::kModuleName,
-        ScreenPicker::cards().moduleName,
-        ScreenPicker::tables().moduleName,
-        ScreenTutorial::kModuleName,
+        ScreenGameOver::kModuleName, ScreenPicker::cards().moduleName, ScreenPicker::tables().moduleName,
+        ScreenTutorial::kModuleName, ScreenSettings::kModuleName,
     };
     return names;
 }

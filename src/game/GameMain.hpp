@@ -44,8 +44,8 @@ void defineModule();
 void callAdPlugin(const std::string& operation, const Values& args);
 
 // The game's overlay scenes, each registered with the scene manager under its module name (the
-// scene is the module's value, one per run): the game-over overlay, the two pickers and the
-// tutorial. `start` registers them with the game scene.
+// scene is the module's value, one per run): the game-over overlay, the two pickers, the
+// tutorial and the settings overlay. `start` registers them with the game scene.
 const std::vector<std::string>& overlayScenes();
 void registerOverlayScenes(SceneManager& scenes);
 

@@ -10,7 +10,9 @@
 #include "game/Screens/ScreenGame/ScreenGame.hpp"
 #include "game/Screens/ScreenGameOver/ScreenGameOver.hpp"
 #include "game/Screens/ScreenGameOver/ScreenNoMoves.hpp"
+#include "game/Screens/ScreenSettings/FacebookConnector.hpp"
 #include "game/Screens/ScreenSettings/ScreenPicker.hpp"
+#include "game/Screens/ScreenSettings/ScreenSettings.hpp"
 #include "game/Screens/ScreenTutorial/ScreenTutorial.hpp"
 #include "game/Screens/TextStyle.hpp"
 #include "qkskeleton/SkeletonModules.hpp"
@@ -33,6 +35,8 @@ void defineModules() {
     ScreenTutorial::defineModule();
     NewGamePopup::defineModule();
     Ribbon::defineModule();
+    FacebookConnector::defineModule();
+    ScreenSettings::defineModule();
 }
 
 }  // namespace qk::game

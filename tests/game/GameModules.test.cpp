@@ -215,6 +215,8 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "Screens.ScreenTutorial.ScreenTutorial",
         "Screens.ScreenGame.NewGamePopup",
         "Screens.ScreenGame.Ribbon",
+        "Screens.ScreenSettings.FacebookConnector",
+        "Screens.ScreenSettings.ScreenSettings",
     };
     ScopedLogCapture log;
     for (const char* name : names) {

@@ -17,6 +17,8 @@
 #include "game/Screens/ScreenGame/Game.hpp"
 #include "game/Screens/ScreenGame/Hud.hpp"
 #include "game/Screens/ScreenGame/ScreenGame.hpp"
+#include "game/Screens/ScreenGame/Stack.hpp"
+#include "game/Screens/ScreenSettings/ScreenSettings.hpp"
 #include "game/support/AppDriver.hpp"
 #include "game/support/FreeCellSolver.hpp"
 #include "platform/native/Alerts.hpp"
@@ -26,6 +28,7 @@
 #include "platform/display/Display.hpp"
 #include "platform/graphics/Bitmap.hpp"
 #include "platform/native/Native.hpp"
+#include "platform/scene/SceneManager.hpp"
 #include "platform/system/Database.hpp"
 #include "platform/system/Loop.hpp"
 #include "platform/system/Runtime.hpp"
@@ -585,6 +588,66 @@ TEST_F(WholeApp, FramesRedrawnInPartShowWhatAWholeRedrawShowsThroughAWonGame) {
 
     EXPECT_EQ(differing, 0) << "first at " << firstDifference;
     EXPECT_GT(partial, frames / 2) << "most frames are drawn in part";
+}
+
+// The settings overlay, shown over the running game by its scene name, switches smart moves off:
+// a tap on a card that has somewhere to go then moves nothing, also in the next run of the app;
+// switched on again, the same tap moves the card.
+TEST_F(WholeApp, SmartMovesSwitchedOffInTheSettingsOverlayStayOffAfterARestart) {
+    // A column whose top card the smart move would send somewhere.
+    auto movableColumn = [this] {
+        const SolverPosition now = app.position();
+        for (int i = 1; i <= 8; ++i) {
+            const std::string name = "t" + std::to_string(i);
+            if (!AppDriver::smartTarget(now, name).empty()) return name;
+        }
+        return std::string();
+    };
+    auto showSettings = [this]() -> std::shared_ptr<ScreenSettings> {
+        SceneManager& scenes = app.engine().scenes();
+        EXPECT_TRUE(scenes.showOverlay(ScreenSettings::kModuleName,
+                                       SceneOptions{.effect = "fade", .time = 400, .isModal = true}));
+        app.step(500);
+        EXPECT_EQ(scenes.currentSceneName(), ScreenGame::kModuleName);
+        return std::dynamic_pointer_cast<ScreenSettings>(scenes.overlay());
+    };
+    auto toggleAndClose = [this](ScreenSettings& settings) {
+        app.tapAt(AppDriver::centreOf(*settings.smartMovesButton()));
+        app.tapAt(AppDriver::centreOf(*settings.closeButton()));
+        app.step(500);
+        EXPECT_TRUE(app.engine().scenes().overlaySceneName().empty());
+    };
+    auto tapTopOf = [this](const std::string& column) {
+        app.tapAt(app.contentPosition(*app.stack(column).getTopCard()));
+        EXPECT_TRUE(app.settle());
+    };
+
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a restart" : "first run");
+        if (restarted) app.quit();
+        launch();
+        app.waitForDeal();
+        const std::string from = movableColumn();
+        ASSERT_FALSE(from.empty()) << app.position().describe();
+        if (!restarted) {
+            const auto settings = showSettings();
+            ASSERT_TRUE(settings);
+            EXPECT_TRUE(settings->isSmartMoveOn());
+            toggleAndClose(*settings);
+        }
+        const SolverPosition before = app.position();
+        tapTopOf(from);
+        EXPECT_EQ(app.position(), before) << app.position().describe();
+    }
+
+    const auto settings = showSettings();
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->isSmartMoveOn());
+    toggleAndClose(*settings);
+    const std::string from = movableColumn();
+    const SolverPosition before = app.position();
+    tapTopOf(from);
+    EXPECT_NE(app.position(), before);
 }
 
 }  // namespace

@@ -277,11 +277,13 @@ void Game::onGameNotification(const Value& payload) {
 // The clock runs from the first touch; once running or stopped, resuming changes nothing.
 void Game::cardWasTouched() { chronometer_->resume(); }
 
+bool Game::isSmartMoveEnabled() { return QKSettingsFile::read(kSmartMovesEnabledKey) != Value(false); }
+
 void Game::cardWasReleased(const CardPtr& card) {
     if (!card || !card->stack || getStackByName(card->stack->name()) != card->stack) return;
     if (card->crossedThreshold) {
         checkForLegalMove(card);
-    } else if (SaveGameConfigsManager::read(SaveGameConfigsManager::kSmartMovesEnabledKey) != Value(false)) {
+    } else if (isSmartMoveEnabled()) {
         if (const auto move = checkForAutoMove(card)) makeMove(*move, card->name());
     }
 }

@@ -78,6 +78,11 @@ struct GameAccess;
 // the operations below, and read it through the accessors at the end.
 class Game : public std::enable_shared_from_this<Game> {
 public:
+    // The smart-move switch: one value of the settings store, which the settings overlay's toggle
+    // shows and writes. Absent (never switched) means on; only a stored false turns it off.
+    static constexpr const char* kSmartMovesEnabledKey = "kSmartMovesEnabled";
+    static bool isSmartMoveEnabled();
+
     // `config`: a game configuration (GameConfiguration::make). `makeCard` makes the deck's cards;
     // by default the table's skeleton cards.
     static std::shared_ptr<Game> create(const TablePtr& config, Deck::CardFactory makeCard = {});
@@ -102,7 +107,7 @@ public:
     // The first touch of any card, even a face-down one, starts the clock.
     void cardWasTouched();
     // The end of a touch a card took (the card sends itself): a drag goes to the drop test, a tap to
-    // the smart move unless the saves store holds "kSmartMovesEnabled" false. A card that lies on no
+    // the smart move unless the smart-move switch is off. A card that lies on no
     // stack of this game (undealt, or another game's: the hub is shared) is not this game's to move.
     void cardWasReleased(const CardPtr& card);
     // The Undo button: ignored while an undo's cards are on their way; a move undone counts in the

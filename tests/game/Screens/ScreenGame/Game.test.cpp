@@ -677,12 +677,16 @@ TEST_F(GameTest, ATapMakesTheSmartMoveUnlessSmartMovesAreOff) {
     struct Case {
         const char* label;
         Value setting;
+        Value savesTable;  // what the saves table holds under the same key: it never decides
         bool moves;
     };
-    for (const Case& c : {Case{"smart moves off", Value(false), false}, Case{"smart moves on", Value(true), true},
-                          Case{"no setting", Value(), true}}) {
+    for (const Case& c :
+         {Case{"smart moves off", Value(false), Value(), false}, Case{"smart moves on", Value(true), Value(), true},
+          Case{"no setting", Value(), Value(), true}, Case{"off in the saves table only", Value(), Value(false), true},
+          Case{"off, on in the saves table", Value(false), Value(true), false}}) {
         startDealt();
-        SaveGameConfigsManager::write(SaveGameConfigsManager::kSmartMovesEnabledKey, c.setting);
+        QKSettingsFile::write(Game::kSmartMovesEnabledKey, c.setting);
+        SaveGameConfigsManager::write(SaveGameConfigsManager::kSmartMovesEnabledKey, c.savesTable);
         layout(withFillers({{"t1", "s13 h1"}}));
         release("h1");
         EXPECT_EQ(game->moves().size(), c.moves ? 1u : 0u) << c.label;
