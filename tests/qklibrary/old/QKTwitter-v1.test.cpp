@@ -372,6 +372,23 @@ TEST_F(QKTwitterV1Test, CancelRefusesTheTweetAndADismissalAnswersNothing) {
     EXPECT_EQ(server.requests().size(), sent) << "nothing was posted";
 }
 
+TEST_F(QKTwitterV1Test, ATweetWhileSignedOutSignsInFirstAndAFailedSignInIsItsAnswer) {
+    QKTwitterV1::tweet("hello", traced("tweet"));
+    settle();
+    ASSERT_TRUE(popup().isVisible()) << "nothing stored: the sign-in page opens";
+    EXPECT_FALSE(popup().navigate(std::string(kCallback) + "?denied=RT"));
+    settle();
+    EXPECT_EQ(trace, Trace{R"(tweet {"isError":true,"message":"User cancelled login."})"});
+    EXPECT_FALSE(topAlert()) << "no confirmation without a sign-in";
+
+    trace.clear();
+    QKTwitterV1::tweet("hello again", traced("tweet"));
+    settle();
+    EXPECT_FALSE(popup().navigate(std::string(kCallback) + "?oauth_token=RT&oauth_verifier=V2"));
+    settle();
+    EXPECT_EQ(trace, Trace{"alert Twitter: The following message will be posted to corvenna's timeline:\nhello again"});
+}
+
 TEST_F(QKTwitterV1Test, AnInvalidConfigurationIsRefusedBeforeAnythingIsSent) {
     struct Case {
         const char* label;
