@@ -8,7 +8,8 @@
 // otherwise a failure carrying the HTTP status (-1 when no answer came at all: refused, timed out,
 // an answer past the client's answer bound). The body is the answer's as it came (empty when none
 // came). The client holds each callback until its answer arrives; destroying the client drops the
-// ones still waiting unheard (it may outlive the HTTP service, or be outlived by it).
+// ones still waiting unheard. A client may outlive its HTTP service and clock (a run's state goes
+// after the run's services), but sends nothing once they have gone.
 //
 // Secrets (the consumer secret and the token secrets) only key the signature: they are never sent,
 // never logged and never part of an address. Values are percent-encoded as RFC 3986 says for
@@ -86,8 +87,8 @@ public:
     // The most bytes an answer may bring; a larger one fails with status -1 and an empty body.
     static constexpr std::size_t kDefaultMaxAnswerBytes = 1024u * 1024u;
 
-    // `stamps` gives each request its time stamp and nonce; none
-    // takes the time from `clock` (whole seconds) and 16 random bytes in hexadecimal from the
+    // `http` and `clock` serve every request sent. `stamps` gives each request its time stamp and
+    // nonce; none takes the time from `clock` (whole seconds) and 16 random bytes in hexadecimal from the
     // system's generator.
     Client(Http& http, WallClock& clock, StampSource stamps = {}, std::size_t maxAnswerBytes = kDefaultMaxAnswerBytes);
     ~Client();
