@@ -9,10 +9,12 @@
 #include "../PlatformServicesTestSupport.hpp"
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
+#include "platform/backend/HeadlessBackend.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/net/OAuth.hpp"
 #include "platform/system/SecureStore.hpp"
 #include "qklibrary/QKRequire.hpp"
+#include "support/Snapshot.hpp"
 #include "support/TestServer.hpp"
 
 namespace qk {
@@ -387,6 +389,15 @@ TEST_F(QKTwitterV1Test, ATweetWhileSignedOutSignsInFirstAndAFailedSignInIsItsAns
     EXPECT_FALSE(popup().navigate(std::string(kCallback) + "?oauth_token=RT&oauth_verifier=V2"));
     settle();
     EXPECT_EQ(trace, Trace{"alert Twitter: The following message will be posted to corvenna's timeline:\nhello again"});
+}
+
+TEST_F(QKTwitterV1Test, SnapshotOfTheConfirmation) {
+    ASSERT_TRUE(keyring.store(QKTwitterV1::kTokenEntry, kStoredPair));
+    QKTwitterV1::tweet("Won a game of FreeCell in 88 moves!");
+    settle();
+    ASSERT_TRUE(topAlert());
+    auto& headless = dynamic_cast<HeadlessBackend&>(engine().backend());
+    test::expectMatchesSnapshot(*headless.renderToBitmap(), "QKTwitter-v1-confirmation");
 }
 
 TEST_F(QKTwitterV1Test, AnInvalidConfigurationIsRefusedBeforeAnythingIsSent) {
