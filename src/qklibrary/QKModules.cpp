@@ -157,6 +157,8 @@
 #include "qklibrary/QKMailDialogue.hpp"
 #include "qklibrary/QKShare.hpp"
 #include "qklibrary/QKTwitter.hpp"
+#include "qklibrary/old/ExternalLibraries/Twitter-v1.hpp"
+#include "qklibrary/old/QKTwitter-v1.hpp"
 #include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
 #include "qklibrary/QKWPWrappers/WPServiceBridges.hpp"
 #include "qklibrary/QKWPWrappers/WPDisplayWrapper.hpp"
@@ -475,6 +477,8 @@ constexpr Entry kModules[] = {
     // Sharing, tweets and mail.
     {QKShare::kModuleName, &QKShare::defineModule},
     {QKTwitter::kModuleName, &QKTwitter::defineModule},
+    {TwitterV1::kModuleName, &TwitterV1::defineModule},      // the older sign-in, "Twitter-v1"
+    {QKTwitterV1::kModuleName, &QKTwitterV1::defineModule},  // the older generation, "QKTwitter-v1"
     {QKMail::kModuleName, &QKMail::defineModule},
     {QKMailDialogue::kModuleName, &QKMailDialogue::defineModule},
     // The Windows Phone host's bridges.

@@ -182,6 +182,8 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKGooglePlus",
         "qklibrary.QKShare",
         "qklibrary.QKTwitter",
+        "qklibrary.old.ExternalLibraries.Twitter-v1",
+        "qklibrary.old.QKTwitter-v1",
         "qklibrary.QKMail",
         "qklibrary.QKMailDialogue",
         "qklibrary.QKWPWrappers.InMobiWrapper",
