@@ -36,6 +36,13 @@
 // `Traits::rewardedClick`, the rewarded clicked callback is registered. An absent optional callback
 // is registered as a function that does nothing.
 //
+// Banners. An adapter serving banners offers `showBanner` and `hideBanner`. Until it gives its own
+// `showBanner` (the banner size, the anchor and the point conversion, the plug-in's `showBanner`), a
+// request fails before it returns. An override keeps the request's callback in
+// `bannerLoadedCallback_` (only the last request is answered) and reports through `bannerLoaded`,
+// which the plug-in's registered banner loaded callback also calls; the answer names the network by
+// the instance's registry name.
+//
 // Who holds what. The functions registered with the plug-in, the delayed calls and the pending
 // prepare callbacks hold the adapter strongly, as the plug-in holds its listeners: an adapter, its
 // ad objects and the callbacks it was given stay alive while an answer or a timer is pending. At the
