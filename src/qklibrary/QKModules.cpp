@@ -25,6 +25,20 @@
 #include "qklibrary/QKAds/QKIncentivizedInterstitial.hpp"
 #include "qklibrary/QKAds/QKInterstitial.hpp"
 #include "qklibrary/QKAds/QKNativeAd.hpp"
+#include "qklibrary/QKNatives/QKAdX.hpp"
+#include "qklibrary/QKNatives/QKAdcolony.hpp"
+#include "qklibrary/QKNatives/QKAmazonAds.hpp"
+#include "qklibrary/QKNatives/QKAppLovin.hpp"
+#include "qklibrary/QKNatives/QKChartboost.hpp"
+#include "qklibrary/QKNatives/QKInMobi.hpp"
+#include "qklibrary/QKNatives/QKMoPub.hpp"
+#include "qklibrary/QKNatives/QKMobileCore.hpp"
+#include "qklibrary/QKNatives/QKSmaato.hpp"
+#include "qklibrary/QKNatives/QKStartApp.hpp"
+#include "qklibrary/QKNatives/QKSupersonic.hpp"
+#include "qklibrary/QKNatives/QKVmax.hpp"
+#include "qklibrary/QKNatives/QKVungle.hpp"
+#include "qklibrary/QKPluginWrappers/QKLeadbolt.hpp"
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/old/QKAnalytics-v1.hpp"
@@ -432,6 +446,20 @@ constexpr Entry kModules[] = {
     {QKDummyBanner::kModuleName, &QKDummyBanner::defineModule},
     {QKDummyInterstitial::kModuleName, &QKDummyInterstitial::defineModule},
     {QKDummyIncentivizedInterstitial::kModuleName, &QKDummyIncentivizedInterstitial::defineModule},
+    {QKAdX::kModuleName, &QKAdX::defineModule},
+    {QKAdcolony::kModuleName, &QKAdcolony::defineModule},
+    {QKAmazonAds::kModuleName, &QKAmazonAds::defineModule},
+    {QKAppLovin::kModuleName, &QKAppLovin::defineModule},
+    {QKChartboost::kModuleName, &QKChartboost::defineModule},
+    {QKInMobi::kModuleName, &QKInMobi::defineModule},
+    {QKMoPub::kModuleName, &QKMoPub::defineModule},
+    {QKMobileCore::kModuleName, &QKMobileCore::defineModule},
+    {QKSmaato::kModuleName, &QKSmaato::defineModule},
+    {QKStartApp::kModuleName, &QKStartApp::defineModule},
+    {QKSupersonic::kModuleName, &QKSupersonic::defineModule},
+    {QKVmax::kModuleName, &QKVmax::defineModule},
+    {QKVungle::kModuleName, &QKVungle::defineModule},
+    {QKLeadbolt::kModuleName, &QKLeadbolt::defineModule},
     {QKInterstitial::kModuleName, &QKInterstitial::defineModule},
     {QKBanner::kModuleName, &QKBanner::defineModule},
     {QKIncentivizedInterstitial::kModuleName, &QKIncentivizedInterstitial::defineModule},

@@ -87,6 +87,8 @@ BUILD_SETTINGS = {
     "tweetPageURL": "https://twitter.com",
     # The maker's web site, which the debug ad networks' fake ads open when touched.
     "makerWebsite": "https://www.corvenna.com",
+    # The publisher id (10 decimal digits) that identifies the maker to the Smaato ad network.
+    "smaatoPublisherId": 1100012345,
 }
 
 

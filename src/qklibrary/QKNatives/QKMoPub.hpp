@@ -1,0 +1,25 @@
+#pragma once
+
+// The MoPub network ("mopub") over the plug-in "QKNMoPub": banners, one interstitial slot and
+// rewarded videos, with ids per device class (`phone...` or `tablet...` by the `tablet` flag).
+//
+// Set-up raises "QKAds :: Error :: QKMoPub requires at least one bannerId or one interstitialId" when
+// none of `phoneBannerId`, `phoneInterstitialId`, `tabletBannerId`, `tabletInterstitialId` is given,
+// also without the plug-in. With the plug-in and the class's interstitial id, `init` (interstitial id,
+// `appstoreID` of `configQK`, rewarded id) is called; without an interstitial id it is not. Then the
+// video signals, `setAutorefresh`, the banner, interstitial and rewarded loaded callbacks and the
+// rewarded closed callback. Interstitials are requested only with the class's interstitial id,
+// rewarded videos only with its rewarded id (`phoneIncentivizedInterstitialId`,
+// `tabletIncentivizedInterstitialId`); otherwise the prepare answers (false) at once. No rewarded
+// click, no auto-cache.
+
+#include <string>
+
+namespace qk::QKMoPub {
+
+inline constexpr const char* kModuleName = "QKNatives.QKMoPub";
+inline constexpr const char* kPluginName = "QKNMoPub";
+
+void defineModule(const std::string& libPath);
+
+}  // namespace qk::QKMoPub
