@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "game/GameSceneTestSupport.hpp"
 #include "game/Screens/ScreenGame/Hud.hpp"
+#include "game/Screens/ScreenGame/ScreenGame.hpp"
 #include "game/Screens/ScreenTestSupport.hpp"
 #include "platform/audio/Audio.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/display/TextObject.hpp"
 #include "platform/system/Runtime.hpp"
+#include "platform/scene/SceneManager.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
+#include "qklibrary/QKSettingsFile.hpp"
+#include "qklibrary/ScreenMetricsSupport.hpp"
 #include "qklibrary/QKStylePanels.hpp"
 #include "qklibrary/SnapshotSupport.hpp"
 
@@ -203,6 +208,34 @@ TEST_F(NewGamePopupTest, DrawnOverTheHud) {
     const auto popup = NewGamePopup::new_();
     run(20);
     qk::testing_support::expectSnapshot("game-new-game-popup");
+}
+
+// Over the running game scene: Ok gives a new game, Cancel leaves the game as it was.
+class NewGamePopupOverTheGameTest : public testing_support::GameSceneTest {
+protected:
+    NewGamePopupOverTheGameTest() {
+        qk::testing_support::setExactScreen(320, 480);
+        engine().scenes().registerScene(ScreenGame::kModuleName, [this] { return scene = ScreenGame::create(); });
+        EXPECT_TRUE(engine().scenes().gotoScene(ScreenGame::kModuleName));
+        run(20);
+    }
+    std::shared_ptr<ScreenGame> scene;
+};
+
+TEST_F(NewGamePopupOverTheGameTest, OkStartsANewGameAndCancelKeepsThisOne) {
+    ASSERT_TRUE(scene && scene->game());
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "Ok" : "Cancel");
+        const auto before = scene->game();
+        const Value games = QKSettingsFile::read(ScreenGame::kNumberOfGamesKey);
+        const auto popup = NewGamePopup::new_();
+        if (ok) popup->okButtonEvent();
+        else popup->cancelButtonEvent();
+        run(20);
+        EXPECT_EQ(scene->game() != before, ok);
+        EXPECT_EQ(QKSettingsFile::read(ScreenGame::kNumberOfGamesKey), Value(games.asNumber() + (ok ? 1 : 0)));
+        EXPECT_EQ(popup->parent(), nullptr);
+    }
 }
 
 }  // namespace
