@@ -107,8 +107,8 @@ public:
     // The first touch of any card, even a face-down one, starts the clock.
     void cardWasTouched();
     // The end of a touch a card took (the card sends itself): a drag goes to the drop test, a tap to
-    // the smart move unless the smart-move switch is off. A card that lies on no
-    // stack of this game (undealt, or another game's: the hub is shared) is not this game's to move.
+    // the smart move unless the smart-move switch is off. A card that lies on no stack of this game
+    // (undealt, or another game's: the hub is shared) is not this game's to move.
     void cardWasReleased(const CardPtr& card);
     // The Undo button: ignored while an undo's cards are on their way; a move undone counts in the
     // saves store's "kNumberOfUndos".

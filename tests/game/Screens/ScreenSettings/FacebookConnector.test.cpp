@@ -24,9 +24,16 @@ namespace {
 
 using Trace = std::vector<std::string>;
 
+// The fake plug-in and its trace, made before the engine and gone after it, so that nothing the
+// engine does on its way out reaches a fake that has gone.
+struct SocialFake {
+    Trace trace;
+    qk::testing_support::FakeSocialPlugin fake;
+};
+
 // Connectors on the stage over a fake social plug-in that answers only when the test says so; its
 // calls go to `trace`.
-class FacebookConnectorTest : public testing_support::GameSceneTest {
+class FacebookConnectorTest : protected SocialFake, public testing_support::GameSceneTest {
 protected:
     FacebookConnectorTest() {
         qk::testing_support::setExactScreen(320, 480);
@@ -72,9 +79,6 @@ protected:
         QKNotification::shared()->notify(Value(Table::list({FacebookConnector::kServiceSignal, key})),
                                          {value, Value(key)});
     }
-
-    Trace trace;
-    qk::testing_support::FakeSocialPlugin fake;
 };
 
 TEST_F(FacebookConnectorTest, TheButtonTurnsOnTheServicesSignalsNotOnThePress) {
