@@ -24,7 +24,10 @@
 #include "qklibrary/QKAds/QKBanner.hpp"
 #include "qklibrary/QKAds/QKIncentivizedInterstitial.hpp"
 #include "qklibrary/QKAds/QKInterstitial.hpp"
+#include "qklibrary/QKAds/QKInterstitialHTML.hpp"
+#include "qklibrary/QKAds/QKInterstitialModule.hpp"
 #include "qklibrary/QKAds/QKNativeAd.hpp"
+#include "qklibrary/QKPluginWrappers/QKPubNative.hpp"
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/old/QKAnalytics-v1.hpp"
@@ -430,12 +433,16 @@ constexpr Entry kModules[] = {
     {QKDummyBanner::kModuleName, &QKDummyBanner::defineModule},
     {QKDummyInterstitial::kModuleName, &QKDummyInterstitial::defineModule},
     {QKDummyIncentivizedInterstitial::kModuleName, &QKDummyIncentivizedInterstitial::defineModule},
+    {QKPubNative::kModuleName, &QKPubNative::defineModule},
     {QKInterstitial::kModuleName, &QKInterstitial::defineModule},
     {QKBanner::kModuleName, &QKBanner::defineModule},
     {QKIncentivizedInterstitial::kModuleName, &QKIncentivizedInterstitial::defineModule},
     {QKNativeAd::kModuleName, &QKNativeAd::defineModule},
     {QKAdsMoreGames::kModuleName, &QKAdsMoreGames::defineModule},
     {QKAds::kModuleName, &QKAds::defineModule},
+    // The older interstitial interface, outside the mediation.
+    {QKInterstitialModule::kModuleName, &QKInterstitialModule::defineModule},
+    {QKInterstitialHTML::kModuleName, &QKInterstitialHTML::defineModule},
     {QKMoreGames::kModuleName, &QKMoreGames::defineModule},
     // Report buckets, progression curves and the debug builds' file logger.
     {QKNormalizer::kModuleName, &QKNormalizer::defineModule},

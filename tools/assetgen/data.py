@@ -87,6 +87,12 @@ BUILD_SETTINGS = {
     "tweetPageURL": "https://twitter.com",
     # The maker's web site, which the debug ad networks' fake ads open when touched.
     "makerWebsite": "https://www.corvenna.com",
+    # The native-ad network's request address; empty: the build names none, and no request reaches a
+    # network (the desktop has no native-ad client anyway).
+    "pubNativeEndpoint": "",
+    # The maker's publisher id with the Smaato network, ten decimal digits; the shipped build supplies
+    # its own.
+    "smaatoPublisherId": "0000000000",
 }
 
 
