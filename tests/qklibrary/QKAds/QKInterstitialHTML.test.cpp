@@ -10,6 +10,7 @@
 #include "../SnapshotSupport.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Error.hpp"
+#include "platform/Log.hpp"
 #include "platform/display/Stage.hpp"
 #include "platform/native/WebPopup.hpp"
 #include "platform/net/Http.hpp"
@@ -253,16 +254,18 @@ TEST_F(QKInterstitialHTMLTest, AFailedFetchOrWriteAnswersFalseShowsNothingAndCle
         const char* label;
         std::string url;
         bool unwritable;
+        const char* logged;
     };
     const std::vector<Case> cases = {
-        {"an empty answer", server.url("/empty"), false},
-        {"one byte past the bound", server.url("/huge"), false},
-        {"a refused connection", refusing.url("/page"), false},
-        {"an address that is no web address", "ftp://ads.example/page", false},
-        {"a page that cannot be written", server.url("/page"), true},
+        {"an empty answer", server.url("/empty"), false, "the page came empty"},
+        {"one byte past the bound", server.url("/huge"), false, "the page could not be fetched"},
+        {"a refused connection", refusing.url("/page"), false, "the page could not be fetched"},
+        {"an address that is no web address", "ftp://ads.example/page", false, "the page could not be fetched"},
+        {"a page that cannot be written", server.url("/page"), true, "the page could not be written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
+        ScopedLogCapture log;
         init(server.url("/page"));
         module->cacheScreen("menu");
         awaitAnswers();
@@ -282,6 +285,7 @@ TEST_F(QKInterstitialHTMLTest, AFailedFetchOrWriteAnswersFalseShowsNothingAndCle
         EXPECT_FALSE(module->isShowing());
         EXPECT_EQ(engine.stage().numChildren(), children) << "nothing shows";
         EXPECT_TRUE(events.empty());
+        EXPECT_TRUE(log.contains(std::string("QKInterstitialHTML: ") + c.logged));
         if (c.unwritable) fs::remove_all(pagePath);
     }
 }
@@ -302,6 +306,7 @@ TEST_F(QKInterstitialHTMLTest, ACachedPageShowsAtOnceWithoutAFetchUntilACacheFai
 }
 
 TEST_F(QKInterstitialHTMLTest, ALinkClosesAsAClickThroughAfterTenMsAndOnlyThePagesOwnFilesLoad) {
+    ScopedLogCapture log;
     init(server.url("/page"));
     ASSERT_EQ(show(), std::optional<bool>(true));
     WebPopup* popup = module->popup();
@@ -330,6 +335,7 @@ TEST_F(QKInterstitialHTMLTest, ALinkClosesAsAClickThroughAfterTenMsAndOnlyThePag
 }
 
 TEST_F(QKInterstitialHTMLTest, TheClickThroughTimerIsTrackedAndHoldsTheModule) {
+    ScopedLogCapture log;
     init(server.url("/page"));
     ASSERT_EQ(show(), std::optional<bool>(true));
     EXPECT_FALSE(module->popup()->navigate("https://ads.example/offer"));

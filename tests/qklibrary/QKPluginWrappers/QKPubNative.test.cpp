@@ -9,6 +9,7 @@
 #include "../PlatformServicesTestSupport.hpp"
 #include "../QKAds/AdsTestSupport.hpp"
 #include "platform/Error.hpp"
+#include "platform/Log.hpp"
 #include "platform/display/ImageObject.hpp"
 #include "platform/native/NativeAdClient.hpp"
 #include "platform/system/Files.hpp"
@@ -152,6 +153,7 @@ TEST_F(QKPubNativeTest, OnlyAnAnswerWithAnAdWhoseIconIsAPlainFileNameSucceeds) {
         {"an empty icon name", std::nullopt, {""}, false},
         {"the first of two ads", std::nullopt, {"first.png", "second.png"}, true},
     };
+    ScopedLogCapture log;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         auto network = readyNetwork(iconScreen(40, 40));
@@ -306,6 +308,7 @@ TEST_F(QKPubNativeTest, AnAdObjectThatCannotBeShownBuildsNothingAndCountsNoImpre
     };
     auto network = readyNetwork(iconScreen(40, 40));
     const auto ad = deliveredAd();
+    ScopedLogCapture log;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         auto adObject = Table::make(
