@@ -24,6 +24,8 @@
 #include "qklibrary/QKAds/QKBanner.hpp"
 #include "qklibrary/QKAds/QKIncentivizedInterstitial.hpp"
 #include "qklibrary/QKAds/QKInterstitial.hpp"
+#include "qklibrary/QKAds/QKInterstitialHTML.hpp"
+#include "qklibrary/QKAds/QKInterstitialModule.hpp"
 #include "qklibrary/QKAds/QKNativeAd.hpp"
 #include "qklibrary/QKNatives/QKAdX.hpp"
 #include "qklibrary/QKNatives/QKAdcolony.hpp"
@@ -39,6 +41,7 @@
 #include "qklibrary/QKNatives/QKVmax.hpp"
 #include "qklibrary/QKNatives/QKVungle.hpp"
 #include "qklibrary/QKPluginWrappers/QKLeadbolt.hpp"
+#include "qklibrary/QKPluginWrappers/QKPubNative.hpp"
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/old/QKAnalytics-v1.hpp"
@@ -460,12 +463,16 @@ constexpr Entry kModules[] = {
     {QKVmax::kModuleName, &QKVmax::defineModule},
     {QKVungle::kModuleName, &QKVungle::defineModule},
     {QKLeadbolt::kModuleName, &QKLeadbolt::defineModule},
+    {QKPubNative::kModuleName, &QKPubNative::defineModule},
     {QKInterstitial::kModuleName, &QKInterstitial::defineModule},
     {QKBanner::kModuleName, &QKBanner::defineModule},
     {QKIncentivizedInterstitial::kModuleName, &QKIncentivizedInterstitial::defineModule},
     {QKNativeAd::kModuleName, &QKNativeAd::defineModule},
     {QKAdsMoreGames::kModuleName, &QKAdsMoreGames::defineModule},
     {QKAds::kModuleName, &QKAds::defineModule},
+    // The older interstitial interface, outside the mediation.
+    {QKInterstitialModule::kModuleName, &QKInterstitialModule::defineModule},
+    {QKInterstitialHTML::kModuleName, &QKInterstitialHTML::defineModule},
     {QKMoreGames::kModuleName, &QKMoreGames::defineModule},
     // Report buckets, progression curves and the debug builds' file logger.
     {QKNormalizer::kModuleName, &QKNormalizer::defineModule},

@@ -87,6 +87,9 @@ BUILD_SETTINGS = {
     "tweetPageURL": "https://twitter.com",
     # The maker's web site, which the debug ad networks' fake ads open when touched.
     "makerWebsite": "https://www.corvenna.com",
+    # The native-ad network's request address; empty: the build names none, and no request reaches a
+    # network (the desktop has no native-ad client anyway).
+    "pubNativeEndpoint": "",
     # The publisher id (10 decimal digits) that identifies the maker to the Smaato ad network.
     "smaatoPublisherId": 1100012345,
 }
