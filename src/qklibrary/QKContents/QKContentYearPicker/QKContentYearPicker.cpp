@@ -339,20 +339,11 @@ void QKContentYearPicker::buildWheel(const std::vector<Value>& years) {
         builders_.push_back(builder);
         if (entry.isString()) separator = builder;
     }
-    // A game-object child of the content: it stops with it, and starts here, before the content. A
-    // game-object child holds its parent, and the content holds the wheel as a display child: the
-    // link goes when the content leaves the display (its children are finalised before it).
+    // The wheel runs from here on and stops with the content (its stop hook). It is not made a
+    // game-object child of the content: a child holds its parent, and the content holds the wheel
+    // as a display child, so the two would keep each other alive for good.
     const Value scrollValue(std::static_pointer_cast<Group>(ageScroll_));
-    QKGameObject::of(Value(shared_from_this()))->insert(scrollValue);
     QKGameObject::of(scrollValue)->start();
-    std::weak_ptr<Group> weakScroll = ageScroll_;
-    addEventListener("finalize", Function([weakScroll](const Values& a) -> Values {
-                         const auto scroll = weakScroll.lock();
-                         const auto content = QKGameObject::of(arg(a, 0)["target"]);
-                         const Value child = scroll ? Value(scroll) : Value();
-                         if (content && content->hasChild(child)) content->remove(child);
-                         return {};
-                     }));
     if (separator) {
         controller()->setScrollPosition(ageScroll_->lineMosaic()->getTargetPositionForBuilder(separator).scrollCoord);
     }
@@ -466,6 +457,7 @@ void QKContentYearPicker::deactivate() {
 
 void QKContentYearPicker::onStop() {
     deactivate();
+    if (ageScroll_) QKGameObject::of(Value(std::static_pointer_cast<Group>(ageScroll_)))->stop();
     unlockBackKey();
     contentStack_.reset();
 }

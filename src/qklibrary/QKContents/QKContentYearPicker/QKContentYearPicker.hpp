@@ -20,8 +20,8 @@
 // The subtitle (the question) stays one line inside the box: a longer text is shrunk to the box's
 // width less 16 units on each side.
 //
-// Ownership: the content owns its wheel group, the wheel's paged scroll container (a game-object
-// child of the content, so it stops with it) and its buttons; every callback holds it weakly.
+// Ownership: the content owns its wheel group, the wheel's paged scroll container (running from
+// `new_` on; the content's stop stops it) and its buttons; every callback holds it weakly.
 
 #include <memory>
 #include <optional>
