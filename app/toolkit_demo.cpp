@@ -1,8 +1,11 @@
 // A window that shows pieces of the presentation toolkit the game itself never shows: a string in the
 // library's bitmap title font, a level bar filling and levelling up over and over, a text field and a
-// secure field to type into. For looking at them as a player would (and for screenshots).
+// secure field to type into. For looking at them as a player would (and for screenshots). `--show`
+// brings up one of the library's screens instead: "privacy" (the privacy-policy page in the web-view
+// content, as its link opens it), "more-games" (the more-games page) or "year-picker" (the birth-year
+// question on a content stack). The web view is the platform's stand-in naming the address.
 //
-//   toolkit_demo [--width N] [--height N]
+//   toolkit_demo [--width N] [--height N] [--show privacy|more-games|year-picker]
 
 #include <charconv>
 #include <iostream>
@@ -19,9 +22,14 @@
 #include "platform/display/TextObject.hpp"
 #include "platform/system/Loop.hpp"
 #include "qklibrary/QKBitmapText.hpp"
+#include "qklibrary/QKContentStack.hpp"
+#include "qklibrary/QKContents/QKContentYearPicker/QKContentYearPicker.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKLegalLinks.hpp"
 #include "qklibrary/QKLevelBar.hpp"
+#include "qklibrary/QKModules.hpp"
+#include "qklibrary/QKMoreGames.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTextField.hpp"
 #include "qklibrary/QKTimer.hpp"
@@ -72,6 +80,30 @@ int sizeArgument(std::string_view text) {
     return value;
 }
 
+// The address the demo's more-games page shows; the game's own comes from its QKMoreGamesConfig.
+constexpr const char* kMoreGamesUrl = "https://games.qorvik.example/more-games/?app=freecell";
+
+// Brings up one library screen over the backdrop; false for a name it does not know.
+bool showScreen(const std::string& which, const GroupPtr& root) {
+    QKModules::defineModules(QKGlobals::libPath());
+    if (which == "privacy") {
+        QKLegalLinks::openPage("Privacy Policy", QKLegalLinks::getPrivacyPolicyUrl());
+        return true;
+    }
+    if (which == "more-games") {
+        QKMoreGames::open(std::string(kMoreGamesUrl));
+        return true;
+    }
+    if (which == "year-picker") {
+        auto stack = QKContentStack::new_();
+        root->insert(stack);
+        stack->gameObject()->start();
+        stack->pushContentAndStart(Value(QKGlobals::libPath() + QKContentYearPicker::kModulePath), {});
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,9 +113,12 @@ int main(int argc, char** argv) {
         options.windowWidth = 480;
         options.windowHeight = 720;
         const std::vector<std::string_view> args(argv + 1, argv + argc);
+        std::string screen;
         for (std::size_t i = 0; i < args.size(); ++i) {
             if ((args[i] == "--width" || args[i] == "--height") && i + 1 < args.size()) {
                 (args[i] == "--width" ? options.windowWidth : options.windowHeight) = sizeArgument(args[++i]);
+            } else if (args[i] == "--show" && i + 1 < args.size()) {
+                screen = std::string(args[++i]);
             } else {
                 throw Error("unknown argument " + std::string(args[i]));
             }
@@ -161,6 +196,7 @@ int main(int argc, char** argv) {
         QKGameObject::of(Value(std::static_pointer_cast<Group>(secretField)))->start();
 
         caption(root, "Tap a field and type; Return ends the edit", 160, 430);
+        if (!screen.empty() && !showScreen(screen, root)) throw Error("unknown screen " + screen);
         return engine.run();
     } catch (const Error& e) {
         std::cerr << "toolkit_demo: " << e.what() << "\n";

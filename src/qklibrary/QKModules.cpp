@@ -58,6 +58,7 @@
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentParentalGate/QKContentParentalGate.hpp"
 #include "qklibrary/QKContents/QKContentWebview/QKContentWebview.hpp"
+#include "qklibrary/QKContents/QKContentYearPicker/QKContentYearPicker.hpp"
 #include "qklibrary/QKLegalLinks.hpp"
 #include "qklibrary/QKLoadingScreen.hpp"
 #include "qklibrary/QKFeedbackDialogue.hpp"
@@ -315,6 +316,7 @@ constexpr Entry kModules[] = {
     {QKContentWebview::kModulePath, &QKContentWebview::defineModule},
     {QKLegalLinks::kModuleName, &QKLegalLinks::defineModule},
     {QKContentParentalGate::kModulePath, &QKContentParentalGate::defineModules},
+    {QKContentYearPicker::kModulePath, &QKContentYearPicker::defineModules},
     {QKLoadingScreen::kModuleName, &QKLoadingScreen::defineModule},
     {QKFeedbackDialogue::kModuleName, &QKFeedbackDialogue::defineModule},
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},

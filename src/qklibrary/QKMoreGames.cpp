@@ -2,12 +2,15 @@
 
 #include "platform/Engine.hpp"
 #include "platform/display/DisplayObject.hpp"
+#include "platform/display/Stage.hpp"
 #include "platform/native/Native.hpp"
 #include "platform/system/Runtime.hpp"
 #include "qklibrary/QKAds/AdConstants.hpp"
 #include "qklibrary/QKAds/AdSupport.hpp"
 #include "qklibrary/QKAds/QKAds.hpp"
 #include "qklibrary/QKAnalytics.hpp"
+#include "qklibrary/QKFeatures.hpp"
+#include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKKernel.hpp"
 #include "qklibrary/QKRequire.hpp"
@@ -37,14 +40,14 @@ State::State(Loop&) {
     }
 }
 
-// A field of the content: a table's entry or a display object's dynamic field.
-Value fieldOf(const Value& object, const char* name) {
-    if (object.isTable()) return object[name];
-    if (auto display = object.as<DisplayObject>()) return display->getProperty(name);
-    return {};
-}
-
+// `object:gameObject_start()` and the like: a game object's own lifecycle (a display object carries
+// it as a feature, not as a field), else the field a table carries.
 void callMethod(const Value& object, const char* name) {
+    if (const auto gameObject = QKGameObject::of(object)) {
+        const std::string_view operation(name);
+        if (operation == "gameObject_start") return gameObject->start();
+        if (operation == "gameObject_stop") return gameObject->stop();
+    }
     const Value f = fieldOf(object, name);
     if (f.isFunction()) f.asFunction()({object});
 }
@@ -160,6 +163,10 @@ void open(const std::optional<std::string>& given) {
     });
     const Value content = arg(make.asFunction()({Value(), Value(params)}), 0);
     s.page = content;
+    // The content is made with no parent; the page shows on the stage, and its onClose takes it off.
+    if (const auto display = content.as<DisplayObject>(); display && !display->parent()) {
+        Engine::current().stage().insert(display);
+    }
     callMethod(content, "gameObject_start");
 }
 

@@ -5,7 +5,8 @@
 // "Opened More Games" and the event "qk_opened_more_games", and signals kMoreGamesOpenedNotification
 // (not on Windows Phone, where the host shows the offer on "WP8-WPMoreGames"). At most one page is
 // open: opening again closes the previous page first. Closing the page signals
-// kMoreGamesClosedNotification.
+// kMoreGamesClosedNotification. The page is a web-view content made with no stack (module path
+// kWebviewModule), put on the stage and started; its onClose takes it off the stage.
 //
 // The page's link filter keeps store links out of the web view: "vantor:close" closes the page, and
 // App Store and Google Play links (web or app form) close it and open the store app instead. The

@@ -4,6 +4,7 @@
 
 #include "../KernelTestSupport.hpp"
 #include "../ScreenMetricsSupport.hpp"
+#include "../SnapshotSupport.hpp"
 #include "platform/display/Shapes.hpp"
 #include "platform/display/Stage.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
@@ -142,6 +143,32 @@ TEST_F(BlockedVersionTest, TheTitleDefaultsToTwoLinesAndTheStackIsKeptInFront) {
     auto other = stack();
     auto titled = show(other, true, false, Value("Please update"));
     EXPECT_EQ(titled->title()->getProperty("label"), Value("Please update"));
+}
+
+// The real style factory, sheets and buttons: the box with its two-line title, Update over Later,
+// on a light table colour under the dimmer.
+class BlockedVersionLookTest : public EngineTest {
+protected:
+    std::shared_ptr<QKTimer> timers = QKTimer::load(loop);
+
+    BlockedVersionLookTest() {
+        testing_support::setExactScreen();
+        QKModules::defineModules("qklibrary.");
+    }
+};
+
+TEST_F(BlockedVersionLookTest, Snapshot) {
+    auto paper = std::make_shared<Rect>(320, 480);
+    paper->setPosition(160, 240);
+    paper->setFillColor(Color{0.85, 0.9, 0.8, 1});
+    engine.stage().insert(paper);
+    auto s = QKContentStack::new_();
+    engine.stage().insert(s);
+    s->gameObject()->start();
+    s->pushContentAndStart(Value("qklibrary.QKContents.QKContentBlockedVersion.QKContentBlockedVersion"),
+                           {Value(Table::make({{"canClose", true}}))});
+    run(600);
+    testing_support::expectSnapshot("qkcontentblockedversion");
 }
 
 }  // namespace
