@@ -167,10 +167,11 @@ TEST_F(ScreeningTest, StartAndStopGoOutOnTheHubAndAStopFromOutsideOnlyDeactivate
     auto heard = [&phases](const char* phase) {
         return Function::fromVoid([&phases, phase](const Values&) { phases.push_back(phase); });
     };
-    const Subscription hub = QKNotification::shared()->subscribe(
-        Value(Table::make({{"QKContents", Table::make({{"QKScreening", Table::make({{"start", heard("start")},
-                                                                                    {"stop", heard("stop")}})}})}})),
-        Value(observer));
+    // The hub holds its listeners weakly: the definition keeps them.
+    const TablePtr definition = Table::make(
+        {{"QKContents",
+          Table::make({{"QKScreening", Table::make({{"start", heard("start")}, {"stop", heard("stop")}})}})}});
+    const Subscription hub = QKNotification::shared()->subscribe(Value(definition), Value(observer));
     auto stack = startedStack();
     auto screening = show(stack);
     EXPECT_EQ(phases, std::vector<std::string>{"start"});
