@@ -4,6 +4,7 @@
 
 #include "../SnapshotSupport.hpp"
 #include "FeedbackTestSupport.hpp"
+#include "qklibrary/QKContents/QKContentFeedback/QKContentFeedback.hpp"
 #include "qklibrary/QKContents/QKContentRating/QKContentRating.hpp"
 #include "qklibrary/QKContents/QKContentScreening/QKContentScreeningLib.hpp"
 #include "qklibrary/QKI18n.hpp"
@@ -311,6 +312,23 @@ INSTANTIATE_TEST_SUITE_P(
                        {"Base one", "Base two", "Base three", "Four"},
                        nullptr}),
     [](const ::testing::TestParamInfo<MalformedStars>& info) { return std::string(info.param.label); });
+
+TEST_F(ScreeningTest, AStyleSheetWithBoxParamsDrawsAStyledBox) {
+    const TablePtr sheet = QKContentFeedback::stylesheet();
+    auto stack = startedStack();
+    auto plain = show(stack, Table::make({{"stylesheet", sheet}}));
+    EXPECT_FALSE(plain->box()) << "without boxParams the box is the sheet's image";
+    stack->popAllContents();
+
+    sheet->set("boxParams", Table::make({{"style", "Plain"}, {"width", 280}}));
+    sheet->set("box", Table::make({{"Plain", Table::make({{"color", Table::list({1, 1, 1, 1})}})}}));
+    auto boxed = show(stack, Table::make({{"stylesheet", sheet}}));
+    ASSERT_TRUE(boxed->box());
+    const Bounds b = boxed->box()->contentBounds();
+    EXPECT_NEAR(b.width(), 280, 1e-6);
+    EXPECT_NEAR(b.height(), 220, 1e-6) << "the default height";
+    EXPECT_NEAR((b.xMin + b.xMax) / 2, 160, 1e-6);
+}
 
 TEST_F(ScreeningTest, TheScreeningAsAPlayerSeesIt) {
     auto screening = show(startedStack());

@@ -72,6 +72,8 @@ public:
     const std::shared_ptr<QKStateButton>& confirmButton() const { return confirmButton_; }
     const DisplayObjectPtr& background() const { return background_; }
     const GroupPtr& boxGroup() const { return boxGroup_; }
+    // The styled box of a style sheet with `boxParams`; null when the box is the sheet's image.
+    const DisplayObjectPtr& box() const { return box_; }
 
     // Stars 1 to n on, the rest off; the star text shows star n's label (n = 0 leaves it); the vote
     // button is enabled for n > 0.
