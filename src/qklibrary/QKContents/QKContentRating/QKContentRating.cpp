@@ -129,8 +129,11 @@ TablePtr QKContentRating::stylesheet() {
         {"button", Table::make({{kLaterButton, copyOf("Later", Value(10))},
                                 {kNeverButton, copyOf("Later", Value(10))},
                                 {kRateButton, copyOf("ConfirmEnabled", Value())}})},
+        // The top border keeps its tiles at their own width, the overflow hidden under the corners:
+        // tiles squeezed to fit leave hairline seams where their fractional edges meet.
         {"border",
          Table::make({{"Box", Table::make({{"topBorder", Table::make({{"tiled", true},
+                                                                      {"constrainScale", true},
                                                                       {"image", tile("box_qorviksimple_center")},
                                                                       {"insetLeft", 44},
                                                                       {"insetRight", 44}})},
