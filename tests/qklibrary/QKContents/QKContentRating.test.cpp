@@ -7,6 +7,7 @@
 #include "../SnapshotSupport.hpp"
 #include "FeedbackTestSupport.hpp"
 #include "qklibrary/QKRateDialogue.hpp"
+#include "qklibrary/QKTouchLocker.hpp"
 
 namespace qk {
 namespace {
@@ -228,6 +229,25 @@ TEST_F(RatingTest, TheRateDialoguesContentIsDismissedByItsButtonsAndTheBackKey) 
     run(600);
     EXPECT_TRUE(stack->isEmpty());
     EXPECT_EQ(signals, joined(joined(joined(kDisplayed, kDelayed), kDisplayed), kRefused));
+}
+
+TEST_F(RatingTest, StoppedFromOutsideWhileScalingInItLeavesNeitherLockBehind) {
+    int below = 0;
+    const Function under([&below](const Values&) -> Values {
+        ++below;
+        return {true};
+    });
+    QKBackKeyListeners::getSharedInstance()->insertBackKeyListener(under);
+    auto stack = startedStack();
+    auto rating = show(stack, nullptr, 100);
+    ASSERT_TRUE(QKTouchLocker::touchLock(stack));
+    stack->popAllContents();
+    run(600);
+    EXPECT_FALSE(rating->active());
+    EXPECT_FALSE(QKTouchLocker::touchLock(stack)) << "the stack takes touches again";
+    backKey();
+    EXPECT_EQ(below, 1) << "the back key is no longer locked";
+    QKBackKeyListeners::getSharedInstance()->removeBackKeyListener(under);
 }
 
 TEST_F(RatingTest, TheRatingAsAPlayerSeesIt) {

@@ -10,6 +10,7 @@
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKStateButton.hpp"
 #include "qklibrary/QKStyle.hpp"
+#include "qklibrary/QKTouchLocker.hpp"
 
 namespace qk {
 namespace {
@@ -182,6 +183,16 @@ TEST_F(ScreeningTest, StartAndStopGoOutOnTheHubAndAStopFromOutsideOnlyDeactivate
     signals.clear();
     EXPECT_TRUE(backKey());
     EXPECT_TRUE(signals.empty()) << "its back key went with it";
+}
+
+TEST_F(ScreeningTest, StoppedFromOutsideWhileScalingInItLeavesTheStackUnlocked) {
+    auto stack = startedStack();
+    auto screening = show(stack, nullptr, 100);
+    ASSERT_TRUE(QKTouchLocker::touchLock(stack));
+    stack->popAllContents();
+    run(600);
+    EXPECT_FALSE(screening->active());
+    EXPECT_FALSE(QKTouchLocker::touchLock(stack)) << "the stack takes touches again";
 }
 
 class RemoteScreeningTest : public ScreeningTest {
