@@ -8,6 +8,7 @@
 #include "qklibrary/QKContents/QKContentRating/QKContentRating.hpp"
 #include "qklibrary/QKContents/QKContentScreening/QKContentScreeningLib.hpp"
 #include "qklibrary/QKI18n.hpp"
+#include "qklibrary/QKRating.hpp"
 #include "qklibrary/QKStateButton.hpp"
 #include "qklibrary/QKStyle.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
@@ -193,6 +194,26 @@ TEST_F(ScreeningTest, StoppedFromOutsideWhileScalingInItLeavesTheStackUnlocked) 
     run(600);
     EXPECT_FALSE(screening->active());
     EXPECT_FALSE(QKTouchLocker::touchLock(stack)) << "the stack takes touches again";
+}
+
+TEST_F(ScreeningTest, TheSchedulersPromptLeadsFromAHighVoteToTheRatingOnItsOwnStack) {
+    QKRating::displayFeedbackAlert();
+    const auto stack = QKRating::contentStack().as<QKContentStack>();
+    ASSERT_TRUE(stack);
+    auto screening = std::dynamic_pointer_cast<QKContentScreening>(stack->peekContent());
+    ASSERT_TRUE(screening) << "the dispatcher's default target";
+    run(600);
+    tap(screening->stars()[4]);
+    tap(screening->confirmButton());
+    EXPECT_EQ(QKRating::didRate(), Value(true)) << "the vote has marked the app rated";
+    run(600);
+    auto rating = std::dynamic_pointer_cast<QKContentRating>(stack->peekContent());
+    ASSERT_TRUE(rating);
+    EXPECT_EQ(stack->getAmountContents(), 1);
+    run(600);
+    tap(rating->button(QKContentRating::kLaterButton));
+    run(600);
+    EXPECT_TRUE(stack->isEmpty());
 }
 
 class RemoteScreeningTest : public ScreeningTest {
