@@ -22,6 +22,9 @@ struct Dispatch {
     bool warns;
 };
 
+// Cases print as their labels.
+void PrintTo(const Dispatch& c, std::ostream* os) { *os << c.label; }
+
 class DispatcherTest : public FeedbackTest, public ::testing::WithParamInterface<Dispatch> {
 protected:
     DisplayObjectPtr dispatch(const QKContentStackPtr& stack, const TablePtr& params) {

@@ -40,6 +40,9 @@ struct Order {
     bool warns;
 };
 
+// Cases print as their labels.
+void PrintTo(const Order& c, std::ostream* os) { *os << c.label; }
+
 class ButtonOrderTest : public RatingTest, public ::testing::WithParamInterface<Order> {};
 
 TEST_P(ButtonOrderTest, TheRowShowsTheOrderedButtonsThatHaveTextsCentredWithoutGaps) {
@@ -144,6 +147,8 @@ struct BackKey {
     Value backKeyClosure;
     std::vector<std::string> signals;
 };
+
+void PrintTo(const BackKey& c, std::ostream* os) { *os << c.label; }
 
 class BackKeyTest : public RatingTest, public ::testing::WithParamInterface<BackKey> {};
 

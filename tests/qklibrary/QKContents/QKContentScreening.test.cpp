@@ -292,6 +292,9 @@ struct MalformedStars {
     const char* warning;
 };
 
+// Cases print as their labels.
+void PrintTo(const MalformedStars& c, std::ostream* os) { *os << c.label; }
+
 class MalformedStarsTest : public RemoteScreeningTest, public ::testing::WithParamInterface<MalformedStars> {};
 
 TEST_P(MalformedStarsTest, AreIgnoredOrDroppedWithAWarning) {
