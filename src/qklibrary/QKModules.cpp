@@ -57,6 +57,9 @@
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 #include "qklibrary/QKContents/QKContentParentalGate/QKContentParentalGate.hpp"
+#include "qklibrary/QKContents/QKContentFeedback/QKContentFeedback.hpp"
+#include "qklibrary/QKContents/QKContentRating/QKContentRating.hpp"
+#include "qklibrary/QKContents/QKContentScreening/QKContentScreening.hpp"
 #include "qklibrary/QKContents/QKContentWebview/QKContentWebview.hpp"
 #include "qklibrary/QKContents/QKContentYearPicker/QKContentYearPicker.hpp"
 #include "qklibrary/QKLegalLinks.hpp"
@@ -319,6 +322,9 @@ constexpr Entry kModules[] = {
     {QKContentYearPicker::kModulePath, &QKContentYearPicker::defineModules},
     {QKLoadingScreen::kModuleName, &QKLoadingScreen::defineModule},
     {QKFeedbackDialogue::kModuleName, &QKFeedbackDialogue::defineModule},
+    {QKContentFeedback::kModulePath, &QKContentFeedback::defineModules},
+    {QKContentScreening::kModulePath, &QKContentScreening::defineModules},
+    {QKContentRating::kModulePath, &QKContentRating::defineModules},
     {QKBuildSettingsInfo::kModuleName, &QKBuildSettingsInfo::defineModule},
     // The table store and its backends, the settings stores, high scores and object persistence.
     {nullptr, &QKPersistence::defineModules},
