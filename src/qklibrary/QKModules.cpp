@@ -45,6 +45,8 @@
 #include "qklibrary/QKAlert.hpp"
 #include "qklibrary/QKAnalytics.hpp"
 #include "qklibrary/old/QKAnalytics-v1.hpp"
+#include "qklibrary/old/QKFB-v1.hpp"
+#include "qklibrary/old/QKFB-v2.hpp"
 #include "qklibrary/QKAnimatedLabel.hpp"
 #include "qklibrary/QKAsyncData.hpp"
 #include "qklibrary/QKAudio.hpp"
@@ -355,6 +357,8 @@ constexpr Entry kModules[] = {
     {QKFacebookAppEvents::kModuleName, &QKFacebookAppEvents::defineModule},
     {QKFBInstall::kModuleName, &QKFBInstall::defineModule},
     {QKFB::kModuleName, &QKFB::defineModule},
+    {QKFBV1::kModuleName, &QKFBV1::defineModule},  // the older generation, "QKFB-v1"
+    {QKFBV2::kModuleName, &QKFBV2::defineModule},  // the older generation, "QKFB-v2"
     {DummyFacebook::kModuleName, &DummyFacebook::defineModule},
     {QKRegister::kModuleName, &QKRegister::defineModule},
     {QKFBService::kModuleName, &QKFBServiceModule::defineModule},  // with "QKFBServiceSingleton"

@@ -40,6 +40,8 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKTransitionImproved",
         "qklibrary.old.QKTransition-v1",
         "qklibrary.old.QKAnalytics-v1",
+        "qklibrary.old.QKFB-v1",
+        "qklibrary.old.QKFB-v2",
         "qklibrary.QKBuildSettingsInfo",
         "qklibrary.QKObjectListeners",
         "qklibrary.QKLeakDetector",

@@ -7,6 +7,7 @@
 #include "platform/display/Stage.hpp"
 #include "platform/display/TextObject.hpp"
 #include "platform/plugins/FacebookStandIn.hpp"
+#include "platform/plugins/LegacyFacebookStandIn.hpp"
 #include "platform/plugins/Plugins.hpp"
 #include "platform/system/Loop.hpp"
 
@@ -108,6 +109,7 @@ void registerDesktopPlugins(Plugins& plugins, const DesktopPluginOptions& option
     plugins.addMaker("plugin.appodeal", [options] { return makeAppodealStandIn(options); });
     if (!options.simulator)
         plugins.addMaker("plugin.facebook.v4", [options] { return makeFacebookStandIn(options.loop); });
+    plugins.addMaker(kLegacyFacebookLibrary, [options] { return makeLegacyFacebookStandIn(options.loop); });
 }
 
 }  // namespace qk

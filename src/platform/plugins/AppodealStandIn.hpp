@@ -29,7 +29,8 @@ struct DesktopPluginOptions {
 // The plug-in table.
 Value makeAppodealStandIn(const DesktopPluginOptions& options);
 
-// Registers the desktop's stand-ins: "plugin.appodeal", and "plugin.facebook.v4" outside the simulator.
+// Registers the desktop's stand-ins: "plugin.appodeal", the older library "facebook", and
+// "plugin.facebook.v4" outside the simulator.
 void registerDesktopPlugins(Plugins& plugins, const DesktopPluginOptions& options);
 
 }  // namespace qk
