@@ -1,9 +1,13 @@
 #include "qklibrary/old/QKStyle-v1.hpp"
 
 #include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKLevelBar.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKStyle.hpp"
+#include "qklibrary/QKStyleButtons.hpp"
+#include "qklibrary/QKStylePanels.hpp"
 #include "qklibrary/QKTable.hpp"
+#include "qklibrary/QKUtil.hpp"
 
 namespace qk::QKStyleV1 {
 
@@ -112,6 +116,184 @@ DisplayObjectPtr newStateImage(const TablePtr& descriptor) {
     return QKStyle::newStateImage(descriptor ? descriptor : Table::make());
 }
 
+// --- Tiled images, backgrounds, borders and boxes ---
+
+namespace {
+
+TablePtr screenBoxDefaults() {
+    const auto& s = QKStyle::screenAtLoad();
+    return Table::make(
+        {{"style", 1}, {"x", s.centerX}, {"y", s.centerY}, {"width", s.screenWidth}, {"height", s.screenHeight}});
+}
+
+}  // namespace
+
+TiledImagePtr newTiledImage(const TablePtr& given) {
+    load();
+    const TablePtr params = fill(given, Table::make({{"image", Table::make()},
+                                                     {"tileOffsetX", 0},
+                                                     {"tileOffsetY", 0},
+                                                     {"width", 0},
+                                                     {"height", 0},
+                                                     {"horizontalTiles", 0},
+                                                     {"verticalTiles", 0},
+                                                     {"constrainScale", false}}));
+    return QKStyle::newTiledImage(handOver(params));
+}
+
+TiledSpritePtr newTiledSprite(const TablePtr& given) {
+    load();
+    const TablePtr params =
+        fill(given, Table::make({{"tileOffsetX", 0}, {"tileOffsetY", 0}, {"width", 0}, {"height", 0}}));
+    return QKStyle::newTiledSprite(handOver(params));
+}
+
+DisplayObjectPtr newGradient(const TablePtr& given) {
+    load();
+    const auto& s = QKStyle::screenAtLoad();
+    const TablePtr params =
+        fill(given, Table::make({{"style", 1}, {"width", s.screenWidth}, {"height", s.screenHeight}}));
+    return QKStyle::newGradient(handOver(params));
+}
+
+Value newBackground(const TablePtr& given) {
+    load();
+    const TablePtr params = fill(given, Table::make({{"style", 1}}));
+    return QKStyle::newBackground(handOver(params));
+}
+
+Value newParallax(const TablePtr& given) {
+    load();
+    const TablePtr params = fill(given, Table::make({{"style", 1}}));
+    return Value(QKStyle::newParallax(handOver(params)));
+}
+
+DisplayObjectPtr newBorder(const TablePtr& given) {
+    load();
+    const TablePtr params = fill(given, screenBoxDefaults());
+    return QKStyle::newBorder(handOver(params));
+}
+
+DisplayObjectPtr newBox(const TablePtr& given) {
+    load();
+    const TablePtr params = fill(given, screenBoxDefaults());
+    return QKStyle::newBox(handOver(params));
+}
+
+// --- Buttons, headers, holders and lists ---
+
+TablePtr getButtonParamsForStyle(const Value& style, const Value& styleSheet) {
+    load();
+    return QKStyle::getButtonParamsForStyle(style, styleSheet);
+}
+
+DisplayObjectPtr newButton(const TablePtr& given) {
+    load();
+    const auto& s = QKStyle::screenAtLoad();
+    const TablePtr params =
+        fill(given, Table::make({{"id", "bt"}, {"style", 1}, {"label", ""}, {"x", s.centerX}, {"y", s.centerY}}));
+    // The style is resolved once (a builder runs once) and handed on as a table.
+    const TablePtr style = QKStyle::resolveStyle(
+        params->get("style"), QKStyle::getStyleSheet(params->get("styleSheet"), "buttons"), "getButtonParamsForStyle");
+    TablePtr options = handOver(params);
+    options->set("style", Value(style));
+    DisplayObjectPtr button = QKStyle::newButton(options);
+    // The label keeps the place the toolkit gave it while taking the style's reference point.
+    const Value referencePoint = style->get("labelReferencePoint");
+    const auto label = button ? button->getProperty("label").as<DisplayObject>() : nullptr;
+    if (label && !referencePoint.isNil()) {
+        const double x = label->x(), y = label->y();
+        const auto [ax, ay] = QKUtil::convertReferencePointConstantsToAnchor(referencePoint);
+        label->setAnchorX(ax);
+        label->setAnchorY(ay);
+        label->setPosition(x, y);
+    }
+    return button;
+}
+
+Value newStateButton(const TablePtr& given) {
+    load();
+    const TablePtr params =
+        fill(given, Table::make({{"states", Value(Table::make())}, {"initialState", 1}, {"x", 0}, {"y", 0}}));
+    return Value(QKStyle::newStateButton(params));
+}
+
+DisplayObjectPtr newHeader(const TablePtr& given) {
+    load();
+    const auto& s = QKStyle::screenAtLoad();
+    const TablePtr params = fill(given, Table::make({{"style", Value(Table::make({{"xOffset", 0}, {"yOffset", 0}}))},
+                                                     {"label", ""},
+                                                     {"x", s.centerX},
+                                                     {"y", s.screenTop}}));
+    return QKStyle::newHeader(handOver(params));
+}
+
+DisplayObjectPtr newHolder(const TablePtr& given) {
+    load();
+    const auto& s = QKStyle::screenAtLoad();
+    const TablePtr params =
+        fill(given, Table::make({{"style", 1}, {"label", ""}, {"x", s.screenRight}, {"y", s.screenTop}}));
+    return QKStyle::newHolder(handOver(params));
+}
+
+Value newScrollView(const TablePtr& given) {
+    load();
+    const auto& s = QKStyle::screenAtLoad();
+    const TablePtr params = fill(given, Table::make({{"style", 1},
+                                                     {"top", s.screenTop},
+                                                     {"left", s.screenLeft},
+                                                     {"width", s.screenWidth},
+                                                     {"height", s.screenHeight}}));
+    return Value(QKStyle::newScrollView(handOver(params)));
+}
+
+Value newTableView(const TablePtr& given) {
+    load();
+    const auto& s = QKStyle::screenAtLoad();
+    const TablePtr params = fill(given, Table::make({{"style", 1},
+                                                     {"numItems", 0},
+                                                     {"initialFocus", 1},
+                                                     {"disableFocus", false},
+                                                     {"x", s.centerX},
+                                                     {"y", s.centerY}}));
+    return Value(QKStyle::newTableView(params));
+}
+
+DisplayObjectPtr newPageMarker(const TablePtr& given) {
+    load();
+    const auto& s = QKStyle::screenAtLoad();
+    const TablePtr params = fill(given, Table::make({{"style", 1},
+                                                     {"pageNumber", 0},
+                                                     {"x", s.centerX},
+                                                     {"y", s.screenBottom},
+                                                     {"xOffset", 10},
+                                                     {"yOffset", 0}}));
+    return QKStyle::newPageMarker(handOver(params));
+}
+
+TablePtr getCellStyle(const Value& style, const Value& styleSheet) {
+    load();
+    return QKStyle::resolveStyle(style, QKStyle::getStyleSheet(styleSheet, "cell"), "getCellStyle");
+}
+
+// --- The level bar ---
+
+LevelBarPtr newLevelBar(const TablePtr& given) {
+    load();
+    const auto& s = QKStyle::screenAtLoad();
+    const TablePtr params = fill(given, Table::make({{"style", 1},
+                                                     {"levelStringFormat", "LEVEL %02d"},
+                                                     {"initialLevel", 1},
+                                                     {"initialPercent", 0},
+                                                     {"x", s.centerX},
+                                                     {"y", s.centerY},
+                                                     {"xOffset", 5},
+                                                     {"yOffset", -3},
+                                                     {"minX", 0},
+                                                     {"maxX", 0}}));
+    return QKStyle::newLevelBar(handOver(params));
+}
+
 // --- The module ---
 
 Value makeModule() {
@@ -130,8 +312,28 @@ Value makeModule() {
             return {Value(size->first), Value(size->second)};
         })));
     set("newImage", Value(Function::fromValue([](const Values& a) { return newImage(arg(a, 0)); })));
+    set("newTiledImage", constructor(newTiledImage));
+    set("newTiledSprite", constructor(newTiledSprite));
+    set("newGradient", constructor(newGradient));
     set("newBackgroundImage",
         Value(Function::fromValue([](const Values& a) { return newBackgroundImage(arg(a, 0)); })));
+    set("newBackground", constructor(newBackground));
+    set("newParallax", constructor(newParallax));
+    set("newBorder", constructor(newBorder));
+    set("getButtonParamsForStyle", Value(Function::fromValue([](const Values& a) {
+            return Value(getButtonParamsForStyle(arg(a, 0), arg(a, 1)));
+        })));
+    set("newButton", constructor(newButton));
+    set("newStateButton", constructor(newStateButton));
+    set("newHeader", constructor(newHeader));
+    set("newScrollView", constructor(newScrollView));
+    set("newBox", constructor(newBox));
+    set("newHolder", constructor(newHolder));
+    set("newLevelBar", constructor(newLevelBar));
+    set("newTableView", constructor(newTableView));
+    set("newPageMarker", constructor(newPageMarker));
+    set("getCellStyle",
+        Value(Function::fromValue([](const Values& a) { return Value(getCellStyle(arg(a, 0), arg(a, 1))); })));
     set("newStateImage", constructor(newStateImage));
     return Value(module);
 }

@@ -26,6 +26,8 @@
 
 #include "platform/Value.hpp"
 #include "platform/display/DisplayObject.hpp"
+#include "qklibrary/QKLevelBar.hpp"
+#include "qklibrary/QKStyle.hpp"
 
 namespace qk::QKStyleV1 {
 
@@ -45,6 +47,32 @@ DisplayObjectPtr newUpdatableText(const TablePtr& params);
 Value newImage(const Value& descriptor);
 Value newBackgroundImage(const Value& descriptor);
 DisplayObjectPtr newStateImage(const TablePtr& descriptor);
+
+// Surfaces, with the older defaults (a border or box covers the screen, centred on it). A line sized
+// by a tile count alone keeps its natural length.
+TiledImagePtr newTiledImage(const TablePtr& params);
+TiledSpritePtr newTiledSprite(const TablePtr& params);
+DisplayObjectPtr newGradient(const TablePtr& params);
+Value newBackground(const TablePtr& params);
+Value newParallax(const TablePtr& params);
+DisplayObjectPtr newBorder(const TablePtr& params);
+DisplayObjectPtr newBox(const TablePtr& params);
+
+// Buttons (at the screen centre unless placed; the label takes the style's `labelReferencePoint`
+// where it stands), headers (at the top centre), holders (at the top right), scroll views, table
+// views, page markers (at the bottom centre) and cell styles.
+TablePtr getButtonParamsForStyle(const Value& style, const Value& styleSheet);
+DisplayObjectPtr newButton(const TablePtr& params);
+Value newStateButton(const TablePtr& params);
+DisplayObjectPtr newHeader(const TablePtr& params);
+DisplayObjectPtr newHolder(const TablePtr& params);
+Value newScrollView(const TablePtr& params);
+Value newTableView(const TablePtr& params);
+DisplayObjectPtr newPageMarker(const TablePtr& params);
+TablePtr getCellStyle(const Value& style, const Value& styleSheet);
+
+// The level bar: "LEVEL %02d" from level 1 and 0 %, at the screen centre.
+LevelBarPtr newLevelBar(const TablePtr& params);
 
 Value makeModule();
 void defineModule(const std::string& libPath);
