@@ -157,6 +157,7 @@
 #include "qklibrary/QKTextFieldInputHighlightPopup.hpp"
 #include "qklibrary/QKTouchLocker.hpp"
 #include "qklibrary/QKTransitionImproved.hpp"
+#include "qklibrary/old/QKStyle-v1.hpp"
 #include "qklibrary/old/QKTransition-v1.hpp"
 #include "qklibrary/QKUI.hpp"
 #include "qklibrary/QKUserId.hpp"
@@ -380,6 +381,7 @@ constexpr Entry kModules[] = {
     {QKRating::kModuleName, &QKRating::defineModule},
     // The style factory, texts and the presentation toolkit's small modules.
     {QKStyle::kModuleName, &QKStyle::defineModule},
+    {QKStyleV1::kModuleName, &QKStyleV1::defineModule},  // the older generation, "QKStyle-v1"
     {QKText::kModuleName, &QKText::defineModule},
     {QKTextFieldModule::kModuleName, &QKTextFieldModule::defineModule},
     {QKTextBoxModule::kModuleName, &QKTextBoxModule::defineModule},

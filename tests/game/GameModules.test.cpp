@@ -93,6 +93,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKGameLivesManager",
         // Presentation and media.
         "qklibrary.QKStyle",
+        "qklibrary.old.QKStyle-v1",
         "qklibrary.QKText",
         "qklibrary.QKTextBox",
         "qklibrary.QKTextField",
