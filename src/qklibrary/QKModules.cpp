@@ -18,6 +18,7 @@
 #include "qklibrary/QKAds/Modules/QKDummyBanner.hpp"
 #include "qklibrary/QKAds/Modules/QKDummyIncentivizedInterstitial.hpp"
 #include "qklibrary/QKAds/Modules/QKDummyInterstitial.hpp"
+#include "qklibrary/QKAds/Modules/QKMediaBrix.hpp"
 #include "qklibrary/QKAds/NetworkLoader.hpp"
 #include "qklibrary/QKAds/QKAds.hpp"
 #include "qklibrary/QKAds/QKAdsMoreGames.hpp"
@@ -463,6 +464,7 @@ constexpr Entry kModules[] = {
     {QKDummyBanner::kModuleName, &QKDummyBanner::defineModule},
     {QKDummyInterstitial::kModuleName, &QKDummyInterstitial::defineModule},
     {QKDummyIncentivizedInterstitial::kModuleName, &QKDummyIncentivizedInterstitial::defineModule},
+    {QKMediaBrix::kModuleName, &QKMediaBrix::defineModule},
     {QKAdX::kModuleName, &QKAdX::defineModule},
     {QKAdcolony::kModuleName, &QKAdcolony::defineModule},
     {QKAmazonAds::kModuleName, &QKAmazonAds::defineModule},

@@ -218,6 +218,7 @@ TEST_F(GameModulesTest, EveryBuiltModuleLoadsByItsDottedName) {
         "qklibrary.QKAds.Modules.QKDummyBanner",
         "qklibrary.QKAds.Modules.QKDummyInterstitial",
         "qklibrary.QKAds.Modules.QKDummyIncentivizedInterstitial",
+        "qklibrary.QKAds.Modules.QKMediaBrix",
         "qklibrary.QKNatives.QKAdX",
         "qklibrary.QKNatives.QKAdcolony",
         "qklibrary.QKNatives.QKAmazonAds",

@@ -70,6 +70,9 @@ public:
         "hideBanner",
         "loadModuleToCache",
         "loadModule",
+        "load",
+        "isLoaded",
+        "show",
     };
 
     explicit FakeAdPlugin(std::set<std::string> absent = {}) : table_(Table::make()) {

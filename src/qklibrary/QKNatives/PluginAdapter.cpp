@@ -189,7 +189,7 @@ void PluginAdapter::showBanner(double, double, const std::optional<BannerAnchor>
 void PluginAdapter::bannerLoaded(bool ok) {
     if (!bannerLoadedCallback_) return;
     const auto onLoaded = bannerLoadedCallback_;
-    const std::string network = name();
+    const std::string network = bannerNetworkName();
     safely([&] { onLoaded(ok, network); });
 }
 

@@ -147,6 +147,9 @@ public:
     void rewardedLoaded(bool ok);
     void rewardedClosed(bool watched);
 
+    // The network's name in banner answers: the registry name unless the network has a fixed one.
+    virtual std::string bannerNetworkName() const { return name(); }
+
     // Calls a callback of the ad types inside a safe call.
     static void safely(const std::function<void()>& body);
     static void answer(const OnPrepared& onPrepared, bool ok, const TablePtr& adObject);

@@ -5,7 +5,7 @@
 #include "platform/Error.hpp"
 #include "platform/plugins/Plugins.hpp"
 #include "qklibrary/QKFeatures.hpp"
-#include "qklibrary/QKNatives/PluginAdapter.hpp"
+#include "qklibrary/QKNatives/BannerAdapter.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
 
@@ -20,9 +20,9 @@ PluginAdapter::Traits instanceTraits() {
         .pluginName = "QKNAdX", .types = {kBanner, kInterstitial}, .autorefresh = true, .bannerClick = true};
 }
 
-class Instance : public PluginAdapter {
+class Instance : public BannerAdapter {
 public:
-    explicit Instance(Value native) : PluginAdapter(instanceTraits(), std::move(native)) {}
+    explicit Instance(Value native) : BannerAdapter(instanceTraits(), Options{}, std::move(native)) {}
     std::string typeName() const override { return "QKAdX"; }
 
 protected:
@@ -37,7 +37,23 @@ protected:
     }
     bool canRequestInterstitial() const override { return !interstitialId_.isNil(); }
 
+    // Phones 320 x 50 ("phone"); tablets by `tabletBannerSize`: "smallBanner" (the default) 480 x 60,
+    // any other 728 x 90.
+    void takeBannerSize(const Value& p) override {
+        const std::string tabletSize = p["tabletBannerSize"].stringOr("smallBanner");
+        if (!isTablet()) {
+            sizeName_ = "phone";
+            setBannerSize(320, 50);
+        } else {
+            sizeName_ = tabletSize;
+            tabletSize == "smallBanner" ? setBannerSize(480, 60) : setBannerSize(728, 90);
+        }
+    }
+    Values bannerArguments(double x, double y) const override { return {x, y, sizeName_}; }
+    bool canRequestBanner() const override { return !bannerId_.isNil(); }
+
 private:
+    std::string sizeName_;
     Value bannerId_;
     Value interstitialId_;
 };

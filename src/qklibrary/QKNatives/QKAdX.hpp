@@ -11,6 +11,10 @@
 // (bannerId, interstitialId), `setAutorefresh` (`autorefresh`, default false), the banner and
 // interstitial loaded callbacks. Interstitials are requested only with an interstitial id. The
 // interstitial registers close and click, the banner its clicked callback.
+//
+// Banners (BannerAdapter.hpp), asked only with a banner id: 320 x 50 ("phone") on phones; on tablets
+// 480 x 60 for `tabletBannerSize` "smallBanner" (the default), else 728 x 90, named by
+// `tabletBannerSize`; `showBanner` (x, y, size name). Each instance answers with its registry name.
 
 #include <string>
 

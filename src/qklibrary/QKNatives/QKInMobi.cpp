@@ -2,7 +2,7 @@
 
 #include "platform/Error.hpp"
 #include "qklibrary/QKGlobals.hpp"
-#include "qklibrary/QKNatives/PluginAdapter.hpp"
+#include "qklibrary/QKNatives/BannerAdapter.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
 
@@ -12,14 +12,15 @@ namespace {
 
 using namespace QKNatives;
 
-class Network : public PluginAdapter {
+class Network : public BannerAdapter {
 public:
     Network()
-        : PluginAdapter(Traits{.pluginName = kPluginName,
+        : BannerAdapter(Traits{.pluginName = kPluginName,
                                .types = {kBanner, kInterstitial},
                                .checksNeedPlugin = true,
                                .autorefresh = true,
-                               .bridgeModule = WPAdBridges::kInMobiModule}) {}
+                               .bridgeModule = WPAdBridges::kInMobiModule},
+                        Options{.networkName = "inmobi"}) {}
     std::string typeName() const override { return "QKInMobi"; }
 
 protected:
@@ -33,6 +34,22 @@ protected:
                         (tablet ? "true" : "false") + ", info.tabletBannerSize: " + given.toString() + ")");
     }
     void setUpCall(const Value& networkParams) override { callPlugin("init", {networkParams["appId"]}); }
+
+    // Phones 320 x 50 ("phone"); tablets "smallBanner" (the default) 468 x 60, "largeBanner" 728 x 90
+    // (any other name was refused by the parameter check).
+    void takeBannerSize(const Value& p) override {
+        if (!isTablet()) {
+            sizeName_ = "phone";
+            setBannerSize(320, 50);
+            return;
+        }
+        sizeName_ = p["tabletBannerSize"].stringOr("smallBanner");
+        sizeName_ == "largeBanner" ? setBannerSize(728, 90) : setBannerSize(468, 60);
+    }
+    Values bannerArguments(double x, double y) const override { return {x, y, sizeName_}; }
+
+private:
+    std::string sizeName_;
 };
 
 }  // namespace

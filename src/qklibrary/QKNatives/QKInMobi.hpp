@@ -7,6 +7,9 @@
 // <flag>, info.tabletBannerSize: <parameter>)" for a size name other than "phone" (phones),
 // "smallBanner" (the tablets' default) and "largeBanner"; then `init` (appId), `setAutorefresh`, the
 // banner and interstitial loaded callbacks. The interstitial registers close and click.
+//
+// Banners (BannerAdapter.hpp): 320 x 50 ("phone") on phones; on tablets "smallBanner" 468 x 60,
+// "largeBanner" 728 x 90; `showBanner` (x, y, size name).
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "platform/Error.hpp"
 #include "qklibrary/QKGlobals.hpp"
-#include "qklibrary/QKNatives/PluginAdapter.hpp"
+#include "qklibrary/QKNatives/BannerAdapter.hpp"
 #include "qklibrary/QKRequire.hpp"
 
 namespace qk::QKMoPub {
@@ -11,15 +11,16 @@ namespace {
 
 using namespace QKNatives;
 
-class Network : public PluginAdapter {
+class Network : public BannerAdapter {
 public:
     Network()
-        : PluginAdapter(Traits{.pluginName = kPluginName,
+        : BannerAdapter(Traits{.pluginName = kPluginName,
                                .types = {kBanner, kInterstitial, kIncentivized},
                                .rewardedClick = false,
                                .videoCallbacks = true,
                                .autorefresh = true,
-                               .bannerClick = true}) {}
+                               .bannerClick = true},
+                        Options{.networkName = "mopub"}) {}
     std::string typeName() const override { return "QKMoPub"; }
 
     const Value& bannerId() const { return bannerId_; }
@@ -42,6 +43,12 @@ protected:
     }
     bool canRequestInterstitial() const override { return !interstitialId_.isNil(); }
     bool canRequestRewarded() const override { return !rewardedId_.isNil(); }
+
+    // Phones 320 x 50, tablets 728 x 90.
+    void takeBannerSize(const Value&) override { isTablet() ? setBannerSize(728, 90) : setBannerSize(320, 50); }
+    // The point, the device class's banner id and the phone flag.
+    Values bannerArguments(double x, double y) const override { return {x, y, bannerId_, Value(!isTablet())}; }
+    bool canRequestBanner() const override { return !bannerId_.isNil(); }
 
 private:
     Value bannerId_;

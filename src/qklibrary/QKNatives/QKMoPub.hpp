@@ -12,6 +12,10 @@
 // rewarded videos only with its rewarded id (`phoneIncentivizedInterstitialId`,
 // `tabletIncentivizedInterstitialId`); otherwise the prepare answers (false) at once. No rewarded
 // click, no auto-cache.
+//
+// Banners (BannerAdapter.hpp): 320 x 50 on phones, 728 x 90 on tablets; asked only with the device
+// class's banner id, also when no interstitial id set the plug-in up: `showBanner` (x, y, banner id,
+// phone flag).
 
 #include <string>
 

@@ -2,7 +2,7 @@
 
 #include "platform/Error.hpp"
 #include "qklibrary/QKGlobals.hpp"
-#include "qklibrary/QKNatives/PluginAdapter.hpp"
+#include "qklibrary/QKNatives/BannerAdapter.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
 #include "qklibrary/QKBuildSettingsInfo.hpp"
@@ -13,14 +13,15 @@ namespace {
 
 using namespace QKNatives;
 
-class Network : public PluginAdapter {
+class Network : public BannerAdapter {
 public:
     Network()
-        : PluginAdapter(Traits{.pluginName = kPluginName,
+        : BannerAdapter(Traits{.pluginName = kPluginName,
                                .types = {kBanner, kInterstitial},
                                .interstitialClick = false,
                                .autorefresh = true,
-                               .bridgeModule = WPAdBridges::kSmaatoModule}) {}
+                               .bridgeModule = WPAdBridges::kSmaatoModule},
+                        Options{.networkName = "smaato"}) {}
     std::string typeName() const override { return "QKSmaato"; }
 
     const Value& bannerId() const { return bannerId_; }
@@ -38,6 +39,12 @@ protected:
         callPlugin("init", {publisherId(), bannerId_, interstitialId_});
     }
     bool canRequestInterstitial() const override { return !interstitialId_.isNil(); }
+
+    // Phones 320 x 50, tablets 728 x 90.
+    void takeBannerSize(const Value&) override { isTablet() ? setBannerSize(728, 90) : setBannerSize(320, 50); }
+    // The point and the phone flag; asked only with the device class's banner id.
+    Values bannerArguments(double x, double y) const override { return {x, y, Value(!isTablet())}; }
+    bool canRequestBanner() const override { return !bannerId_.isNil(); }
 
 private:
     // The build setting "smaatoPublisherId": the publisher's 10-digit number at the network.

@@ -7,6 +7,9 @@
 // interstitial id) with the ids of the device class, `setAutorefresh`, the banner and interstitial
 // loaded callbacks. The publisher id is the build setting "smaatoPublisherId". Interstitials are
 // requested only with an interstitial id; only the interstitial's close is registered.
+//
+// Banners (BannerAdapter.hpp): 320 x 50 on phones, 728 x 90 on tablets; asked only with the device
+// class's banner id: `showBanner` (x, y, phone flag).
 
 #include <string>
 

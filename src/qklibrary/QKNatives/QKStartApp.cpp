@@ -2,7 +2,7 @@
 
 #include "platform/Error.hpp"
 #include "qklibrary/QKGlobals.hpp"
-#include "qklibrary/QKNatives/PluginAdapter.hpp"
+#include "qklibrary/QKNatives/BannerAdapter.hpp"
 #include "qklibrary/QKRequire.hpp"
 
 namespace qk::QKStartApp {
@@ -11,13 +11,14 @@ namespace {
 
 using namespace QKNatives;
 
-class Network : public PluginAdapter {
+class Network : public BannerAdapter {
 public:
     Network()
-        : PluginAdapter(Traits{.pluginName = kPluginName,
+        : BannerAdapter(Traits{.pluginName = kPluginName,
                                .types = {kBanner, kInterstitial},
                                .checksNeedPlugin = true,
-                               .autorefresh = true}) {}
+                               .autorefresh = true},
+                        Options{.networkName = "startapp"}) {}
     std::string typeName() const override { return "QKStartApp"; }
 
 protected:
@@ -28,6 +29,27 @@ protected:
     void setUpCall(const Value& networkParams) override {
         callPlugin("init", {networkParams["devId"], networkParams["appId"]});
     }
+
+    // The size name of the device class (`phoneBannerSize`, default "smallPortrait";
+    // `tabletBannerSize`, default "largePortrait") and its size: "smallLandscape" 480 x 50,
+    // "largePortrait" 768 x 90, "largeLandscape" 1024 x 90, any other name 320 x 50.
+    void takeBannerSize(const Value& p) override {
+        sizeName_ = isTablet() ? p["tabletBannerSize"].stringOr("largePortrait")
+                               : p["phoneBannerSize"].stringOr("smallPortrait");
+        if (sizeName_ == "smallLandscape") {
+            setBannerSize(480, 50);
+        } else if (sizeName_ == "largePortrait") {
+            setBannerSize(768, 90);
+        } else if (sizeName_ == "largeLandscape") {
+            setBannerSize(1024, 90);
+        } else {
+            setBannerSize(320, 50);
+        }
+    }
+    Values bannerArguments(double x, double y) const override { return {x, y, sizeName_}; }
+
+private:
+    std::string sizeName_;
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "platform/Error.hpp"
 #include "qklibrary/QKGlobals.hpp"
-#include "qklibrary/QKNatives/PluginAdapter.hpp"
+#include "qklibrary/QKNatives/BannerAdapter.hpp"
 #include "qklibrary/QKRequire.hpp"
 #include "qklibrary/QKWPWrappers/WPAdBridges.hpp"
 
@@ -12,14 +12,15 @@ namespace {
 
 using namespace QKNatives;
 
-class Network : public PluginAdapter {
+class Network : public BannerAdapter {
 public:
     Network()
-        : PluginAdapter(Traits{.pluginName = kPluginName,
+        : BannerAdapter(Traits{.pluginName = kPluginName,
                                .types = {kBanner, kInterstitial},
                                .interstitialClick = false,
                                .autorefresh = true,
-                               .bridgeModule = WPAdBridges::kVmaxModule}) {}
+                               .bridgeModule = WPAdBridges::kVmaxModule},
+                        Options{.networkName = "vmax"}) {}
     std::string typeName() const override { return "QKVmax"; }
 
     bool isAvailable() const override { return false; }
@@ -28,6 +29,10 @@ protected:
     void setUpCall(const Value& networkParams) override {
         callPlugin("init", {networkParams["bannerId"], networkParams["interstitialId"]});
     }
+
+    // 320 x 50 on every device.
+    void takeBannerSize(const Value&) override { setBannerSize(320, 50); }
+    Values bannerArguments(double x, double y) const override { return {x, y}; }
 };
 
 }  // namespace
