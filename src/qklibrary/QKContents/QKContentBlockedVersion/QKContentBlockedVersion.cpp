@@ -1,10 +1,10 @@
 #include "qklibrary/QKContents/QKContentBlockedVersion/QKContentBlockedVersion.hpp"
 
 #include "platform/Error.hpp"
-#include "qklibrary/QKAudio.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKCompatibleTransition.hpp"
 #include "qklibrary/QKContentStack.hpp"
+#include "qklibrary/QKContents/QKBoxContent.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKRequire.hpp"
@@ -20,32 +20,13 @@ constexpr const char* kFolder = "QKContents.QKContentBlockedVersion.";
 constexpr const char* kConfigModule = "QKContentBlockedVersionConfig";
 constexpr double kToFrontPeriod = 150;
 
-TablePtr colour(double r, double g, double b, double a) { return Table::list({r, g, b, a}); }
+using QKBoxContent::colour;
 
-// A display object from the style factory's constructor of that name.
 DisplayObjectPtr styled(const char* constructor, const TablePtr& options) {
-    const std::string name = QKGlobals::libPath() + "QKStyle";
-    const Value make = QKRequire::globalRequire(name)[constructor];
-    if (!make.isFunction()) {
-        throw Error(std::string("QKContentBlockedVersion: the style factory has no ") + constructor);
-    }
-    return arg(make.asFunction()(Values{Value(options)}), 0).as<DisplayObject>();
+    return QKBoxContent::styled("QKContentBlockedVersion", constructor, options);
 }
 
-Point position(const TablePtr& sheet, const char* name) {
-    const Value p = sheet->get("positions")[name];
-    return {p["x"].numberOr(0), p["y"].numberOr(0)};
-}
-
-// Runs once, whichever of a tween's end or cancel comes first.
-Function once(std::function<void()> body) {
-    auto done = std::make_shared<bool>(false);
-    return Function::fromVoid([done, body = std::move(body)](const Values&) {
-        if (*done) return;
-        *done = true;
-        body();
-    });
-}
+using QKBoxContent::position;
 
 }  // namespace
 
@@ -111,21 +92,9 @@ std::shared_ptr<QKContentBlockedVersion> QKContentBlockedVersion::new_(const std
         throw Error("QKContentBlockedVersion: no style sheet");
     }
     const TablePtr sheet = sheetValue.asTable();
-    if (const Value sound = sheet->get("sound"); sound.isTable()) {
-        QKAudio::loadSoundGroup(sound["soundsGroup"]);
-        content->buttonSound_ = sound["sounds"]["kSFXButton"];
-    }
+    content->buttonSound_ = QKBoxContent::loadButtonSound(sheet);
 
-    auto hooks = Table::make();
-    hooks->set("onStart", Function::fromVoid([](const Values& a) {
-                   if (const auto self = arg(a, 0).as<QKContentBlockedVersion>())
-                       self->onStart(arg(a, 1).as<QKContentStack>());
-               }));
-    hooks->set("onStop", Function::fromVoid([](const Values& a) {
-                   if (const auto self = arg(a, 0).as<QKContentBlockedVersion>()) self->onStop();
-               }));
-    QKGameObject::addFeaturesTo(Value(content), Value(hooks));
-    QKTouchLocker::lockGlobalTouch(content, 8);
+    QKBoxContent::addStackHooks(content, &QKContentBlockedVersion::onStart, &QKContentBlockedVersion::onStop);
 
     const auto m = QKGlobals::screenMetrics();
     if (const auto background =
@@ -177,12 +146,7 @@ std::shared_ptr<QKContentBlockedVersion> QKContentBlockedVersion::new_(const std
                        if (const auto self = weak.lock()) self->update();
                    }));
 
-    content->setVisible(false);
-    content->setProperty("alpha", 0.0);
-    content->setPosition(0, 0);
-    content->boxGroup_->setVisible(false);
-    content->boxGroup_->setXScale(0.001);
-    content->boxGroup_->setYScale(0.001);
+    QKBoxContent::hideUntilShown(content, content->boxGroup_);
     return content;
 }
 
@@ -231,10 +195,7 @@ void QKContentBlockedVersion::onStart(const std::shared_ptr<QKContentStack>& sta
 void QKContentBlockedVersion::deactivate() {
     if (!active_) return;
     active_ = false;
-    if (backKeyListener_) {
-        QKBackKeyListeners::getSharedInstance()->removeBackKeyListener(backKeyListener_);
-        backKeyListener_ = Function();
-    }
+    QKBoxContent::removeBackKeyListener(backKeyListener_);
 }
 
 void QKContentBlockedVersion::onStop() {
@@ -243,9 +204,7 @@ void QKContentBlockedVersion::onStop() {
     contentStack_.reset();
 }
 
-void QKContentBlockedVersion::playButtonSound() const {
-    if (!buttonSound_.isNil()) QKAudio::playSound(buttonSound_);
-}
+void QKContentBlockedVersion::playButtonSound() const { QKBoxContent::playButtonSound(buttonSound_); }
 
 void QKContentBlockedVersion::later() {
     playButtonSound();
@@ -268,48 +227,24 @@ void QKContentBlockedVersion::update() {
 
 void QKContentBlockedVersion::finish(const std::shared_ptr<QKContentStack>& stack, const std::string& result) {
     deactivate();
-    if (stack) QKTouchLocker::lockGlobalTouch(stack, 8);
     const auto self = std::static_pointer_cast<QKContentBlockedVersion>(shared_from_this());
     std::weak_ptr<QKContentBlockedVersion> weak = self;
-    std::weak_ptr<QKContentStack> weakStack = stack;
-    const Function leave = once([weak, weakStack, result] {
+    // Runs while the leave still holds the content; the stack is null once it has gone.
+    QKBoxContent::finishBox(self, boxGroup_, stack, [weak, result](const std::shared_ptr<QKContentStack>& s) {
         const auto content = weak.lock();
         if (!content) return;
-        content->setVisible(false);
-        const auto s = weakStack.lock();
-        if (s) {
-            QKTouchLocker::unlockTouch(s);
-            s->popOrStopContent(content);
-            if (content->finishStack_) {
-                s->gameObject()->stop();
-                s->removeSelf();
-            }
+        if (s && content->finishStack_) {
+            s->gameObject()->stop();
+            s->removeSelf();
         }
         if (content->callback_.isFunction()) content->callback_.asFunction().call(result);
     });
-    QKCompatibleTransition::performTransition(
-        Value(self), Value(self),
-        Table::make({{"alpha", 0}, {"time", 200}, {"delay", 150}, {"onComplete", leave}, {"onCancel", leave}}),
-        Value("alphaTransition"));
-    QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
-                                              Table::make({{"xScale", 0.001}, {"yScale", 0.001}, {"time", 150}}),
-                                              Value("scaleTransition"));
 }
 
-Value QKContentBlockedVersion::module() {
-    return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
-                                   return Value(new_(arg(a, 0).as<QKContentStack>(),
-                                                     arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr));
-                               })}}));
-}
+Value QKContentBlockedVersion::module() { return Value(QKBoxContent::moduleTable<QKContentBlockedVersion>()); }
 
 void QKContentBlockedVersion::defineModules(const std::string& libPath) {
-    auto defineOnce = [&](const std::string& name, QKRequire::Body body) {
-        QKRequire::defineUnlessDefined(libPath + kFolder + name, std::move(body));
-    };
-    defineOnce("QKContentBlockedVersion", [](const std::string&) { return module(); });
-    defineOnce("QKContentBlockedVersionStylesheet", [](const std::string&) { return Value(stylesheet()); });
-    defineOnce("QKContentBlockedVersionDefaultData", [](const std::string&) { return Value(defaultData()); });
+    QKBoxContent::defineModules(libPath, kFolder, "QKContentBlockedVersion", &module, &stylesheet, &defaultData);
 }
 
 }  // namespace qk

@@ -10,6 +10,7 @@
 #include "qklibrary/QKBitmapText.hpp"
 #include "qklibrary/QKCompatibleTransition.hpp"
 #include "qklibrary/QKContentStack.hpp"
+#include "qklibrary/QKContents/QKBoxContent.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKI18n.hpp"
@@ -21,28 +22,13 @@ namespace {
 
 constexpr const char* kFolder = "QKContents.QKContentParentalGate.";
 
-TablePtr colour(double r, double g, double b, double a) { return Table::list({r, g, b, a}); }
+using QKBoxContent::colour;
 
 DisplayObjectPtr styled(const char* constructor, const TablePtr& options) {
-    const Value make = QKRequire::globalRequire(QKGlobals::libPath() + "QKStyle")[constructor];
-    if (!make.isFunction()) throw Error(std::string("QKContentParentalGate: the style factory has no ") + constructor);
-    return arg(make.asFunction()(Values{Value(options)}), 0).as<DisplayObject>();
+    return QKBoxContent::styled("QKContentParentalGate", constructor, options);
 }
 
-Point position(const TablePtr& sheet, const char* name, Point fallback = {0, 0}) {
-    const Value p = sheet->get("positions")[name];
-    if (!p.isTable()) return fallback;
-    return {p["x"].numberOr(fallback.x), p["y"].numberOr(fallback.y)};
-}
-
-Function once(std::function<void()> body) {
-    auto done = std::make_shared<bool>(false);
-    return Function::fromVoid([done, body = std::move(body)](const Values&) {
-        if (*done) return;
-        *done = true;
-        body();
-    });
-}
+using QKBoxContent::position;
 
 }  // namespace
 
@@ -140,21 +126,9 @@ std::shared_ptr<QKContentParentalGate> QKContentParentalGate::new_(const std::sh
     if (sheetValue.isString()) sheetValue = QKRequire::globalRequire(sheetValue.asString());
     if (!sheetValue.isTable()) throw Error("QKContentParentalGate: no style sheet");
     const TablePtr sheet = sheetValue.asTable();
-    if (const Value sound = sheet->get("sound"); sound.isTable()) {
-        QKAudio::loadSoundGroup(sound["soundsGroup"]);
-        content->buttonSound_ = sound["sounds"]["kSFXButton"];
-    }
+    content->buttonSound_ = QKBoxContent::loadButtonSound(sheet);
 
-    auto hooks = Table::make();
-    hooks->set("onStart", Function::fromVoid([](const Values& a) {
-                   if (const auto self = arg(a, 0).as<QKContentParentalGate>())
-                       self->onStart(arg(a, 1).as<QKContentStack>());
-               }));
-    hooks->set("onStop", Function::fromVoid([](const Values& a) {
-                   if (const auto self = arg(a, 0).as<QKContentParentalGate>()) self->onStop();
-               }));
-    QKGameObject::addFeaturesTo(Value(content), Value(hooks));
-    QKTouchLocker::lockGlobalTouch(content, 8);
+    QKBoxContent::addStackHooks(content, &QKContentParentalGate::onStart, &QKContentParentalGate::onStop);
 
     const auto m = QKGlobals::screenMetrics();
     if (const auto background =
@@ -264,12 +238,7 @@ std::shared_ptr<QKContentParentalGate> QKContentParentalGate::new_(const std::sh
                                     self->finish(self->params_->get("onCloseEvent"));
                                 }));
 
-    content->setVisible(false);
-    content->setProperty("alpha", 0.0);
-    content->setPosition(0, 0);
-    content->boxGroup_->setVisible(false);
-    content->boxGroup_->setXScale(0.001);
-    content->boxGroup_->setYScale(0.001);
+    QKBoxContent::hideUntilShown(content, content->boxGroup_);
     return content;
 }
 
@@ -284,23 +253,9 @@ void QKContentParentalGate::onStart(const std::shared_ptr<QKContentStack>& stack
     const auto backKeys = QKBackKeyListeners::getSharedInstance();
     // The token is the content itself, held weakly by the lock set.
     backKeys->lock(Value(self));
-    setVisible(true);
-    QKCompatibleTransition::performTransition(Value(self), Value(self), Table::make({{"alpha", 1}, {"time", 200}}),
-                                              Value("alphaTransition"));
-    boxGroup_->setVisible(true);
-    const Function unlock = once([weak, weakStack] {
-        if (const auto s = weakStack.lock()) QKTouchLocker::unlockTouch(s);
+    QKBoxContent::showBox(self, boxGroup_, weakStack, [weak] {
         if (const auto content = weak.lock()) content->unlockBackKey();
     });
-    QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
-                                              Table::make({{"xScale", 1},
-                                                           {"yScale", 1},
-                                                           {"time", 300},
-                                                           {"delay", 200},
-                                                           {"transition", "outBack"},
-                                                           {"onComplete", unlock},
-                                                           {"onCancel", unlock}}),
-                                              Value("scaleTransition"));
     backKeyListener_ = Function([weak](const Values&) -> Values {
         if (const auto content = weak.lock()) content->finish(Value());
         return {true};
@@ -311,10 +266,7 @@ void QKContentParentalGate::onStart(const std::shared_ptr<QKContentStack>& stack
 void QKContentParentalGate::deactivate() {
     if (!active_) return;
     active_ = false;
-    if (backKeyListener_) {
-        QKBackKeyListeners::getSharedInstance()->removeBackKeyListener(backKeyListener_);
-        backKeyListener_ = Function();
-    }
+    QKBoxContent::removeBackKeyListener(backKeyListener_);
 }
 
 void QKContentParentalGate::onStop() {
@@ -322,15 +274,9 @@ void QKContentParentalGate::onStop() {
     unlockBackKey();
 }
 
-void QKContentParentalGate::unlockBackKey() {
-    const auto backKeys = QKBackKeyListeners::getSharedInstance();
-    const Value token(shared_from_this());
-    if (backKeys->isLockedBy(token)) backKeys->unlock(token);
-}
+void QKContentParentalGate::unlockBackKey() { QKBoxContent::unlockBackKey(Value(shared_from_this())); }
 
-void QKContentParentalGate::playButtonSound() const {
-    if (!buttonSound_.isNil()) static_cast<void>(QKAudio::playSound(buttonSound_));
-}
+void QKContentParentalGate::playButtonSound() const { QKBoxContent::playButtonSound(buttonSound_); }
 
 void QKContentParentalGate::showAnswer() {
     if (answerText_) answerText_->setProperty("text", Value(answer_));
@@ -356,44 +302,14 @@ void QKContentParentalGate::checkAnswer(const std::string& text) {
 
 void QKContentParentalGate::finish(const Value& callback) {
     deactivate();
-    const auto stack = contentStack_.lock();
-    if (stack) QKTouchLocker::lockGlobalTouch(stack, 8);
-    const auto self = std::static_pointer_cast<QKContentParentalGate>(shared_from_this());
-    std::weak_ptr<QKContentParentalGate> weak = self;
-    std::weak_ptr<QKContentStack> weakStack = stack;
-    const Function leave = once([weak, weakStack, callback] {
-        const auto content = weak.lock();
-        if (!content) return;
-        content->setVisible(false);
-        if (const auto s = weakStack.lock()) {
-            QKTouchLocker::unlockTouch(s);
-            s->popOrStopContent(content);
-        }
-        if (callback.isFunction()) callback.asFunction().call();
-    });
-    QKCompatibleTransition::performTransition(
-        Value(self), Value(self),
-        Table::make({{"alpha", 0}, {"time", 200}, {"delay", 150}, {"onComplete", leave}, {"onCancel", leave}}),
-        Value("alphaTransition"));
-    QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
-                                              Table::make({{"xScale", 0.001}, {"yScale", 0.001}, {"time", 150}}),
-                                              Value("scaleTransition"));
+    QKBoxContent::finishBox(std::static_pointer_cast<Group>(shared_from_this()), boxGroup_, contentStack_.lock(),
+                            callback);
 }
 
-Value QKContentParentalGate::module() {
-    return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
-                                   return Value(new_(arg(a, 0).as<QKContentStack>(),
-                                                     arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr));
-                               })}}));
-}
+Value QKContentParentalGate::module() { return Value(QKBoxContent::moduleTable<QKContentParentalGate>()); }
 
 void QKContentParentalGate::defineModules(const std::string& libPath) {
-    auto defineOnce = [&](const std::string& name, QKRequire::Body body) {
-        QKRequire::defineUnlessDefined(libPath + kFolder + name, std::move(body));
-    };
-    defineOnce("QKContentParentalGate", [](const std::string&) { return module(); });
-    defineOnce("QKContentParentalGateStylesheet", [](const std::string&) { return Value(stylesheet()); });
-    defineOnce("QKContentParentalGateDefaultData", [](const std::string&) { return Value(defaultData()); });
+    QKBoxContent::defineModules(libPath, kFolder, "QKContentParentalGate", &module, &stylesheet, &defaultData);
 }
 
 }  // namespace qk

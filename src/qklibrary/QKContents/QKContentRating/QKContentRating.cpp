@@ -2,13 +2,11 @@
 
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
-#include "qklibrary/QKAudio.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
-#include "qklibrary/QKCompatibleTransition.hpp"
 #include "qklibrary/QKContentStack.hpp"
+#include "qklibrary/QKContents/QKBoxContent.hpp"
 #include "qklibrary/QKContents/QKContentFeedback/QKContentFeedback.hpp"
 #include "qklibrary/QKContents/QKContentRating/QKContentRatingLib.hpp"
-#include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKKernel.hpp"
@@ -60,22 +58,10 @@ struct State {
 
 std::shared_ptr<State> state() { return kernel::perLoop<State>(kernel::loop()); }
 
-TablePtr colour(double r, double g, double b, double a) { return Table::list({r, g, b, a}); }
+using QKBoxContent::colour;
 
 DisplayObjectPtr styled(const char* constructor, const TablePtr& options) {
-    const Value make = QKRequire::globalRequire(QKGlobals::libPath() + "QKStyle")[constructor];
-    if (!make.isFunction()) throw Error(std::string("QKContentRating: the style factory has no ") + constructor);
-    return arg(make.asFunction()(Values{Value(options)}), 0).as<DisplayObject>();
-}
-
-// Runs once, whichever of a tween's end or cancel comes first.
-Function once(std::function<void()> body) {
-    auto done = std::make_shared<bool>(false);
-    return Function::fromVoid([done, body = std::move(body)](const Values&) {
-        if (*done) return;
-        *done = true;
-        body();
-    });
+    return QKBoxContent::styled("QKContentRating", constructor, options);
 }
 
 Value translated(const Value& key) { return key.isNil() ? Value("") : QKI18n::t(key); }
@@ -183,21 +169,10 @@ std::shared_ptr<QKContentRating> QKContentRating::new_(const std::shared_ptr<QKC
     if (sheetValue.isString()) sheetValue = Value(QKI18n::localizeStylesheet(sheetValue.asString()));
     if (!sheetValue.isTable()) throw Error("QKContentRating: no style sheet");
     const TablePtr sheet = sheetValue.asTable();
-    if (const Value sound = sheet->get("sound"); sound.isTable()) {
-        QKAudio::loadSoundGroup(sound["soundsGroup"]);
-        content->buttonSound_ = sound["sounds"]["kSFXButton"];
-    }
+    content->buttonSound_ = QKBoxContent::loadButtonSound(sheet);
     content->backKeyButton_ = s->backKeyButton;
 
-    auto hooks = Table::make();
-    hooks->set("onStart", Function::fromVoid([](const Values& a) {
-                   if (const auto self = arg(a, 0).as<QKContentRating>()) self->onStart(arg(a, 1).as<QKContentStack>());
-               }));
-    hooks->set("onStop", Function::fromVoid([](const Values& a) {
-                   if (const auto self = arg(a, 0).as<QKContentRating>()) self->onStop();
-               }));
-    QKGameObject::addFeaturesTo(Value(content), Value(hooks));
-    QKTouchLocker::lockGlobalTouch(content, 8);
+    QKBoxContent::addStackHooks(content, &QKContentRating::onStart, &QKContentRating::onStop);
 
     const auto m = QKGlobals::screenMetrics();
     content->background_ = styled("newBackground", Table::make({{"style", sheet->get("background")["Default"]}}));
@@ -258,12 +233,7 @@ std::shared_ptr<QKContentRating> QKContentRating::new_(const std::shared_ptr<QKC
         content->buttons_.emplace_back(id, button);
     }
 
-    content->setVisible(false);
-    content->setProperty("alpha", 0.0);
-    content->setPosition(0, 0);
-    content->boxGroup_->setVisible(false);
-    content->boxGroup_->setXScale(0.001);
-    content->boxGroup_->setYScale(0.001);
+    QKBoxContent::hideUntilShown(content, content->boxGroup_);
     return content;
 }
 
@@ -281,23 +251,9 @@ void QKContentRating::onStart(const std::shared_ptr<QKContentStack>& stack) {
     const auto self = std::static_pointer_cast<QKContentRating>(shared_from_this());
     std::weak_ptr<QKContentRating> weak = self;
     std::weak_ptr<QKContentStack> weakStack = contentStack_;
-    setVisible(true);
-    QKCompatibleTransition::performTransition(Value(self), Value(self), Table::make({{"alpha", 1}, {"time", 200}}),
-                                              Value("alphaTransition"));
-    boxGroup_->setVisible(true);
-    const Function unlock = once([weak, weakStack] {
-        if (const auto s = weakStack.lock()) QKTouchLocker::unlockTouch(s);
+    QKBoxContent::showBox(self, boxGroup_, weakStack, [weak] {
         if (const auto content = weak.lock()) content->unlockBackKey();
     });
-    QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
-                                              Table::make({{"xScale", 1},
-                                                           {"yScale", 1},
-                                                           {"time", 300},
-                                                           {"delay", 200},
-                                                           {"transition", "outBack"},
-                                                           {"onComplete", unlock},
-                                                           {"onCancel", unlock}}),
-                                              Value("scaleTransition"));
     QKContentRatingLib::onStart();
     const auto backKeys = QKBackKeyListeners::getSharedInstance();
     // The token is the content itself, held weakly by the lock set.
@@ -313,10 +269,7 @@ void QKContentRating::onStart(const std::shared_ptr<QKContentStack>& stack) {
 void QKContentRating::deactivate() {
     if (!active_) return;
     active_ = false;
-    if (backKeyListener_) {
-        QKBackKeyListeners::getSharedInstance()->removeBackKeyListener(backKeyListener_);
-        backKeyListener_ = Function();
-    }
+    QKBoxContent::removeBackKeyListener(backKeyListener_);
 }
 
 void QKContentRating::onStop() {
@@ -327,14 +280,10 @@ void QKContentRating::onStop() {
     contentStack_.reset();
 }
 
-void QKContentRating::unlockBackKey() {
-    const auto backKeys = QKBackKeyListeners::getSharedInstance();
-    const Value token(shared_from_this());
-    if (backKeys->isLockedBy(token)) backKeys->unlock(token);
-}
+void QKContentRating::unlockBackKey() { QKBoxContent::unlockBackKey(Value(shared_from_this())); }
 
 void QKContentRating::press(const std::string& id) {
-    if (!buttonSound_.isNil()) static_cast<void>(QKAudio::playSound(buttonSound_));
+    QKBoxContent::playButtonSound(buttonSound_);
     if (id == kRateButton) QKContentRatingLib::rateButtonEvent();
     else if (id == kNeverButton) QKContentRatingLib::neverButtonEvent();
     else QKContentRatingLib::laterButtonEvent();
@@ -343,38 +292,15 @@ void QKContentRating::press(const std::string& id) {
 
 void QKContentRating::finish(const Value& callback) {
     deactivate();
-    const auto stack = contentStack_.lock();
-    const auto self = std::static_pointer_cast<QKContentRating>(shared_from_this());
-    std::weak_ptr<QKContentRating> weak = self;
-    std::weak_ptr<QKContentStack> weakStack = stack;
-    const Function leave = once([weak, weakStack, callback] {
-        if (const auto content = weak.lock()) {
-            content->setVisible(false);
-            if (const auto s = weakStack.lock()) {
-                QKTouchLocker::unlockTouch(s);
-                s->popOrStopContent(content);
-            }
-        }
-        if (callback.isFunction()) callback.asFunction().call();
-    });
-    QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
-                                              Table::make({{"xScale", 0.001}, {"yScale", 0.001}, {"time", 150}}),
-                                              Value("scaleTransition"));
-    QKCompatibleTransition::performTransition(
-        Value(self), Value(self),
-        Table::make({{"alpha", 0}, {"time", 200}, {"delay", 150}, {"onComplete", leave}, {"onCancel", leave}}),
-        Value("alphaTransition"));
     // Locked after the new tweens are in place: replacing the show's scale ends it, and its end
     // unlocks the stack.
-    if (stack) QKTouchLocker::lockGlobalTouch(stack, 8);
+    QKBoxContent::finishBoxLockingLast(std::static_pointer_cast<Group>(shared_from_this()), boxGroup_,
+                                       contentStack_.lock(), callback);
 }
 
 Value QKContentRating::module() {
     state();
-    return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
-                                   return Value(new_(arg(a, 0).as<QKContentStack>(),
-                                                     arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr));
-                               })}}));
+    return Value(QKBoxContent::moduleTable<QKContentRating>());
 }
 
 void QKContentRating::defineModules(const std::string& libPath) {

@@ -2,14 +2,12 @@
 
 #include "platform/Error.hpp"
 #include "platform/Log.hpp"
-#include "qklibrary/QKAudio.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
-#include "qklibrary/QKCompatibleTransition.hpp"
 #include "qklibrary/QKContentStack.hpp"
+#include "qklibrary/QKContents/QKBoxContent.hpp"
 #include "qklibrary/QKContents/QKContentFeedback/QKContentFeedback.hpp"
 #include "qklibrary/QKContents/QKContentScreening/QKContentScreeningLib.hpp"
 #include "qklibrary/QKFeatures.hpp"
-#include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKI18n.hpp"
 #include "qklibrary/QKKernel.hpp"
@@ -53,25 +51,10 @@ struct State {
 std::shared_ptr<State> state() { return kernel::perLoop<State>(kernel::loop()); }
 
 DisplayObjectPtr styled(const char* constructor, const TablePtr& options) {
-    const Value make = QKRequire::globalRequire(QKGlobals::libPath() + "QKStyle")[constructor];
-    if (!make.isFunction()) throw Error(std::string("QKContentScreening: the style factory has no ") + constructor);
-    return arg(make.asFunction()(Values{Value(options)}), 0).as<DisplayObject>();
+    return QKBoxContent::styled("QKContentScreening", constructor, options);
 }
 
-Point position(const TablePtr& sheet, const char* name) {
-    const Value p = sheet->get("positions")[name];
-    return {p["x"].numberOr(0), p["y"].numberOr(0)};
-}
-
-// Runs once, whichever of a tween's end or cancel comes first.
-Function once(std::function<void()> body) {
-    auto done = std::make_shared<bool>(false);
-    return Function::fromVoid([done, body = std::move(body)](const Values&) {
-        if (*done) return;
-        *done = true;
-        body();
-    });
-}
+using QKBoxContent::position;
 
 Value translated(const Value& key) { return key.isNil() ? Value("") : QKI18n::t(key); }
 
@@ -135,21 +118,9 @@ std::shared_ptr<QKContentScreening> QKContentScreening::new_(const std::shared_p
     if (sheetValue.isString()) sheetValue = Value(QKI18n::localizeStylesheet(sheetValue.asString()));
     if (!sheetValue.isTable()) throw Error("QKContentScreening: no style sheet");
     const TablePtr sheet = sheetValue.asTable();
-    if (const Value sound = sheet->get("sound"); sound.isTable()) {
-        QKAudio::loadSoundGroup(sound["soundsGroup"]);
-        content->buttonSound_ = sound["sounds"]["kSFXButton"];
-    }
+    content->buttonSound_ = QKBoxContent::loadButtonSound(sheet);
 
-    auto hooks = Table::make();
-    hooks->set("onStart", Function::fromVoid([](const Values& a) {
-                   if (const auto self = arg(a, 0).as<QKContentScreening>())
-                       self->onStart(arg(a, 1).as<QKContentStack>());
-               }));
-    hooks->set("onStop", Function::fromVoid([](const Values& a) {
-                   if (const auto self = arg(a, 0).as<QKContentScreening>()) self->onStop();
-               }));
-    QKGameObject::addFeaturesTo(Value(content), Value(hooks));
-    QKTouchLocker::lockGlobalTouch(content, 8);
+    QKBoxContent::addStackHooks(content, &QKContentScreening::onStart, &QKContentScreening::onStop);
 
     const auto m = QKGlobals::screenMetrics();
     content->background_ = styled("newBackground", Table::make({{"style", sheet->get("background")["Default"]}}));
@@ -247,12 +218,7 @@ std::shared_ptr<QKContentScreening> QKContentScreening::new_(const std::shared_p
                                               {"y", confirmAt.y}})));
     if (content->confirmButton_) content->boxGroup_->insert(content->confirmButton_);
 
-    content->setVisible(false);
-    content->setProperty("alpha", 0.0);
-    content->setPosition(0, 0);
-    content->boxGroup_->setVisible(false);
-    content->boxGroup_->setXScale(0.001);
-    content->boxGroup_->setYScale(0.001);
+    QKBoxContent::hideUntilShown(content, content->boxGroup_);
     return content;
 }
 
@@ -263,22 +229,7 @@ void QKContentScreening::onStart(const std::shared_ptr<QKContentStack>& stack) {
     if (locked) QKTouchLocker::lockGlobalTouch(locked, 8);
     const auto self = std::static_pointer_cast<QKContentScreening>(shared_from_this());
     std::weak_ptr<QKContentStack> weakStack = contentStack_;
-    setVisible(true);
-    QKCompatibleTransition::performTransition(Value(self), Value(self), Table::make({{"alpha", 1}, {"time", 200}}),
-                                              Value("alphaTransition"));
-    boxGroup_->setVisible(true);
-    const Function unlock = once([weakStack] {
-        if (const auto s = weakStack.lock()) QKTouchLocker::unlockTouch(s);
-    });
-    QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
-                                              Table::make({{"xScale", 1},
-                                                           {"yScale", 1},
-                                                           {"time", 300},
-                                                           {"delay", 200},
-                                                           {"transition", "outBack"},
-                                                           {"onComplete", unlock},
-                                                           {"onCancel", unlock}}),
-                                              Value("scaleTransition"));
+    QKBoxContent::showBox(self, boxGroup_, weakStack, nullptr);
     std::weak_ptr<QKContentScreening> weak = self;
     starTouches_.clear();
     for (const auto& star : stars_) {
@@ -300,10 +251,7 @@ void QKContentScreening::onStart(const std::shared_ptr<QKContentStack>& stack) {
 void QKContentScreening::deactivate() {
     if (!active_) return;
     active_ = false;
-    if (backKeyListener_) {
-        QKBackKeyListeners::getSharedInstance()->removeBackKeyListener(backKeyListener_);
-        backKeyListener_ = Function();
-    }
+    QKBoxContent::removeBackKeyListener(backKeyListener_);
     starTouches_.clear();
 }
 
@@ -326,9 +274,7 @@ void QKContentScreening::selectIndex(int n) {
     selectedIndex_ = n;
 }
 
-void QKContentScreening::playButtonSound() const {
-    if (!buttonSound_.isNil()) static_cast<void>(QKAudio::playSound(buttonSound_));
-}
+void QKContentScreening::playButtonSound() const { QKBoxContent::playButtonSound(buttonSound_); }
 
 void QKContentScreening::later() {
     playButtonSound();
@@ -373,41 +319,19 @@ void QKContentScreening::vote() {
 
 void QKContentScreening::finish(const Value& callback) {
     deactivate();
-    const auto stack = contentStack_.lock();
-    const auto self = std::static_pointer_cast<QKContentScreening>(shared_from_this());
-    std::weak_ptr<QKContentScreening> weak = self;
-    std::weak_ptr<QKContentStack> weakStack = stack;
-    const Function leave = once([weak, weakStack, callback] {
-        if (const auto content = weak.lock()) {
-            content->setVisible(false);
-            if (const auto s = weakStack.lock()) {
-                QKTouchLocker::unlockTouch(s);
-                s->popOrStopContent(content);
-            }
-        }
-        if (callback.isFunction()) callback.asFunction().call();
-    });
-    QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
-                                              Table::make({{"xScale", 0.001}, {"yScale", 0.001}, {"time", 150}}),
-                                              Value("scaleTransition"));
-    QKCompatibleTransition::performTransition(
-        Value(self), Value(self),
-        Table::make({{"alpha", 0}, {"time", 200}, {"delay", 150}, {"onComplete", leave}, {"onCancel", leave}}),
-        Value("alphaTransition"));
     // Locked after the new tweens are in place: replacing the show's scale ends it, and its end
     // unlocks the stack.
-    if (stack) QKTouchLocker::lockGlobalTouch(stack, 8);
+    QKBoxContent::finishBoxLockingLast(std::static_pointer_cast<Group>(shared_from_this()), boxGroup_,
+                                       contentStack_.lock(), callback);
 }
 
 Value QKContentScreening::module() {
     const auto s = state();
-    return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
-                                   return Value(new_(arg(a, 0).as<QKContentStack>(),
-                                                     arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr));
-                               })},
-                              {"rateAction", s->rateAction},
-                              {"thankAction", s->thankAction},
-                              {"directRate", s->directRate}}));
+    const TablePtr face = QKBoxContent::moduleTable<QKContentScreening>();
+    face->set("rateAction", s->rateAction);
+    face->set("thankAction", s->thankAction);
+    face->set("directRate", s->directRate);
+    return Value(face);
 }
 
 void QKContentScreening::defineModules(const std::string& libPath) {

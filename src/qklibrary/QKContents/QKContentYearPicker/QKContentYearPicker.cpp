@@ -5,11 +5,10 @@
 #include "platform/OptionReader.hpp"
 #include "platform/display/Images.hpp"
 #include "platform/system/WallClock.hpp"
-#include "qklibrary/QKAudio.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKBitmapText.hpp"
-#include "qklibrary/QKCompatibleTransition.hpp"
 #include "qklibrary/QKContentStack.hpp"
+#include "qklibrary/QKContents/QKBoxContent.hpp"
 #include "qklibrary/QKGameObject.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKI18n.hpp"
@@ -31,22 +30,9 @@ constexpr const char* kWhere = "QKContentYearPicker";
 constexpr int kYearsShown = 100;
 constexpr double kSubTitleMargin = 16;
 
-TablePtr colour(double r, double g, double b, double a) { return Table::list({r, g, b, a}); }
+using QKBoxContent::colour;
 
-Point position(const TablePtr& sheet, const char* name, Point fallback = {0, 0}) {
-    const Value p = sheet->get("positions")[name];
-    if (!p.isTable()) return fallback;
-    return {p["x"].numberOr(fallback.x), p["y"].numberOr(fallback.y)};
-}
-
-Function once(std::function<void()> body) {
-    auto done = std::make_shared<bool>(false);
-    return Function::fromVoid([done, body = std::move(body)](const Values&) {
-        if (*done) return;
-        *done = true;
-        body();
-    });
-}
+using QKBoxContent::position;
 
 [[noreturn]] void badTargetAge(const Value& given) {
     throw Error(std::string(kWhere) + ": `targetAge` must be a whole number from 0 to " + std::to_string(kYearsShown) +
@@ -196,21 +182,9 @@ std::shared_ptr<QKContentYearPicker> QKContentYearPicker::new_(const std::shared
     if (!sheetValue.isTable()) throw Error(std::string(kWhere) + ": no style sheet");
     const TablePtr sheet = sheetValue.asTable();
     content->stylesheet_ = sheet;
-    if (const Value sound = sheet->get("sound"); sound.isTable()) {
-        QKAudio::loadSoundGroup(sound["soundsGroup"]);
-        content->buttonSound_ = sound["sounds"]["kSFXButton"];
-    }
+    content->buttonSound_ = QKBoxContent::loadButtonSound(sheet);
 
-    auto hooks = Table::make();
-    hooks->set("onStart", Function::fromVoid([](const Values& a) {
-                   if (const auto self = arg(a, 0).as<QKContentYearPicker>())
-                       self->onStart(arg(a, 1).as<QKContentStack>());
-               }));
-    hooks->set("onStop", Function::fromVoid([](const Values& a) {
-                   if (const auto self = arg(a, 0).as<QKContentYearPicker>()) self->onStop();
-               }));
-    QKGameObject::addFeaturesTo(Value(content), Value(hooks));
-    QKTouchLocker::lockGlobalTouch(content, 8);
+    QKBoxContent::addStackHooks(content, &QKContentYearPicker::onStart, &QKContentYearPicker::onStop);
 
     const auto m = QKGlobals::screenMetrics();
     if (const auto background =
@@ -276,12 +250,7 @@ std::shared_ptr<QKContentYearPicker> QKContentYearPicker::new_(const std::shared
     content->legalLinks_ = QKLegalLinks::newPrivacyPolicyAndTermsOfService(linkParams);
     put(content->legalLinks_, position(sheet, "ExternalLinks"));
 
-    content->setVisible(false);
-    content->setProperty("alpha", 0.0);
-    content->setPosition(0, 0);
-    content->boxGroup_->setVisible(false);
-    content->boxGroup_->setXScale(0.001);
-    content->boxGroup_->setYScale(0.001);
+    QKBoxContent::hideUntilShown(content, content->boxGroup_);
     return content;
 }
 
@@ -424,23 +393,9 @@ void QKContentYearPicker::onStart(const std::shared_ptr<QKContentStack>& stack) 
     const auto backKeys = QKBackKeyListeners::getSharedInstance();
     // The token is the content itself, held weakly by the lock set.
     backKeys->lock(Value(self));
-    setVisible(true);
-    QKCompatibleTransition::performTransition(Value(self), Value(self), Table::make({{"alpha", 1}, {"time", 200}}),
-                                              Value("alphaTransition"));
-    boxGroup_->setVisible(true);
-    const Function unlock = once([weak, weakStack] {
-        if (const auto s = weakStack.lock()) QKTouchLocker::unlockTouch(s);
+    QKBoxContent::showBox(self, boxGroup_, weakStack, [weak] {
         if (const auto content = weak.lock()) content->unlockBackKey();
     });
-    QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
-                                              Table::make({{"xScale", 1},
-                                                           {"yScale", 1},
-                                                           {"time", 300},
-                                                           {"delay", 200},
-                                                           {"transition", "outBack"},
-                                                           {"onComplete", unlock},
-                                                           {"onCancel", unlock}}),
-                                              Value("scaleTransition"));
     // No close handler: the back key asks whether to leave the app.
     backKeys->addConfirmExit();
     confirmExitShown_ = true;
@@ -462,56 +417,20 @@ void QKContentYearPicker::onStop() {
     contentStack_.reset();
 }
 
-void QKContentYearPicker::unlockBackKey() {
-    const auto backKeys = QKBackKeyListeners::getSharedInstance();
-    const Value token(shared_from_this());
-    if (backKeys->isLockedBy(token)) backKeys->unlock(token);
-}
+void QKContentYearPicker::unlockBackKey() { QKBoxContent::unlockBackKey(Value(shared_from_this())); }
 
-void QKContentYearPicker::playButtonSound() const {
-    if (!buttonSound_.isNil()) static_cast<void>(QKAudio::playSound(buttonSound_));
-}
+void QKContentYearPicker::playButtonSound() const { QKBoxContent::playButtonSound(buttonSound_); }
 
 void QKContentYearPicker::finish(const Value& callback) {
     deactivate();
-    const auto stack = contentStack_.lock();
-    if (stack) QKTouchLocker::lockGlobalTouch(stack, 8);
-    const auto self = std::static_pointer_cast<QKContentYearPicker>(shared_from_this());
-    std::weak_ptr<QKContentYearPicker> weak = self;
-    std::weak_ptr<QKContentStack> weakStack = stack;
-    const Function leave = once([weak, weakStack, callback] {
-        const auto content = weak.lock();
-        if (!content) return;
-        content->setVisible(false);
-        if (const auto s = weakStack.lock()) {
-            QKTouchLocker::unlockTouch(s);
-            s->popOrStopContent(content);
-        }
-        if (callback.isFunction()) callback.asFunction().call();
-    });
-    QKCompatibleTransition::performTransition(
-        Value(self), Value(self),
-        Table::make({{"alpha", 0}, {"time", 200}, {"delay", 150}, {"onComplete", leave}, {"onCancel", leave}}),
-        Value("alphaTransition"));
-    QKCompatibleTransition::performTransition(Value(self), Value(boxGroup_),
-                                              Table::make({{"xScale", 0.001}, {"yScale", 0.001}, {"time", 150}}),
-                                              Value("scaleTransition"));
+    QKBoxContent::finishBox(std::static_pointer_cast<Group>(shared_from_this()), boxGroup_, contentStack_.lock(),
+                            callback);
 }
 
-Value QKContentYearPicker::module() {
-    return Value(Table::make({{"new", Function::fromValue([](const Values& a) {
-                                   return Value(new_(arg(a, 0).as<QKContentStack>(),
-                                                     arg(a, 1).isTable() ? arg(a, 1).asTable() : nullptr));
-                               })}}));
-}
+Value QKContentYearPicker::module() { return Value(QKBoxContent::moduleTable<QKContentYearPicker>()); }
 
 void QKContentYearPicker::defineModules(const std::string& libPath) {
-    auto defineOnce = [&](const std::string& name, QKRequire::Body body) {
-        QKRequire::defineUnlessDefined(libPath + kFolder + name, std::move(body));
-    };
-    defineOnce("QKContentYearPicker", [](const std::string&) { return module(); });
-    defineOnce("QKContentYearPickerStylesheet", [](const std::string&) { return Value(stylesheet()); });
-    defineOnce("QKContentYearPickerDefaultData", [](const std::string&) { return Value(defaultData()); });
+    QKBoxContent::defineModules(libPath, kFolder, "QKContentYearPicker", &module, &stylesheet, &defaultData);
 }
 
 }  // namespace qk
