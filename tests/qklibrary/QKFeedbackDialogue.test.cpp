@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "KernelTestSupport.hpp"
+#include "ScreenMetricsSupport.hpp"
+#include "SnapshotSupport.hpp"
+#include "platform/display/Shapes.hpp"
+#include "platform/display/Stage.hpp"
 #include "platform/native/Native.hpp"
+#include "qklibrary/QKContents/QKContentFeedback/QKContentFeedback.hpp"
 #include "qklibrary/QKModules.hpp"
 #include "qklibrary/QKRequire.hpp"
 
@@ -70,6 +75,23 @@ TEST_F(FeedbackDialogueTest, EachAnswerRunsItsEntry) {
         else EXPECT_TRUE(Native::current()->alerts().answer(alert, c.button));
         EXPECT_EQ(ran, c.ran);
     }
+}
+
+// The thank-you dialogue of a low vote as the feedback screens build it: its localised title, the
+// message naming the app, and its one button, over a light table colour.
+TEST_F(FeedbackDialogueTest, Snapshot) {
+    testing_support::setExactScreen();
+    auto paper = std::make_shared<Rect>(320, 480);
+    paper->setPosition(160, 240);
+    paper->setFillColor(Color{0.85, 0.9, 0.8, 1});
+    engine.stage().insert(paper);
+    const TablePtr thanks = QKContentFeedback::thankYouAction(Function::fromVoid([](const Values&) {}));
+    ASSERT_TRUE(QKFeedbackDialogue::new_(thanks->get("params").asTable()));
+    const AlertPtr alert = Native::current()->alerts().top();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Thank You!");
+    run(100);
+    testing_support::expectSnapshot("qkfeedbackdialogue-thanks");
 }
 
 }  // namespace

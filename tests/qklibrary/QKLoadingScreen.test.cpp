@@ -4,6 +4,7 @@
 
 #include "KernelTestSupport.hpp"
 #include "ScreenMetricsSupport.hpp"
+#include "SnapshotSupport.hpp"
 #include "platform/scene/SceneManager.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKModules.hpp"
@@ -120,6 +121,16 @@ TEST_F(LoadingScreenTest, TheBarStartsAtItsLeftAndTheOptionsPlaceIt) {
     run(1100);
     EXPECT_DOUBLE_EQ(fill->x(), 100);
     EXPECT_DOUBLE_EQ(fill->width(), 200);
+    QKLoadingScreen::hideLoadingScreen();
+}
+
+// On a phone: the launch image with the bar half filled and its text over it.
+TEST_F(LoadingScreenTest, Snapshot) {
+    onDevice(true);
+    QKLoadingScreen::showLoadingScreen(Value(Table::make({{"loadTime", 2000}})));
+    ASSERT_TRUE(QKLoadingScreen::screen());
+    run(1000);
+    testing_support::expectSnapshot("qkloadingscreen-half-way");
     QKLoadingScreen::hideLoadingScreen();
 }
 

@@ -4,7 +4,9 @@
 
 #include "../KernelTestSupport.hpp"
 #include "../ScreenMetricsSupport.hpp"
+#include "../SnapshotSupport.hpp"
 #include "platform/Coroutine.hpp"
+#include "platform/display/Stage.hpp"
 #include "qklibrary/QKContentStack.hpp"
 #include "qklibrary/QKGlobals.hpp"
 #include "qklibrary/QKModules.hpp"
@@ -156,6 +158,16 @@ TEST_F(ContentLoadingTest, TheLaunchImageFollowsThePlatformAndTheScreen) {
         EXPECT_EQ(images.front().file, c.first) << c.label;
         EXPECT_EQ(images.front().rotation, c.rotation) << c.label;
     }
+}
+
+// On a phone: the stack in front shows the launch image over the whole screen.
+TEST_F(ContentLoadingTest, Snapshot) {
+    platform(true, false);
+    auto stack = startedStack();
+    engine.stage().insert(stack);
+    ASSERT_TRUE(pushed(stack, Table::make({{"loadingTime", false}})));
+    run(100);
+    testing_support::expectSnapshot("qkcontentloading-launch-image");
 }
 
 }  // namespace

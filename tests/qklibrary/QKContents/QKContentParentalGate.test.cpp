@@ -6,7 +6,9 @@
 
 #include "../KernelTestSupport.hpp"
 #include "../ScreenMetricsSupport.hpp"
+#include "../SnapshotSupport.hpp"
 #include "platform/display/Shapes.hpp"
+#include "platform/display/Stage.hpp"
 #include "platform/system/Random.hpp"
 #include "qklibrary/QKBackKeyListeners.hpp"
 #include "qklibrary/QKContentStack.hpp"
@@ -160,6 +162,49 @@ TEST_F(ParentalGateTest, TheKeypadLayoutAndAStyleSheetWithoutAnEraseKey) {
     auto bare = show(stack(), params(sheet));
     EXPECT_FALSE(bare->eraseKey()) << "no erase style and no erase image: the last row holds only the 0";
     ASSERT_TRUE(bare->digitKey(0));
+}
+
+// The real style factory, sheets and buttons: the box with its question, the keypad, the erase key
+// and the close button, on a light table colour under the dimmer, after a first digit is typed.
+class ParentalGateLookTest : public EngineTest {
+protected:
+    std::shared_ptr<QKTimer> timers = QKTimer::load(loop);
+    std::deque<long long> draws{32, 7};
+
+    ParentalGateLookTest() {
+        testing_support::setExactScreen();
+        QKModules::defineModules("qklibrary.");
+        engine.random().replaceDraw([this](const Random::DrawRequest& r) -> double {
+            if (draws.empty()) return static_cast<double>(r.m);
+            const long long v = draws.front();
+            draws.pop_front();
+            return static_cast<double>(v);
+        });
+    }
+    ~ParentalGateLookTest() override { engine.random().replaceDraw({}); }
+};
+
+TEST_F(ParentalGateLookTest, Snapshot) {
+    auto paper = std::make_shared<Rect>(320, 480);
+    paper->setPosition(160, 240);
+    paper->setFillColor(Color{0.85, 0.9, 0.8, 1});
+    engine.stage().insert(paper);
+    auto s = QKContentStack::new_();
+    engine.stage().insert(s);
+    s->gameObject()->start();
+    auto gate = std::dynamic_pointer_cast<QKContentParentalGate>(s->pushContentAndStart(
+        Value(std::string("qklibrary.") + QKContentParentalGate::kModulePath), {Value(Table::make())}));
+    ASSERT_TRUE(gate);
+    run(600);
+    ASSERT_EQ(gate->question(), "07 + 25 = ");
+    // A real press on the 3: began and ended on the key's middle.
+    const Bounds key = gate->digitKey(3)->contentBounds();
+    const double x = (key.xMin + key.xMax) / 2, y = (key.yMin + key.yMax) / 2;
+    engine.stage().touch(TouchInput{1, "began", x, y, loop.now()});
+    run(20);
+    engine.stage().touch(TouchInput{1, "ended", x, y, loop.now()});
+    run(300);
+    testing_support::expectSnapshot("qkcontentparentalgate");
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ TablePtr QKContentParentalGate::stylesheet() {
     auto text = [](double size, TablePtr c) {
         return Table::make({{"font", "QKkomikatitle"}, {"size", size}, {"color", c}});
     };
+    // The box style carries its border table itself: the style factory has no sheet to look an id up in.
+    const TablePtr boxBorder = Table::make({{"top", edge("box_qorvik_top", false, false, "left", "right")},
+                                            {"bottom", edge("box_qorvik_top", false, true, "left", "right")},
+                                            {"left", edge("box_qorvik_left", false, false, "top", "bottom")},
+                                            {"right", edge("box_qorvik_left", true, false, "top", "bottom")},
+                                            {"topLeft", tile("box_qorvik_topleft", false, false)},
+                                            {"topRight", tile("box_qorvik_topleft", true, false)},
+                                            {"bottomLeft", tile("box_qorvik_topleft", false, true)},
+                                            {"bottomRight", tile("box_qorvik_topleft", true, true)}});
     return Table::make({
         {"background", Table::make({{"Default", Table::make({{"width", m.screenWidth},
                                                              {"height", m.screenHeight},
@@ -82,14 +91,7 @@ TablePtr QKContentParentalGate::stylesheet() {
                                                    {"defaultImage", "bt_closesimple_notpressed"},
                                                    {"overImage", "bt_closesimple_pressed"}})}})},
         {"border",
-         Table::make({{"Box", Table::make({{"top", edge("box_qorvik_top", false, false, "left", "right")},
-                                           {"bottom", edge("box_qorvik_top", false, true, "left", "right")},
-                                           {"left", edge("box_qorvik_left", false, false, "top", "bottom")},
-                                           {"right", edge("box_qorvik_left", true, false, "top", "bottom")},
-                                           {"topLeft", tile("box_qorvik_topleft", false, false)},
-                                           {"topRight", tile("box_qorvik_topleft", true, false)},
-                                           {"bottomLeft", tile("box_qorvik_topleft", false, true)},
-                                           {"bottomRight", tile("box_qorvik_topleft", true, true)}})},
+         Table::make({{"Box", boxBorder},
                       {"Header", Table::make({{"top", edge("boxheaderbig_center", false, false, "left", "right")},
                                               {"topLeft", tile("boxheaderbig_left", false, false)},
                                               {"topRight", tile("boxheaderbig_left", true, false)}})}})},
@@ -97,7 +99,7 @@ TablePtr QKContentParentalGate::stylesheet() {
          Table::make(
              {{"Default",
                Table::make({{"color", colour(13 / 255.0, 172 / 255.0, 248 / 255.0, 1)},
-                            {"border", "Box"},
+                            {"border", boxBorder},
                             {"insets", Table::make({{"left", 32}, {"right", 32}, {"top", 32}, {"bottom", 32}})}})}})},
         {"boxDimensions", Table::make({{"width", 220}, {"height", 300}})},
         {"answerNumbersOffsets", Table::make({{"xOffset", 55}, {"yOffset", 55}, {"initialY", -50}})},
