@@ -44,14 +44,19 @@ TablePtr QKContentParentalGate::stylesheet() {
     auto image = [&](const char* name) {
         return Table::make({{"imageSheet", sheet}, {"sheetInfo", sheetInfo}, {"name", name}});
     };
-    auto tile = [&](const char* name, Value flipX, Value flipY) {
-        return Table::make(
-            {{"imageSheet", tiles}, {"sheetInfo", tilesInfo}, {"name", name}, {"flipX", flipX}, {"flipY", flipY}});
+    // A piece of a border from the tiles sheet; a flip is a negative scale on that axis.
+    auto piece = [&](const char* name, bool flipX, bool flipY) {
+        auto t =
+            Table::make({{"image", Table::make({{"imageSheet", tiles}, {"sheetInfo", tilesInfo}, {"name", name}})}});
+        if (flipX) t->set("xScale", -1);
+        if (flipY) t->set("yScale", -1);
+        return t;
     };
-    auto edge = [&](const char* name, Value flipX, Value flipY, const char* a, const char* b) {
-        auto t = tile(name, flipX, flipY);
-        t->set("insets", Table::make({{a, 32}, {b, 32}}));
+    auto edge = [&](const char* name, bool flipX, bool flipY, bool horizontal) {
+        auto t = piece(name, flipX, flipY);
         t->set("scaled", true);
+        t->set(horizontal ? "insetLeft" : "insetTop", 32);
+        t->set(horizontal ? "insetRight" : "insetBottom", 32);
         return t;
     };
     const auto click =
@@ -62,14 +67,17 @@ TablePtr QKContentParentalGate::stylesheet() {
         return Table::make({{"font", "QKkomikatitle"}, {"size", size}, {"color", c}});
     };
     // The box style carries its border table itself: the style factory has no sheet to look an id up in.
-    const TablePtr boxBorder = Table::make({{"top", edge("box_qorvik_top", false, false, "left", "right")},
-                                            {"bottom", edge("box_qorvik_top", false, true, "left", "right")},
-                                            {"left", edge("box_qorvik_left", false, false, "top", "bottom")},
-                                            {"right", edge("box_qorvik_left", true, false, "top", "bottom")},
-                                            {"topLeft", tile("box_qorvik_topleft", false, false)},
-                                            {"topRight", tile("box_qorvik_topleft", true, false)},
-                                            {"bottomLeft", tile("box_qorvik_topleft", false, true)},
-                                            {"bottomRight", tile("box_qorvik_topleft", true, true)}});
+    const auto boxBorder = Table::make({{"topBorder", edge("box_qorvik_top", false, false, true)},
+                                        {"bottomBorder", edge("box_qorvik_top", false, true, true)},
+                                        {"leftBorder", edge("box_qorvik_left", false, false, false)},
+                                        {"rightBorder", edge("box_qorvik_left", true, false, false)},
+                                        {"topLeftCorner", piece("box_qorvik_topleft", false, false)},
+                                        {"topRightCorner", piece("box_qorvik_topleft", true, false)},
+                                        {"bottomRightCorner", piece("box_qorvik_topleft", true, true)},
+                                        {"bottomLeftCorner", piece("box_qorvik_topleft", false, true)}});
+    const auto headerBorder = Table::make({{"topBorder", edge("boxheaderbig_center", false, false, true)},
+                                           {"topLeftCorner", piece("boxheaderbig_left", false, false)},
+                                           {"topRightCorner", piece("boxheaderbig_left", true, false)}});
     return Table::make({
         {"background", Table::make({{"Default", Table::make({{"width", m.screenWidth},
                                                              {"height", m.screenHeight},
@@ -90,17 +98,13 @@ TablePtr QKContentParentalGate::stylesheet() {
                                                    {"sheetInfo", sheetInfo},
                                                    {"defaultImage", "bt_closesimple_notpressed"},
                                                    {"overImage", "bt_closesimple_pressed"}})}})},
-        {"border",
-         Table::make({{"Box", boxBorder},
-                      {"Header", Table::make({{"top", edge("boxheaderbig_center", false, false, "left", "right")},
-                                              {"topLeft", tile("boxheaderbig_left", false, false)},
-                                              {"topRight", tile("boxheaderbig_left", true, false)}})}})},
+        {"border", Table::make({{"Box", boxBorder}, {"Header", headerBorder}})},
         {"box",
          Table::make(
              {{"Default",
                Table::make({{"color", colour(13 / 255.0, 172 / 255.0, 248 / 255.0, 1)},
                             {"border", boxBorder},
-                            {"insets", Table::make({{"left", 32}, {"right", 32}, {"top", 32}, {"bottom", 32}})}})}})},
+                            {"inset", Table::make({{"left", 32}, {"right", 32}, {"top", 32}, {"bottom", 32}})}})}})},
         {"boxDimensions", Table::make({{"width", 220}, {"height", 300}})},
         {"answerNumbersOffsets", Table::make({{"xOffset", 55}, {"yOffset", 55}, {"initialY", -50}})},
         {"images", Table::make({{"icon", image("qorvikpop_logo")},
@@ -199,7 +203,10 @@ std::shared_ptr<QKContentParentalGate> QKContentParentalGate::new_(const std::sh
     auto key = [&](const Value& style, const Value& label, Point at, Function onRelease, const Value& extra = {}) {
         auto options =
             Table::make({{"style", style}, {"label", label}, {"x", at.x}, {"y", at.y}, {"onRelease", onRelease}});
-        if (!extra.isNil()) options->set("defaultContent", extra);
+        // Extra content sits on the button's default look, centred on it.
+        if (!extra.isNil())
+            options->set("extraContent",
+                         Table::make({{"default", Table::make({{"group", extra}, {"xOffset", 0}, {"yOffset", 0}})}}));
         const auto button = styled("newButton", options);
         if (button) content->boxGroup_->insert(button);
         return button;
