@@ -50,6 +50,7 @@ TEST(QKFBLegacyTest, TokensAreHiddenWhereverTheyStand) {
     EXPECT_EQ(shown["n"], Value(3));
     EXPECT_EQ(shown["self"], Value("<table>"));
     EXPECT_EQ(event->get("token"), Value("t")) << "the original keeps its token";
+    event->set("self", Value());  // break the test's own cycle so the table is freed
 }
 
 class QKFBGenerationsTest : public testing_support::LegacySocialTest {
