@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "KernelTestSupport.hpp"
@@ -29,11 +31,6 @@ protected:
     RequireTest() {
         QKGlobals::setQKRequireConfig(Table::make({{"widget", "qklibrary.widgetLibrary.widget"}}));
         QKRequire::load();
-    }
-
-    // Modules that answer their own name.
-    void defineNamed(const std::vector<std::string>& names) {
-        for (const auto& name : names) modules.push_back(std::make_unique<QKRequire::ScopedModule>(name, Value(name)));
     }
 
     std::vector<std::unique_ptr<QKRequire::ScopedModule>> modules;
@@ -90,9 +87,17 @@ TEST_F(RequireTest, LookupFollowsAliasesOldGenerationsAndFolders) {
         {"qklibrary.Missing", {}, Value()},
         {"qklibrary.Missing-v2", {}, Value()},
     };
+    // Every name a case may find: the real modules of those names (defined once the library's list
+    // has run in this process) are hidden, so each case sees only what it defines.
+    std::set<std::string> names;
+    for (const Case& c : cases) names.insert(c.defined.begin(), c.defined.end());
     for (const Case& c : cases) {
         modules.clear();
-        defineNamed(c.defined);
+        for (const auto& name : names) {
+            modules.push_back(std::make_unique<QKRequire::ScopedModule>(name, Value(name)));
+            if (std::find(c.defined.begin(), c.defined.end(), name) == c.defined.end())
+                static_cast<void>(QKRequire::undefine(name));  // the guard still puts the old one back
+        }
         ScopedLogCapture log;
         EXPECT_EQ(QKRequire::require(c.requested), c.expected) << c.requested;
         EXPECT_TRUE(reports(log).empty()) << c.requested << ": nothing is reported for missing names";

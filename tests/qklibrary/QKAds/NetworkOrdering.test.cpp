@@ -8,6 +8,8 @@
 #include "AdsTestSupport.hpp"
 #include "platform/Log.hpp"
 #include "qklibrary/QKAds/NetworkLoader.hpp"
+#include "qklibrary/QKGlobals.hpp"
+#include "qklibrary/QKRequire.hpp"
 
 namespace qk {
 namespace {
@@ -80,6 +82,10 @@ TEST_F(NetworkRegistryTest, EntriesThatCannotServeAreLeftOutWithTheirMessages) {
     adcolony->raiseInInit = true;
     auto applovin = fake("applovin", {});
     applovin->initAnswer = false;
+    // "startapp" stands for a network whose module cannot be loaded; an earlier test in the same
+    // process may have loaded the real adapter, so its module fails for this test's scope.
+    QKRequire::ScopedModule missingStartApp(QKGlobals::libPath() + "QKNatives.QKStartApp",
+                                            [](const std::string& n) -> Value { throw QKRequire::ModuleNotFound(n); });
     testing_support::ErrorCatcher errors;
     ScopedLogCapture log;
     struct Case {
